@@ -1,0 +1,35 @@
+# The README's entry points. `make test` and `make run` install what they need first.
+BUILD_TEST := build/asan
+BUILD_REL  := build/release
+JOBS       ?= $(shell nproc)
+EXAMPLE    ?= examples/pocket.nc
+
+.PHONY: deps build test run format format-check clean
+
+deps:
+	@scripts/install-deps
+
+$(BUILD_REL)/build.ninja:
+	cmake -S . -B $(BUILD_REL) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTS=OFF
+
+$(BUILD_TEST)/build.ninja:
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVELO_SANITIZE=ON -DTARVELO_WERROR=ON
+
+build: deps $(BUILD_REL)/build.ninja
+	cmake --build $(BUILD_REL) -j $(JOBS)
+
+test: deps $(BUILD_TEST)/build.ninja
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+run: build
+	$(BUILD_REL)/tarvelo-sim $(EXAMPLE)
+
+format:
+	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
+
+clean:
+	rm -rf build

@@ -1,0 +1,160 @@
+#include "base/text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tarvelo {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string Avant_Premier(std::string_view text, std::string_view sep) {
+  if (sep.size() != 1) return std::string(text);
+  auto pos = text.find(sep[0]);
+  return std::string(pos == std::string_view::npos ? text : text.substr(0, pos));
+}
+
+std::string Apres_Premier(std::string_view text, std::string_view sep) {
+  if (sep.size() != 1) return std::string(text);
+  auto pos = text.find(sep[0]);
+  return std::string(pos == std::string_view::npos ? text : text.substr(pos + 1));
+}
+
+std::string Avant_Dernier(std::string_view text, std::string_view sep) {
+  if (sep.size() != 1) return {};
+  auto pos = text.rfind(sep[0]);
+  return pos == std::string_view::npos ? std::string() : std::string(text.substr(0, pos));
+}
+
+std::string Apres_Dernier(std::string_view text, std::string_view sep) {
+  if (sep.size() != 1) return {};
+  auto pos = text.rfind(sep[0]);
+  return pos == std::string_view::npos ? std::string() : std::string(text.substr(pos + 1));
+}
+
+std::string Remplacer_Tout(std::string_view text, std::string_view find, std::string_view by) {
+  if (find.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (;;) {
+    auto pos = text.find(find, from);
+    if (pos == std::string_view::npos) break;
+    out.append(text.substr(from, pos - from));
+    out.append(by);
+    from = pos + find.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+std::string_view trimLeft(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isBlank(text[i])) ++i;
+  return text.substr(i);
+}
+
+std::string_view trimRight(std::string_view text) {
+  size_t n = text.size();
+  while (n > 0 && isBlank(text[n - 1])) --n;
+  return text.substr(0, n);
+}
+
+std::string_view trim(std::string_view text) { return trimRight(trimLeft(text)); }
+
+double readNumber(std::string_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t mantissaStart = i;
+  size_t digits = 0;
+  while (i < n && isDigit(text[i])) ++i, ++digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && isDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  size_t end = i;
+  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    size_t j = i + 1;
+    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+    size_t expDigits = 0;
+    while (j < n && isDigit(text[j])) ++j, ++expDigits;
+    if (expDigits > 0) end = j;
+  }
+  // from_chars takes neither a leading '+' nor 'D' as exponent letter: rebuild the text.
+  std::string buf;
+  buf.reserve(end + 1);
+  if (text[0] == '-') buf.push_back('-');
+  for (size_t k = mantissaStart; k < end; ++k) {
+    char c = text[k];
+    buf.push_back((c == 'D' || c == 'd' || c == 'e') ? 'E' : c);
+  }
+  double value = 0;
+  auto res = std::from_chars(buf.data(), buf.data() + buf.size(), value);
+  if (res.ec != std::errc() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+std::string numberText(double value) {
+  if (value == 0 || std::isnan(value)) return "0";
+  char buf[64];
+  const double mag = std::fabs(value);
+  std::to_chars_result res;
+  if (mag >= 1e-5 && mag < 1e15) {
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  } else {
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  }
+  std::string out(buf, res.ptr);
+  for (char& c : out) {
+    if (c == 'e') c = 'E';
+  }
+  return out;
+}
+
+namespace {
+
+template <typename Int>
+Int roundSaturating(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::nearbyint(value);
+  if (r <= static_cast<double>(std::numeric_limits<Int>::min())) {
+    return std::numeric_limits<Int>::min();
+  }
+  if (r >= static_cast<double>(std::numeric_limits<Int>::max())) {
+    return std::numeric_limits<Int>::max();
+  }
+  return static_cast<Int>(r);
+}
+
+}  // namespace
+
+int32_t roundToInt32(double value) { return roundSaturating<int32_t>(value); }
+int16_t roundToInt16(double value) { return roundSaturating<int16_t>(value); }
+
+int32_t textLength(std::string_view text) {
+  int64_t units = 0;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > n) return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
+    for (size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
+      }
+    }
+    units += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(units, INT32_MAX));
+}
+
+}  // namespace tarvelo
