@@ -8,8 +8,12 @@ namespace tarvelo {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -55,17 +59,21 @@ std::string Remplacer_Tout(std::string_view text, std::string_view find, std::st
 
 std::string_view trimLeft(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && isBlank(text[i])) ++i;
+  while (i < text.size() && isBlank(text[i]))
+    ++i;
   return text.substr(i);
 }
 
 std::string_view trimRight(std::string_view text) {
   size_t n = text.size();
-  while (n > 0 && isBlank(text[n - 1])) --n;
+  while (n > 0 && isBlank(text[n - 1]))
+    --n;
   return text.substr(0, n);
 }
 
-std::string_view trim(std::string_view text) { return trimRight(trimLeft(text)); }
+std::string_view trim(std::string_view text) {
+  return trimRight(trimLeft(text));
+}
 
 double readNumber(std::string_view text) {
   size_t i = 0;
@@ -73,10 +81,12 @@ double readNumber(std::string_view text) {
   if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
   const size_t mantissaStart = i;
   size_t digits = 0;
-  while (i < n && isDigit(text[i])) ++i, ++digits;
+  while (i < n && isDigit(text[i]))
+    ++i, ++digits;
   if (i < n && text[i] == '.') {
     ++i;
-    while (i < n && isDigit(text[i])) ++i, ++digits;
+    while (i < n && isDigit(text[i]))
+      ++i, ++digits;
   }
   if (digits == 0) return 0;
   size_t end = i;
@@ -84,7 +94,8 @@ double readNumber(std::string_view text) {
     size_t j = i + 1;
     if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
     size_t expDigits = 0;
-    while (j < n && isDigit(text[j])) ++j, ++expDigits;
+    while (j < n && isDigit(text[j]))
+      ++j, ++expDigits;
     if (expDigits > 0) end = j;
   }
   // from_chars takes neither a leading '+' nor 'D' as exponent letter: rebuild the text.
@@ -101,7 +112,10 @@ double readNumber(std::string_view text) {
   return value;
 }
 
-std::string numberText(double value) {
+namespace {
+
+template <typename Real>
+std::string shortestText(Real value) {
   if (value == 0 || std::isnan(value)) return "0";
   char buf[64];
   const double mag = std::fabs(value);
@@ -116,6 +130,15 @@ std::string numberText(double value) {
     if (c == 'e') c = 'E';
   }
   return out;
+}
+
+}  // namespace
+
+std::string numberText(double value) {
+  return shortestText(value);
+}
+std::string singleNumberText(float value) {
+  return shortestText(value);
 }
 
 namespace {
@@ -135,26 +158,11 @@ Int roundSaturating(double value) {
 
 }  // namespace
 
-int32_t roundToInt32(double value) { return roundSaturating<int32_t>(value); }
-int16_t roundToInt16(double value) { return roundSaturating<int16_t>(value); }
-
-int32_t textLength(std::string_view text) {
-  int64_t units = 0;
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > n) return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
-    for (size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
-      }
-    }
-    units += len == 4 ? 2 : 1;
-    i += len;
-  }
-  return static_cast<int32_t>(std::min<int64_t>(units, INT32_MAX));
+int32_t roundToInt32(double value) {
+  return roundSaturating<int32_t>(value);
+}
+int16_t roundToInt16(double value) {
+  return roundSaturating<int16_t>(value);
 }
 
 }  // namespace tarvelo

@@ -27,14 +27,12 @@ double readNumber(std::string_view text);
 // same value, fixed notation for ordinary magnitudes (10, 0.5, -2.25), "1E+20" style
 // for very large and very small ones. -0 is written "0".
 std::string numberText(double value);
+// The same for values kept in single precision (view angles, zoom): 0.01f gives "0.01".
+std::string singleNumberText(float value);
 
 // Rounding to an integer as the interpreters do it: halves to even; NaN gives 0 and
 // values beyond the type's range saturate.
 int32_t roundToInt32(double value);
 int16_t roundToInt16(double value);
-
-// Length of a text as the program editor counts characters (UTF-16 code units of valid
-// UTF-8; one character per byte for text that is not UTF-8, as a Windows-1252 file reads).
-int32_t textLength(std::string_view text);
 
 }  // namespace tarvelo

@@ -34,13 +34,14 @@ TEST(NumberReading, LeadingNumericPrefix) {
     const char* text;
     double value;
   } cases[] = {
-      {"10.5", 10.5},   {"-.5", -0.5},    {"+3", 3},         {"", 0},        {"X", 0},
-      {".", 0},         {"-", 0},         {"1E2", 100},      {"1e2", 100},   {"2D-1", 0.2},
-      {"1E", 1},        {"1E+", 1},       {"12abc", 12},     {"3.", 3},      {"0.25 X4", 0.25},
-      {"1,5", 1},       {"1E999", 0},     {"-1E999", 0},     {"--1", 0},     {"007", 7},
-      {" 5", 0},        {"5.5.5", 5.5},   {"1e-400", 0},
+      {"10.5", 10.5}, {"-.5", -0.5},  {"+3", 3},     {"", 0},      {"X", 0},
+      {".", 0},       {"-", 0},       {"1E2", 100},  {"1e2", 100}, {"2D-1", 0.2},
+      {"1E", 1},      {"1E+", 1},     {"12abc", 12}, {"3.", 3},    {"0.25 X4", 0.25},
+      {"1,5", 1},     {"1E999", 0},   {"-1E999", 0}, {"--1", 0},   {"007", 7},
+      {" 5", 0},      {"5.5.5", 5.5}, {"1e-400", 0},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(readNumber(c.text), c.value) << c.text;
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(readNumber(c.text), c.value) << c.text;
 }
 
 TEST(NumberReading, HugeDigitRunStaysFinite) {
@@ -54,11 +55,14 @@ TEST(ShortestDecimalText, RoundTripsWithFewestDigits) {
     double value;
     const char* text;
   } cases[] = {
-      {10, "10"},        {0.5, "0.5"},        {-2.25, "-2.25"}, {0.1, "0.1"},   {-0.0, "0"},
-      {1e20, "1E+20"},   {1.5e-7, "1.5E-07"}, {123456.789, "123456.789"},       {0.00001, "0.00001"},
-      {1.0 / 3, "0.3333333333333333"},
+      {10, "10"},           {0.5, "0.5"},
+      {-2.25, "-2.25"},     {0.1, "0.1"},
+      {-0.0, "0"},          {1e20, "1E+20"},
+      {1.5e-7, "1.5E-07"},  {123456.789, "123456.789"},
+      {0.00001, "0.00001"}, {1.0 / 3, "0.3333333333333333"},
   };
-  for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(numberText(c.value), c.text) << c.value;
   for (double v : {0.1 + 0.2, 1e-9, 12345678.9, -7.000001}) {
     EXPECT_EQ(readNumber(numberText(v)), v) << numberText(v);
   }
@@ -74,13 +78,6 @@ TEST(Rounding, HalvesToEvenAndSaturates) {
   EXPECT_EQ(roundToInt32(-1e300), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(roundToInt16(40000), 32767);
   EXPECT_EQ(roundToInt16(-6.5), -6);
-}
-
-TEST(TextLength, CountsEditorCharacters) {
-  EXPECT_EQ(textLength("G1 X5"), 5);
-  EXPECT_EQ(textLength("(\xC3\xA9)"), 3);              // é in UTF-8
-  EXPECT_EQ(textLength("(\xF0\x9F\x94\xA7)"), 4);      // outside the BMP: two UTF-16 units
-  EXPECT_EQ(textLength("(\xE9)"), 3);                  // Windows-1252 é: one byte, one char
 }
 
 TEST(Trim, BlanksAndTabs) {

@@ -1,0 +1,25 @@
+#include "app/program_editor.hpp"
+
+namespace tarvelo {
+
+namespace {
+bool isBreak(char16_t c) {
+  return c == u'\r' || c == u'\n';
+}
+}  // namespace
+
+void Selectionner_Ligne(ProgramEditor& editor) {
+  const int32_t length = editor.length();
+  int32_t start = editor.selectionStart();
+  while (start > 0 && !isBreak(editor.charAt(start - 1)))
+    --start;
+  int32_t end = editor.selectionStart();
+  while (end < length && !isBreak(editor.charAt(end)))
+    ++end;
+  // The line break belongs to the line; our editors keep one- or two-character breaks.
+  if (end < length && editor.charAt(end) == u'\r') ++end;
+  if (end < length && editor.charAt(end) == u'\n') ++end;
+  editor.setSelection(start, end - start);
+}
+
+}  // namespace tarvelo

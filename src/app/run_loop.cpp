@@ -1,0 +1,263 @@
+#include "app/run_loop.hpp"
+
+#include <ctime>
+#include <string>
+
+#include "app/program_editor.hpp"
+#include "app/seams.hpp"
+#include "app/session.hpp"
+#include "base/line_reader.hpp"
+#include "base/utf16.hpp"
+#include "iso/block_reader.hpp"
+#include "iso/simple_interpreter.hpp"
+#include "motion/linear_move.hpp"
+#include "motion/tool_change.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr const char* kNoSituation = "Vous devez charger le Situation !!!!!";
+constexpr const char* kNoProgram = "Vous devez ouvrir un fichier Iso pour le simuler !!!!!";
+constexpr const char* kToolRefused = "Arret simulation sur erreur chargement outil";
+
+using Clock = std::chrono::system_clock;
+
+std::string clockText(Clock::time_point t) {
+  const std::time_t tt = Clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+  return buf;
+}
+
+std::string elapsedText(Clock::time_point from, Clock::time_point to) {
+  const auto total = std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
+  const long long s = total < 0 ? 0 : total;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
+  return buf;
+}
+
+// What one run carries from line to line.
+struct RunState {
+  bool firstMove = true;
+  int32_t toolChanges = 0;
+  bool fromFile = false;
+};
+
+// Executes what the simple interpreter asked for on one line: the tool change, then the
+// move. False when a tool change was refused.
+bool executeSimpleLine(Session& session, RunState& run, int32_t linePosition, int32_t lineNumber) {
+  EtatSimple& st = session.etatSimple;
+  ++session.counters.lines;
+  if (st.mCode == 6) {
+    if (!Changer_Outil(session, st.T)) {
+      session.Afficher_Statut(kToolRefused, 0);
+      return false;
+    }
+    ++session.counters.toolChanges;
+    if (run.fromFile) {
+      ++run.toolChanges;
+      const ToolRecord& tool = session.tools[session.currentTool];
+      session.tree.add("Outil_" + session.CleFichier,
+                       "Outil_" + session.CleFichier + std::to_string(run.toolChanges),
+                       "T" + std::to_string(st.T) + " - (" + tool.Nom + ")", 3);
+      if (session.TestCollAvecHolder) buildHolderSections(session);
+    }
+    run.firstMove = true;
+  } else if (st.mCode == 30) {
+    Changer_Outil(session, 0);
+  }
+
+  bool moved = false;
+  switch (st.motionCode) {
+    case 0:
+    case 1:
+      Noter_Point(session, st.X, st.Y, st.Z);
+      if (run.firstMove) {
+        run.firstMove = false;
+      } else {
+        Execute_Deplacement_Lineaire(session, session.PointPrecedent, session.PointCourant,
+                                     linePosition, lineNumber, st.motionCode == 0);
+        moved = true;
+      }
+      break;
+    case 55:
+      session.ui.showProgramOrigin({st.X, st.Y, st.Z});
+      st.motionCode = kNoMotion;
+      break;
+    default:
+      break;
+  }
+  // A move yields by itself; other lines yield here so that a long stretch of comments or
+  // set-up lines still answers a stop request.
+  if (!moved) session.ui.processEvents();
+  return true;
+}
+
+// The two refusals of the run commands; the run from the caret needs no program file.
+bool refuseWithout(Session& session, bool needProgram) {
+  if (!session.SituationChargee) {
+    session.Afficher_Statut(kNoSituation);
+    return false;
+  }
+  if (needProgram && session.FichierIso.empty()) {
+    session.Afficher_Statut(kNoProgram);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Noter_Point(Session& session, double x, double y, double z) {
+  session.PointPrecedent = session.PointCourant;
+  if (session.VoirParcours) session.PathPoints.push_back({x, y, z, 0, 0, 0});
+  session.PointCourant = {x, y, z};
+}
+
+bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& position,
+                       bool oneLineOnly) {
+  session.PathPoints.assign(1, PathPoint{});
+  session.StopDemande = false;
+  session.etatSimple.motionCode = kNoMotion;
+  session.counters = {};
+  editor.setSelection(editor.selectionStart(), 0);
+  int32_t lineNumber = 0;
+  RunState run;
+  for (;;) {
+    position = editor.selectionStart();
+    ++lineNumber;
+    Selectionner_Ligne(editor);
+    const std::string block = Normaliser_Bloc(editor.selectedText());
+    session.etatSimple.mCode = kNoMCode;
+    editor.setSelectionColor(Bloc_Simple(session, block));
+    // Directives may have replaced the session's tables; the selection is still ours.
+    if (!executeSimpleLine(session, run, editor.selectionStart(), lineNumber)) return false;
+    session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
+    if (session.StopDemande) return false;
+    const int32_t before = editor.selectionStart();
+    editor.setSelection(before + editor.selectionLength(), 0);
+    if (oneLineOnly || editor.selectionStart() == before) break;
+  }
+  return true;
+}
+
+bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
+  session.PathPoints.assign(1, PathPoint{});
+  session.StopDemande = false;
+  session.ui.setBusy(true);
+  session.etatSimple.motionCode = kNoMotion;
+  session.counters = {};
+  LineReader reader(path);
+  if (path.empty() || !reader.isOpen()) {
+    session.ui.setBusy(false);
+    return false;
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  const int64_t total = ec ? 0 : static_cast<int64_t>(size);
+  RunState run;
+  run.fromFile = true;
+  int32_t linePosition = 0;
+  int32_t lineNumber = 0;
+  std::string line;
+  while (reader.next(line)) {
+    ++lineNumber;
+    const std::string block = Normaliser_Bloc(line);
+    session.etatSimple.mCode = kNoMCode;
+    Bloc_Simple(session, block);
+    if (!executeSimpleLine(session, run, linePosition, lineNumber)) {
+      session.ui.setBusy(false);
+      return false;
+    }
+    session.ui.progress(reader.bytesRead(), total);
+    if (session.StopDemande) break;
+    const int64_t next = static_cast<int64_t>(linePosition) + textLength(line);
+    linePosition = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
+  }
+  session.ui.setBusy(false);
+  return true;
+}
+
+bool runEditorCommand(Session& session, ProgramEditor& editor) {
+  if (!refuseWithout(session, true)) return false;
+  session.Effacer_Statut();
+  editor.setSelection(0, 0);
+  const auto start = session.now();
+  session.Afficher_Statut("temps departs " + clockText(start));
+  session.ui.rebuildStockDisplay(true);
+  session.SimulationEnCours = true;
+  int32_t position = 0;
+  const bool completed = Simuler_Programme(session, editor, position, false) || session.StopDemande;
+  session.SimulationEnCours = false;
+  session.ui.rebuildStockDisplay(true);
+  const auto end = session.now();
+  session.Afficher_Statut("temps fin " + clockText(end));
+  session.Afficher_Statut("temps diff " + elapsedText(start, end));
+  session.ui.processEvents();
+  session.ui.repaint();
+  session.ui.rebuildStockDisplay(false);
+  return completed;
+}
+
+bool runFromCaretCommand(Session& session, ProgramEditor& editor) {
+  if (!refuseWithout(session, false)) return false;
+  session.Effacer_Statut();
+  const auto start = session.now();
+  session.Afficher_Statut("temps departs " + clockText(start));
+  int32_t position = editor.selectionStart();
+  const bool completed = Simuler_Programme(session, editor, position, false) || session.StopDemande;
+  const auto end = session.now();
+  session.Afficher_Statut("temps fin " + clockText(end));
+  session.Afficher_Statut("temps diff " + elapsedText(start, end));
+  return completed;
+}
+
+bool runFileCommand(Session& session, ProgramEditor& editor) {
+  if (!refuseWithout(session, true)) return false;
+  session.Effacer_Statut();
+  editor.setSelection(0, 0);
+  const auto start = session.now();
+  session.Afficher_Statut("temps departs " + clockText(start));
+  session.ui.rebuildStockDisplay(true);
+  editor.setText("");
+
+  Tree& tree = session.tree;
+  const std::string& key = session.CleFichier;
+  tree.remove(key);
+  // Without the set-up tree (a headless run) the file node stands at the top.
+  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.FichierIso, 2);
+  tree.add(key, "Outil_" + key, "Outil(s)", 3);
+  tree.add(key, "Event_" + key, "Evénement(s)", 7);
+
+  session.SimulationEnCours = true;
+  const bool completed = Simuler_Fichier(session, session.FichierIso);
+  session.SimulationEnCours = false;
+
+  const auto t2 = session.now();
+  session.Afficher_Statut("Temps Fin Calcul " + clockText(t2));
+  session.Afficher_Statut("Durée Calcul " + elapsedText(start, t2));
+  session.ui.processEvents();
+  session.ui.rebuildStockDisplay(true);
+  const auto t3 = session.now();
+  session.Afficher_Statut("Temps Fin Affichage RESULTAT_USINAGE " + clockText(t3));
+  session.Afficher_Statut("Durée affichage RESULTAT_USINAGE " + elapsedText(t2, t3));
+  session.ui.processEvents();
+  session.ui.rebuildStockDisplay(false);
+  session.ui.repaint();
+  const auto t4 = session.now();
+  session.Afficher_Statut("Temps Fin Affichage RESULTAT_USINAGE Détail " + clockText(t4));
+  session.Afficher_Statut("Durée affichage RESULTAT_USINAGE Détail " + elapsedText(t3, t4));
+  session.ui.processEvents();
+  return completed;
+}
+
+void noteOpenedProgram(Session& session, const std::filesystem::path& path) {
+  session.FichierIso = path.string();
+  session.CleFichier = "Fichier_" + std::to_string(session.tree.size());
+}
+
+}  // namespace tarvelo

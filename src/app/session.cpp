@@ -1,0 +1,30 @@
+#include "app/session.hpp"
+
+namespace tarvelo {
+
+Session::Session(UiPort& port) : ui(port) {
+  Init_Codes_ISO();
+}
+
+void Session::Init_Codes_ISO() {
+  Delimiteurs = {"%", "(", ")"};
+  CodesISO.arcClockwise = 2;
+  CodesISO.arcCounterClockwise = 3;
+  CodesISO.circleThroughPoint = 23;
+  CodesISO.subProgramCall = 77;
+}
+
+void Session::Afficher_Statut(std::string_view text, int level) {
+  ui.showStatus(text, level);
+}
+
+void Session::Effacer_Statut() {
+  ui.showStatus("", 0);
+}
+
+bool Session::Execute_mouvement() {
+  ui.repaint();
+  return true;
+}
+
+}  // namespace tarvelo

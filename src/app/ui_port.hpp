@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/point3.hpp"
+
+namespace tarvelo {
+
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageIcon { None, Information, Warning, Critical, Question };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+// What the core needs from a user interface. The desktop application implements it with
+// widgets; the command line and the tests with the console and in-memory versions.
+class UiPort {
+ public:
+  virtual ~UiPort() = default;
+
+  // Status panel 1: each text replaces the previous one. The level is informative only.
+  virtual void showStatus(std::string_view text, int level) = 0;
+  virtual MessageAnswer messageBox(std::string_view text, std::string_view title,
+                                   MessageButtons buttons, MessageIcon icon) = 0;
+  // Lets pending user events run: the only place a stop request can arrive during a run.
+  virtual void processEvents() = 0;
+
+  // Progress of long work, in any unit the caller chooses (bytes of a file, lines...).
+  virtual void progress(int64_t /*done*/, int64_t /*total*/) {}
+  virtual void repaint() {}
+  // Coarse (ten cells per step) while a run goes on, fine at its end.
+  virtual void rebuildStockDisplay(bool /*coarse*/) {}
+  virtual void setBusy(bool /*busy*/) {}
+  // Fields of the program-origin window (motion code 55) and of the stock window.
+  virtual void showProgramOrigin(const Point3& /*origin*/) {}
+  virtual void showStockOrigin(const Point3& /*origin*/) {}
+};
+
+}  // namespace tarvelo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+// UTF-8 to UTF-16; bytes that are not UTF-8 are taken as Windows-1252-like single
+// characters (each byte its own code unit) so no input is ever lost or rejected.
+std::u16string utf8ToUtf16(std::string_view text);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view text);
+
+// Length of a text as the program editor counts characters: the UTF-16 code units that
+// utf8ToUtf16 would give, without building them.
+int32_t textLength(std::string_view text);
+
+}  // namespace tarvelo

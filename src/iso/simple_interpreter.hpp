@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+struct Session;
+
+// State of the one-pass reader used by the runs over a whole program.
+struct EtatSimple {
+  double X = 0, Y = 0, Z = 0, A = 0, B = 0, C = 0;
+  int16_t motionCode = 999;  // last G; 999 none yet; 9999 after a line with an M word
+  int16_t mCode = 0;         // the run sets 99 ("none") before each line
+  std::string fText = "0";
+  std::string sText = "0";
+  int16_t T = 0;
+};
+
+inline constexpr int16_t kNoMotion = 999;
+inline constexpr int16_t kAfterMWord = 9999;
+inline constexpr int16_t kNoMCode = 99;
+
+// Editor colours of the lines (colour numbers, red in the lowest byte).
+namespace line_colour {
+inline constexpr uint32_t kRapid = 255;
+inline constexpr uint32_t kLinear = 16711680;
+inline constexpr uint32_t kOrigin = 14653050;
+inline constexpr uint32_t kSpecial = 33023;  // G150, G151, M2
+inline constexpr uint32_t kToolChange = 32768;
+inline constexpr uint32_t kProgramEnd = 16711935;
+inline constexpr uint32_t kOther = 0;
+inline constexpr uint32_t kComment = 4144959;
+inline constexpr uint32_t kDirective = 250;
+}  // namespace line_colour
+
+// Reads one normalised line into the session's EtatSimple, applies the set-up directives a
+// comment line may hold, and returns the colour the editor shows the line in.
+uint32_t Bloc_Simple(Session& session, std::string_view block);
+
+void Init_Interpreteur_Simple(EtatSimple& state);
+void RAZ_Interpreteur(Session& session);
+
+}  // namespace tarvelo
