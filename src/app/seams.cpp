@@ -14,12 +14,6 @@ bool readSituationFile(Session& /*session*/, const std::filesystem::path& /*path
   return true;
 }
 
-bool writeSituationKey(const std::filesystem::path& /*file*/, std::string_view /*section*/,
-                       std::string_view /*key*/, std::string_view /*value*/) {
-  // Stand-in until the INI services exist: nothing is written.
-  return false;
-}
-
 void buildHolderSections(Session& /*session*/) {
   // Stand-in until holder sections exist: the holder is not tested.
 }

@@ -17,10 +17,6 @@ void ReinitStock(Session& session);
 // False when the file could not be read.
 bool readSituationFile(Session& session, const std::filesystem::path& path);
 
-// Writes one key of a situation file, keeping the rest of the file. False on failure.
-bool writeSituationKey(const std::filesystem::path& file, std::string_view section,
-                       std::string_view key, std::string_view value);
-
 // Builds the holder sections of the mounted tool for the collision test.
 void buildHolderSections(Session& session);
 

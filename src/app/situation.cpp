@@ -1,15 +1,13 @@
 #include "app/situation.hpp"
 
-#include <system_error>
-
 #include "app/seams.hpp"
 #include "app/session.hpp"
+#include "config/ini_file.hpp"
 
 namespace tarvelo {
 
 void Charger_Situation(Session& session, const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!FileExists(path)) {
     session.Afficher_Statut("ATTENTION FICHIER INEXISTANT !!!", 0);
     session.Afficher_Statut(path.string(), 0);
     return;

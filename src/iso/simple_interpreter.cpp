@@ -6,6 +6,7 @@
 #include "app/session.hpp"
 #include "app/situation.hpp"
 #include "base/text.hpp"
+#include "config/ini_file.hpp"
 
 namespace tarvelo {
 
@@ -53,10 +54,10 @@ void createLibraryFile(Session& session, const std::filesystem::path& path, int3
       {"GrilleY", "10"},
       {"PasGrille", "10"},
   };
-  bool ok = writeSituationKey(path, "LIB_OUTIL", "Nom", path.string()) &&
-            writeSituationKey(path, "LIB_OUTIL", "Nb_Outil", std::to_string(count));
+  bool ok = WriteIniString("LIB_OUTIL", "Nom", path.string(), path) &&
+            WriteIniString("LIB_OUTIL", "Nb_Outil", std::to_string(count), path);
   for (const auto& [key, value] : vue)
-    ok = ok && writeSituationKey(path, "VUE", key, value);
+    ok = ok && WriteIniString("VUE", key, value, path);
   if (!ok) session.Afficher_Statut("Impossible de créer " + path.string(), 0);
 }
 
@@ -72,8 +73,7 @@ void toolLib(Session& session, std::string_view block) {
     return;
   }
   session.CheminSituation = session.applicationFolder / (name + ".dat");
-  std::error_code ec;
-  if (!std::filesystem::exists(session.CheminSituation, ec)) {
+  if (!FileExists(session.CheminSituation)) {
     createLibraryFile(session, session.CheminSituation, count);
   }
   Charger_Situation(session, session.CheminSituation);
@@ -99,7 +99,7 @@ void toolDef(Session& session, std::string_view block) {
   const std::string section = "Outil" + std::string(trim(fields[0]));
   for (size_t i = 1; i < fields.size() && i <= std::size(kKeys); ++i) {
     if (fields[i].empty()) continue;
-    if (!writeSituationKey(session.CheminSituation, section, kKeys[i - 1], fields[i])) {
+    if (!WriteIniString(section, kKeys[i - 1], fields[i], session.CheminSituation)) {
       session.Afficher_Statut(
           "Impossible d'écrire " + section + " dans " + session.CheminSituation.string(), 0);
       return;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "config/ini_file.hpp"
 #include "iso/block_reader.hpp"
 
 namespace tarvelo {
@@ -114,6 +117,57 @@ TEST_F(BlocSimpleTest, ToolLibNameThatLeavesTheFolderIsRefused) {
   // An empty name changes nothing either.
   read("(TOOL_LIB)");
   EXPECT_EQ(session.CheminSituation, "/nonexistent-folder/Base.dat");
+}
+
+class LibraryDirectiveTest : public BlocSimpleTest {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("tarvelo-lib-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    session.applicationFolder = dir;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(LibraryDirectiveTest, ToolLibCreatesTheLibraryThenLoadsIt) {
+  EXPECT_EQ(read("(TOOL_LIB FRAISES 12)"), 250u);
+  const auto file = dir / "FRAISES.dat";
+  EXPECT_EQ(session.CheminSituation, file);
+  EXPECT_EQ(ReadIniString("LIB_OUTIL", "Nb_Outil", file), "12");
+  EXPECT_EQ(ReadIniString("LIB_OUTIL", "Nom", file), file.string());
+  EXPECT_EQ(ReadIniString("VUE", "Zoom_base", file), "0.01");
+  EXPECT_EQ(ReadIniString("VUE", "Zm_base", file), "160");
+  EXPECT_EQ(ReadIniString("VUE", "PasGrille", file), "10");
+  EXPECT_TRUE(session.SituationChargee);
+  // An existing library is loaded as it is, not rewritten.
+  WriteIniString("LIB_OUTIL", "Nb_Outil", "3", file);
+  read("(TOOL_LIB FRAISES 12)");
+  EXPECT_EQ(ReadIniString("LIB_OUTIL", "Nb_Outil", file), "3");
+}
+
+TEST_F(LibraryDirectiveTest, ToolDefWritesNonEmptyFieldsOnly) {
+  session.CheminSituation = dir / "Base.dat";
+  WriteIniString("Outil3", "Remarque", "garder", session.CheminSituation);
+  WriteIniString("Outil3", "LG", "77", session.CheminSituation);
+  EXPECT_EQ(read("(TOOL_DEF|3|2|10|0||20|10|255|FP10|45)"), 250u);
+  const auto get = [&](const char* key) {
+    return ReadIniString("Outil3", key, session.CheminSituation);
+  };
+  EXPECT_EQ(get("Type"), "2");
+  EXPECT_EQ(get("Diametre"), "10");
+  EXPECT_EQ(get("Couleur"), "255");
+  EXPECT_EQ(get("Nom"), "FP10");
+  EXPECT_EQ(get("LG_Prog"), "45");
+  EXPECT_EQ(get("LG"), "77");
+  EXPECT_EQ(get("Remarque"), "garder");
+  // Fewer fields than keys: the missing ones are left alone.
+  read("(TOOL_DEF|4|1)");
+  EXPECT_EQ(ReadIniString("Outil4", "Type", session.CheminSituation), "1");
+  EXPECT_EQ(ReadIniString("Outil4", "Diametre", session.CheminSituation), "");
 }
 
 TEST(SimpleInterpreterResets, InitAndRaz) {
