@@ -14,13 +14,10 @@
 #include "base/point3.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/simple_interpreter.hpp"
+#include "motion/geometry.hpp"
 #include "tools/tool_record.hpp"
 
 namespace tarvelo {
-
-inline constexpr double Pi = 3.14159265358979323846;
-inline constexpr double RadToDeg = 180.0 / Pi;
-inline constexpr double DegToRad = Pi / 180.0;
 
 // One point of the drawn tool path: position, then the colour of the segment in 0..1.
 struct PathPoint {
