@@ -49,7 +49,8 @@ struct RunState {
 
 // Executes what the simple interpreter asked for on one line: the tool change, then the
 // move. False when a tool change was refused.
-bool executeSimpleLine(Session& session, RunState& run, int32_t linePosition, int32_t lineNumber) {
+bool executeSimpleLine(Session& session, RunState& run, std::string_view block,
+                       int32_t linePosition, int32_t lineNumber) {
   EtatSimple& st = session.etatSimple;
   ++session.counters.lines;
   if (st.mCode == 6) {
@@ -72,7 +73,10 @@ bool executeSimpleLine(Session& session, RunState& run, int32_t linePosition, in
   }
 
   bool moved = false;
-  switch (st.motionCode) {
+  // A line holding a bracket is a comment or a directive, never a move, even while the
+  // modal motion code would repeat the last one.
+  const bool bracketLine = block.find_first_of("()") != std::string_view::npos;
+  switch (bracketLine ? kNoMotion : st.motionCode) {
     case 0:
     case 1:
       Noter_Point(session, st.X, st.Y, st.Z);
@@ -95,6 +99,11 @@ bool executeSimpleLine(Session& session, RunState& run, int32_t linePosition, in
   // set-up lines still answers a stop request.
   if (!moved) session.ui.processEvents();
   return true;
+}
+
+bool endsWithLineBreak(const ProgramEditor& editor) {
+  const char16_t last = editor.charAt(editor.length() - 1);
+  return last == u'\r' || last == u'\n';
 }
 
 // The two refusals of the run commands; the run from the caret needs no program file.
@@ -135,12 +144,18 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
     session.etatSimple.mCode = kNoMCode;
     editor.setSelectionColor(Bloc_Simple(session, block));
     // Directives may have replaced the session's tables; the selection is still ours.
-    if (!executeSimpleLine(session, run, editor.selectionStart(), lineNumber)) return false;
+    if (!executeSimpleLine(session, run, block, editor.selectionStart(), lineNumber)) {
+      return false;
+    }
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
     if (session.StopDemande) return false;
     const int32_t before = editor.selectionStart();
-    editor.setSelection(before + editor.selectionLength(), 0);
-    if (oneLineOnly || editor.selectionStart() == before) break;
+    const int32_t next = before + editor.selectionLength();
+    editor.setSelection(next, 0);
+    if (oneLineOnly || next == before) break;
+    // A last line without a line break ends the text: selecting "the line at the end" would
+    // select it again.
+    if (next == editor.length() && !endsWithLineBreak(editor)) break;
   }
   return true;
 }
@@ -169,7 +184,7 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
     const std::string block = Normaliser_Bloc(line);
     session.etatSimple.mCode = kNoMCode;
     Bloc_Simple(session, block);
-    if (!executeSimpleLine(session, run, linePosition, lineNumber)) {
+    if (!executeSimpleLine(session, run, block, linePosition, lineNumber)) {
       session.ui.setBusy(false);
       return false;
     }
