@@ -207,6 +207,21 @@ double drillInclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, b
   return coneSweep(grid, tool, mv, collision);
 }
 
+// The solver stops on a step size of 1E-3 rad, which leaves heights a few 1E-8 mm high; one
+// Newton step on the slope of the surface along the move, -k + p'(r) u / r = 0, squares that.
+double polishTorusOffset(double u, double rho, double k, double rf, double rc) {
+  const double r = std::sqrt(u * u + rho * rho);
+  const double e = r - rf;
+  if (!(e > 0 && e < rc && r > 0)) return u;
+  const double q = std::sqrt((rc - e) * (rc + e));
+  const double slope = e / q;
+  const double curvature = rc * rc / (q * q * q);
+  const double g1 = -k + slope * u / r;
+  const double g2 = curvature * u * u / (r * r) + slope * rho * rho / (r * r * r);
+  const double next = u - g1 / g2;
+  return std::isfinite(next) ? next : u;
+}
+
 // Torus: the silhouette point comes from the contact angle on the corner-centre circle.
 double torusInclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision,
                      const RemovalMessageSink& onMessage) {
@@ -233,7 +248,8 @@ double torusInclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, b
     }
     const double cphi = std::cos(phi);
     const double n = std::sqrt(sn * sn + ln * ln * cphi * cphi);
-    return dir * (rf * cphi + rc * sn * cphi / n);
+    const double u = dir * (rf * cphi + rc * sn * cphi / n);
+    return polishTorusOffset(u, rho, mv.slope, rf, rc);
   });
 }
 
