@@ -118,11 +118,10 @@ struct Move {
 
 double levelMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
   const double r = tool.outerRadius;
+  const Point3 s{mv.sx, mv.sy, 0};
+  const Point3 e{mv.sx + mv.vx, mv.sy + mv.vy, 0};
   return scanNodes(grid, mv.box(r), mv.sz + tool.lowestPoint(), collision, [&](double x, double y) {
-    const Point3 p{x, y, 0};
-    const Point3 s{mv.sx, mv.sy, 0};
-    const Point3 e{mv.sx + mv.vx, mv.sy + mv.vy, 0};
-    const double d = SegmentDistanceXY(p, s, e);
+    const double d = SegmentDistanceXY({x, y, 0}, s, e);
     if (!(d <= r)) return NodeHeight{};
     return NodeHeight{true, mv.sz + tool.heightAt(d), false};
   });
