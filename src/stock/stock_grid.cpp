@@ -1,0 +1,205 @@
+#include "stock/stock_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "base/text.hpp"
+
+namespace tarvelo {
+
+int32_t CellIndex(double coordinate, double increment) {
+  return roundToInt32(coordinate / increment);
+}
+
+int32_t lastNodeIndex(double length, double increment) {
+  if (!(increment > 0) || !(length >= 0)) return -1;
+  const double n = std::floor(length / increment + 1e-9);
+  if (!(n < static_cast<double>(std::numeric_limits<int32_t>::max()))) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(n);
+}
+
+int32_t StockGrid::lastNodeX() const {
+  return std::min(lastNodeIndex(lengthX, increment), countX_ - 1);
+}
+
+int32_t StockGrid::lastNodeY() const {
+  return std::min(lastNodeIndex(lengthY, increment), countY_ - 1);
+}
+
+StockCell StockGrid::cell(int32_t i, int32_t j) const {
+  if (!contains(i, j)) return {};
+  const int32_t k = index(i, j);
+  return {colours_[k], heights_[k], linePositions_[k]};
+}
+
+void StockGrid::setCell(int32_t i, int32_t j, const StockCell& c) {
+  if (!contains(i, j)) return;
+  const int32_t k = index(i, j);
+  colours_[k] = c.colour;
+  heights_[k] = c.height;
+  linePositions_[k] = c.linePosition;
+}
+
+void StockGrid::replaceCells(int32_t countX, int32_t countY) {
+  countX_ = std::max(countX, 0);
+  countY_ = std::max(countY, 0);
+  const size_t n = static_cast<size_t>(countX_) * static_cast<size_t>(countY_);
+  // Fresh vectors rather than assign(): the old arrays may be large and are released at once.
+  heights_ = std::vector<double>(n, 0.0);
+  colours_ = std::vector<uint32_t>(n, 0);
+  linePositions_ = std::vector<int32_t>(n, 0);
+}
+
+namespace {
+
+double sanitisedLength(double length) {
+  return std::isfinite(length) ? std::fabs(length) : 0;
+}
+
+void fillSampledColours(StockGrid& grid) {
+  const int32_t lastX = grid.lastNodeX();
+  const int32_t lastY = grid.lastNodeY();
+  auto colours = grid.colours();
+  for (int32_t i = 0; i <= lastX; ++i) {
+    for (int32_t j = 0; j <= lastY; ++j)
+      colours[grid.index(i, j)] = kUntouchedColour;
+  }
+}
+
+}  // namespace
+
+ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant) {
+  ReinitResult result;
+  grid.lengthX = sanitisedLength(grid.lengthX);
+  grid.lengthY = sanitisedLength(grid.lengthY);
+  if (!std::isfinite(grid.heightZ)) grid.heightZ = 0;
+  if (grid.lengthX == 0 && grid.lengthY == 0) {
+    grid.lengthX = 100;
+    grid.lengthY = 100;
+    grid.heightZ = 100;
+  }
+
+  double nx = 0;
+  double ny = 0;
+  for (;;) {
+    if (!std::isfinite(incrementCourant) || incrementCourant == 0) incrementCourant = 1;
+    // A negative increment would make every sampling loop run away from the stock.
+    incrementCourant = std::fabs(incrementCourant);
+    grid.increment = incrementCourant;
+    nx = std::nearbyint(grid.lengthX / grid.increment);
+    ny = std::nearbyint(grid.lengthY / grid.increment);
+    const double product = (grid.lengthX / grid.increment) * (grid.lengthY / grid.increment);
+    if (product > kResolutionLimit || (nx + 1) * (ny + 1) > kMaxStockCells) {
+      ++result.resolutionCoarsenings;
+      incrementCourant *= 10;
+      continue;
+    }
+    break;
+  }
+
+  grid.replaceCells(static_cast<int32_t>(nx) + 1, static_cast<int32_t>(ny) + 1);
+  const int32_t lastX = grid.lastNodeX();
+  const int32_t lastY = grid.lastNodeY();
+  auto heights = grid.heights();
+  auto colours = grid.colours();
+  for (int32_t i = 0; i <= lastX; ++i) {
+    for (int32_t j = 0; j <= lastY; ++j) {
+      const int32_t k = grid.index(i, j);
+      heights[k] = grid.heightZ;
+      colours[k] = kUntouchedColour;
+    }
+  }
+  return result;
+}
+
+void ResetStockColours(StockGrid& grid) {
+  fillSampledColours(grid);
+}
+
+void CropStockToZone(StockGrid& grid, double x0, double y0, double x1, double y1) {
+  const double inc = grid.increment;
+  if (!(inc > 0) || !(x1 >= x0) || !(y1 >= y0) || !std::isfinite(x1 - x0) ||
+      !std::isfinite(y1 - y0)) {
+    return;
+  }
+  const double nx = std::nearbyint((x1 - x0) / inc);
+  const double ny = std::nearbyint((y1 - y0) / inc);
+  if ((nx + 1) * (ny + 1) > kMaxStockCells) return;
+
+  StockGrid cropped;
+  cropped.lengthX = x1 - x0;
+  cropped.lengthY = y1 - y0;
+  cropped.heightZ = grid.heightZ;
+  cropped.increment = inc;
+  cropped.currentCutColour = grid.currentCutColour;
+  cropped.currentLinePosition = grid.currentLinePosition;
+  cropped.replaceCells(static_cast<int32_t>(nx) + 1, static_cast<int32_t>(ny) + 1);
+
+  const int32_t lastG = std::min(lastNodeIndex(x1 - x0, inc), cropped.countX() - 1);
+  const int32_t lastO = std::min(lastNodeIndex(y1 - y0, inc), cropped.countY() - 1);
+  for (int32_t g = 0; g <= lastG; ++g) {
+    const int32_t oi = CellIndex(x0 + g * inc, inc);
+    for (int32_t o = 0; o <= lastO; ++o) {
+      const int32_t oj = CellIndex(y0 + o * inc, inc);
+      if (!grid.contains(oi, oj)) continue;
+      const StockCell old = grid.cell(oi, oj);
+      cropped.setCell(g, o, {old.colour, old.height, 0});
+    }
+  }
+  grid = std::move(cropped);
+}
+
+void CropStockToSelection(StockGrid& grid, Point3& stockOrigin, double ax, double ay, double bx,
+                          double by) {
+  const double x0 = std::clamp(std::min(ax, bx), 0.0, grid.lengthX);
+  const double x1 = std::clamp(std::max(ax, bx), 0.0, grid.lengthX);
+  const double y0 = std::clamp(std::min(ay, by), 0.0, grid.lengthY);
+  const double y1 = std::clamp(std::max(ay, by), 0.0, grid.lengthY);
+  if (!(x1 >= x0) || !(y1 >= y0)) return;
+  stockOrigin.x += x0;
+  stockOrigin.y += y0;
+  CropStockToZone(grid, x0, y0, x1, y1);
+}
+
+void RemoveCutBlock(StockGrid& grid, double x, double y) {
+  const int32_t lastX = grid.lastNodeX();
+  const int32_t lastY = grid.lastNodeY();
+  const int32_t i0 = CellIndex(x, grid.increment);
+  const int32_t j0 = CellIndex(y, grid.increment);
+  if (i0 < 0 || j0 < 0 || i0 > lastX || j0 > lastY) return;
+
+  auto heights = grid.heights();
+  auto colours = grid.colours();
+  auto clear = [&](int32_t k) {
+    heights[k] = kRemovedBlockHeight;
+    colours[k] = kClearedColour;
+  };
+  // A cleared node has a negative height, so it is never queued twice.
+  std::vector<int32_t> pending;
+  clear(grid.index(i0, j0));
+  pending.push_back(grid.index(i0, j0));
+  const int32_t countY = grid.countY();
+  while (!pending.empty()) {
+    const int32_t k = pending.back();
+    pending.pop_back();
+    const int32_t i = k / countY;
+    const int32_t j = k % countY;
+    for (int32_t di = -1; di <= 1; ++di) {
+      for (int32_t dj = -1; dj <= 1; ++dj) {
+        const int32_t ni = i + di;
+        const int32_t nj = j + dj;
+        if (ni < 0 || nj < 0 || ni > lastX || nj > lastY) continue;
+        const int32_t nk = grid.index(ni, nj);
+        if (heights[nk] < 0) continue;
+        clear(nk);
+        pending.push_back(nk);
+      }
+    }
+  }
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/point3.hpp"
+
+namespace tarvelo {
+
+// Colours of stock nodes (red + 256 green + 65536 blue).
+inline constexpr uint32_t kUntouchedColour = 16711680;   // &HFF0000, blue
+inline constexpr uint32_t kCollisionColour = 255;        // red
+inline constexpr uint32_t kDefaultCutColour = 16711480;  // &HFEFF38, a tool of colour 0
+inline constexpr uint32_t kClearedColour = 0;            // node of a removed block
+
+inline constexpr double kRemovedBlockHeight = -9999;
+
+// (length X / increment) x (length Y / increment) may not exceed this.
+inline constexpr double kResolutionLimit = 5'000'000;
+// Hard bound on the cells of the arrays. The resolution limit alone lets a stock a fraction of
+// an increment wide have any length (0 x 1E9 passes it).
+inline constexpr double kMaxStockCells = 10'000'000;
+inline constexpr const char* kResolutionLimitMessage = "Limite de résolution dépasssée ";
+
+// The node of a stock coordinate: round(coordinate / increment), halves to even.
+int32_t CellIndex(double coordinate, double increment);
+
+// One node, as a value (the grid stores its fields in separate arrays).
+struct StockCell {
+  uint32_t colour = 0;
+  double height = 0;         // mm above the stock bottom; below 0 means no material
+  int32_t linePosition = 0;  // character offset of the program line that last lowered it
+};
+
+// The Z-map: nodes over the stock's X-Y footprint, X index 0..NX, Y index 0..NY, each field in
+// one contiguous array with Y running fastest.
+class StockGrid {
+ public:
+  double lengthX = 0;
+  double lengthY = 0;
+  double heightZ = 0;
+  double increment = 0;
+  // Stamped into every node that a move lowers: set at tool change and before each move.
+  uint32_t currentCutColour = kDefaultCutColour;
+  int32_t currentLinePosition = 0;
+
+  // Array dimensions NX + 1 and NY + 1.
+  int32_t countX() const { return countX_; }
+  int32_t countY() const { return countY_; }
+  // Last index whose node lies within the stock length (i * increment <= length); nodes beyond
+  // it, when the length is not a multiple of the increment, are outside the stock. -1 when none.
+  int32_t lastNodeX() const;
+  int32_t lastNodeY() const;
+
+  bool contains(int32_t i, int32_t j) const {
+    return i >= 0 && j >= 0 && i < countX_ && j < countY_;
+  }
+  int32_t index(int32_t i, int32_t j) const { return i * countY_ + j; }
+
+  StockCell cell(int32_t i, int32_t j) const;
+  void setCell(int32_t i, int32_t j, const StockCell& c);
+
+  std::span<double> heights() { return heights_; }
+  std::span<const double> heights() const { return heights_; }
+  std::span<uint32_t> colours() { return colours_; }
+  std::span<const uint32_t> colours() const { return colours_; }
+  std::span<int32_t> linePositions() { return linePositions_; }
+  std::span<const int32_t> linePositions() const { return linePositions_; }
+
+  // New arrays of countX by countY cells, every field 0.
+  void replaceCells(int32_t countX, int32_t countY);
+
+ private:
+  int32_t countX_ = 0;
+  int32_t countY_ = 0;
+  std::vector<double> heights_;
+  std::vector<uint32_t> colours_;
+  std::vector<int32_t> linePositions_;
+};
+
+// Last node index within [0, length] for the increment: nodes i with i * increment <= length,
+// allowing a billionth of an increment for the decimal lengths that binary doubles miss.
+int32_t lastNodeIndex(double length, double increment);
+
+struct ReinitResult {
+  // How many times the increment was multiplied by 10; the caller shows
+  // kResolutionLimitMessage once for each.
+  int32_t resolutionCoarsenings = 0;
+};
+
+// Rebuilds the grid from its lengths, its height and the working increment (which the
+// resolution check may coarsen, in place). Display lists are the caller's.
+ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant);
+
+// Every node within the stock back to the untouched colour; heights and lines kept.
+void ResetStockColours(StockGrid& grid);
+
+// Replaces the grid by its part inside [x0, x1] x [y0, y1] (stock coordinates, x0 <= x1,
+// y0 <= y1): heights and colours kept, line positions 0; the lengths become the rectangle's.
+void CropStockToZone(StockGrid& grid, double x0, double y0, double x1, double y1);
+
+// The crop of the toolbar: orders the two corners, keeps them on the stock, moves the stock
+// origin to the rectangle's lower corner and crops.
+void CropStockToSelection(StockGrid& grid, Point3& stockOrigin, double ax, double ay, double bx,
+                          double by);
+
+// Clears (height kRemovedBlockHeight, colour kClearedColour) the material connected to the
+// node nearest (x, y): that node whatever its height, then every node of height >= 0 reachable
+// from it through neighbours, diagonals included, within the stock.
+void RemoveCutBlock(StockGrid& grid, double x, double y);
+
+}  // namespace tarvelo

@@ -1,0 +1,300 @@
+#include "stock/stock_grid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+namespace {
+
+TEST(CellIndex, RoundsHalvesToEven) {
+  struct Case {
+    double x, inc;
+    int32_t index;
+  } cases[] = {
+      {2.5, 1, 2}, {3.5, 1, 4}, {0.5, 1, 0}, {1.5, 1, 2},    {-0.5, 1, 0},   {5, 2, 2},
+      {7, 2, 4},   {2.4, 1, 2}, {2.6, 1, 3}, {1.05, 0.7, 2}, {0.35, 0.7, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CellIndex(c.x, c.inc), c.index) << c.x << " / " << c.inc;
+}
+
+StockGrid stock(double lx, double ly, double hz) {
+  StockGrid g;
+  g.lengthX = lx;
+  g.lengthY = ly;
+  g.heightZ = hz;
+  return g;
+}
+
+TEST(ReinitStock, IncrementThatDoesNotDivideTheLengthLeavesTheLastRowEmpty) {
+  StockGrid g = stock(100, 100, 30);
+  double inc = 0.7;
+  EXPECT_EQ(ReinitStock(g, inc).resolutionCoarsenings, 0);
+  EXPECT_EQ(g.increment, 0.7);
+  ASSERT_EQ(g.countX(), 144);  // 100 / 0.7 = 142.86 rounds up to 143
+  ASSERT_EQ(g.countY(), 144);
+  EXPECT_EQ(g.lastNodeX(), 142);  // the last node within the stock is at x = 99.4
+  for (int32_t i = 0; i < 144; ++i) {
+    for (int32_t j = 0; j < 144; ++j) {
+      const StockCell c = g.cell(i, j);
+      const bool inside = i <= 142 && j <= 142;
+      ASSERT_EQ(c.height, inside ? 30 : 0) << i << "," << j;
+      ASSERT_EQ(c.colour, inside ? kUntouchedColour : 0u) << i << "," << j;
+      ASSERT_EQ(c.linePosition, 0);
+    }
+  }
+}
+
+// A length that is a multiple of the increment in decimal keeps its last row, even where the
+// binary sum of the increments would pass the length (500 x 0.2 > 100, 3 x 0.1 > 0.3).
+TEST(ReinitStock, DecimalMultiplesKeepTheirLastRow) {
+  struct Case {
+    double length, inc;
+    int32_t last;
+  } cases[] = {{100, 0.2, 500}, {0.3, 0.1, 3}, {60, 0.6, 100}, {100, 0.1, 1000}, {10, 3, 3}};
+  for (const auto& c : cases) {
+    StockGrid g = stock(c.length, 1, 5);
+    double inc = c.inc;
+    ReinitStock(g, inc);
+    EXPECT_EQ(g.lastNodeX(), c.last) << c.length << " / " << c.inc;
+    EXPECT_EQ(g.cell(c.last, 0).height, 5) << c.length << " / " << c.inc;
+  }
+}
+
+TEST(ReinitStock, ResolutionCheckCoarsensByTen) {
+  StockGrid g = stock(1000, 1000, 50);
+  double inc = 0.4;  // 6 250 000 nodes
+  EXPECT_EQ(ReinitStock(g, inc).resolutionCoarsenings, 1);
+  EXPECT_EQ(inc, 4);
+  EXPECT_EQ(g.increment, 4);
+  EXPECT_EQ(g.countX(), 251);
+  EXPECT_EQ(g.countY(), 251);
+  EXPECT_EQ(std::string(kResolutionLimitMessage), "Limite de résolution dépasssée ");
+}
+
+TEST(ReinitStock, LimitItselfPasses) {
+  StockGrid g = stock(2000, 2500, 10);
+  double inc = 1;  // exactly 5 000 000
+  EXPECT_EQ(ReinitStock(g, inc).resolutionCoarsenings, 0);
+  EXPECT_EQ(g.countX(), 2001);
+}
+
+TEST(ReinitStock, ThinStockCannotAllocateWithoutBound) {
+  // (1E8 / 1) x (0 / 1) = 0 passes the resolution limit, yet the row alone has 1E8 nodes.
+  StockGrid g = stock(1e8, 0, 10);
+  double inc = 1;
+  EXPECT_EQ(ReinitStock(g, inc).resolutionCoarsenings, 2);
+  EXPECT_EQ(inc, 100);
+  EXPECT_EQ(g.countX(), 1'000'001);
+  EXPECT_EQ(g.countY(), 1);
+}
+
+TEST(ReinitStock, DegenerateValues) {
+  StockGrid g = stock(0, 0, 7);
+  double inc = 0;
+  ReinitStock(g, inc);
+  EXPECT_EQ(inc, 1);
+  EXPECT_EQ(g.lengthX, 100);
+  EXPECT_EQ(g.lengthY, 100);
+  EXPECT_EQ(g.heightZ, 100);
+  EXPECT_EQ(g.countX(), 101);
+
+  // A negative increment or length would make the sampling run away from the stock.
+  StockGrid n = stock(-10, 20, 5);
+  double negative = -2;
+  ReinitStock(n, negative);
+  EXPECT_EQ(negative, 2);
+  EXPECT_EQ(n.lengthX, 10);
+  EXPECT_EQ(n.countX(), 6);
+  EXPECT_EQ(n.countY(), 11);
+  EXPECT_EQ(n.cell(5, 10).height, 5);
+}
+
+StockGrid freshStock(double lx, double ly, double hz, double inc) {
+  StockGrid g = stock(lx, ly, hz);
+  ReinitStock(g, inc);
+  return g;
+}
+
+TEST(ResetStockColours, OnlyColoursOfNodesOnTheStock) {
+  StockGrid g = freshStock(10, 10, 5, 0.6);
+  ASSERT_EQ(g.countX(), 18);  // round(16.67) + 1, the node of index 17 lies beyond the stock
+  g.setCell(3, 4, {255, 1.5, 77});
+  ResetStockColours(g);
+  const StockCell c = g.cell(3, 4);
+  EXPECT_EQ(c.colour, kUntouchedColour);
+  EXPECT_EQ(c.height, 1.5);
+  EXPECT_EQ(c.linePosition, 77);
+  EXPECT_EQ(g.cell(17, 17).colour, 0u);
+  EXPECT_EQ(g.cell(16, 16).colour, kUntouchedColour);
+}
+
+TEST(CropStockToZone, KeepsHeightsAndColoursAndDropsLinePositions) {
+  StockGrid g = freshStock(10, 8, 5, 1);
+  for (int32_t i = 0; i <= 10; ++i) {
+    for (int32_t j = 0; j <= 8; ++j)
+      g.setCell(i, j, {uint32_t(i * 100 + j), i + j * 0.5, 9});
+  }
+  CropStockToZone(g, 2, 3, 6, 7);
+  EXPECT_EQ(g.lengthX, 4);
+  EXPECT_EQ(g.lengthY, 4);
+  EXPECT_EQ(g.heightZ, 5);
+  EXPECT_EQ(g.increment, 1);
+  ASSERT_EQ(g.countX(), 5);
+  ASSERT_EQ(g.countY(), 5);
+  for (int32_t i = 0; i < 5; ++i) {
+    for (int32_t j = 0; j < 5; ++j) {
+      const StockCell c = g.cell(i, j);
+      EXPECT_EQ(c.colour, uint32_t((i + 2) * 100 + j + 3));
+      EXPECT_EQ(c.height, (i + 2) + (j + 3) * 0.5);
+      EXPECT_EQ(c.linePosition, 0);
+    }
+  }
+}
+
+TEST(CropStockToZone, RectangleOffTheNodes) {
+  StockGrid g = freshStock(10, 10, 5, 1);
+  g.setCell(3, 3, {1, 1, 1});
+  g.setCell(6, 3, {2, 2, 2});
+  // 2.6 x 1 increments: nodes at 0.4 + 0, 1, 2 (old nodes 0, 1, 2 of x0 = 0.4 round to
+  // 0, 1, 2 and then 3: 2.4 -> 2); the cell of index 3 lies beyond the new length.
+  CropStockToZone(g, 0.4, 3, 3, 3);
+  ASSERT_EQ(g.countX(), 4);  // round(2.6) + 1
+  ASSERT_EQ(g.countY(), 1);
+  EXPECT_EQ(g.lastNodeX(), 2);
+  EXPECT_EQ(g.cell(2, 0).height, 5);
+  EXPECT_EQ(g.cell(3, 0).height, 0);
+  EXPECT_EQ(g.cell(3, 0).colour, 0u);
+}
+
+TEST(CropStockToSelection, OrdersCornersMovesOriginAndStaysOnTheStock) {
+  StockGrid g = freshStock(10, 10, 5, 1);
+  g.setCell(10, 2, {42, 3, 0});
+  Point3 origin{100, 200, 300};
+  CropStockToSelection(g, origin, 14, 6, 7, 2);  // corners reversed, X beyond the stock
+  EXPECT_EQ(origin.x, 107);
+  EXPECT_EQ(origin.y, 202);
+  EXPECT_EQ(origin.z, 300);
+  EXPECT_EQ(g.lengthX, 3);
+  EXPECT_EQ(g.lengthY, 4);
+  EXPECT_EQ(g.cell(3, 0).colour, 42u);
+}
+
+// The heights of a picture of the grid: '#' material, '.' a cut channel (below 0).
+StockGrid picture(const std::vector<std::string>& rows) {
+  const auto ny = static_cast<double>(rows.size() - 1);
+  const auto nx = static_cast<double>(rows[0].size() - 1);
+  StockGrid g = freshStock(nx, ny, 10, 1);
+  g.currentCutColour = 7;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      // Row 0 of the picture is the highest Y.
+      const auto j = static_cast<int32_t>(rows.size() - 1 - r);
+      if (rows[r][c] == '.') g.setCell(static_cast<int32_t>(c), j, {7, -1, 0});
+    }
+  }
+  return g;
+}
+
+std::vector<std::string> cleared(const StockGrid& g) {
+  std::vector<std::string> rows;
+  for (int32_t j = g.countY() - 1; j >= 0; --j) {
+    std::string row;
+    for (int32_t i = 0; i < g.countX(); ++i) {
+      const StockCell c = g.cell(i, j);
+      const bool isCleared = c.height == kRemovedBlockHeight && c.colour == kClearedColour;
+      row += isCleared ? 'X' : c.height < 0 ? '.' : '#';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(RemoveCutBlock, ClearsThePieceInsideTheChannel) {
+  StockGrid g = picture({
+      "##########",
+      "#........#",
+      "#.######.#",
+      "#.######.#",
+      "#.######.#",
+      "#........#",
+      "##########",
+  });
+  RemoveCutBlock(g, 4.2, 3.4);
+  EXPECT_EQ(cleared(g), (std::vector<std::string>{
+                            "##########",
+                            "#........#",
+                            "#.XXXXXX.#",
+                            "#.XXXXXX.#",
+                            "#.XXXXXX.#",
+                            "#........#",
+                            "##########",
+                        }));
+}
+
+// The piece is reached round its corners: sweeping each quadrant in straight lines from the
+// picked node would leave the arms of a U.
+TEST(RemoveCutBlock, ClearsANonConvexPieceWhole) {
+  StockGrid g = picture({
+      "###########",
+      "#.........#",
+      "#.##...##.#",
+      "#.##...##.#",
+      "#.#######.#",
+      "#.........#",
+      "###########",
+  });
+  RemoveCutBlock(g, 5, 2);
+  EXPECT_EQ(cleared(g), (std::vector<std::string>{
+                            "###########",
+                            "#.........#",
+                            "#.XX...XX.#",
+                            "#.XX...XX.#",
+                            "#.XXXXXXX.#",
+                            "#.........#",
+                            "###########",
+                        }));
+}
+
+TEST(RemoveCutBlock, PieceOnTheStockEdgeLeavesTheRestAlone) {
+  StockGrid g = picture({
+      "###.####",
+      "###.####",
+      "....####",
+      "########",
+  });
+  RemoveCutBlock(g, 0, 3);
+  EXPECT_EQ(cleared(g), (std::vector<std::string>{
+                            "XXX.####",
+                            "XXX.####",
+                            "....####",
+                            "########",
+                        }));
+}
+
+TEST(RemoveCutBlock, StartBelowZeroIsClearedAndExploredFrom) {
+  StockGrid g = picture({
+      "#####",
+      "#...#",
+      "#####",
+  });
+  RemoveCutBlock(g, 2, 1);
+  // The picked channel node touches the material, and the material is all one piece.
+  EXPECT_EQ(cleared(g), (std::vector<std::string>{
+                            "XXXXX",
+                            "X.X.X",
+                            "XXXXX",
+                        }));
+}
+
+TEST(RemoveCutBlock, PickOffTheStockDoesNothing) {
+  StockGrid g = picture({"###", "###"});
+  RemoveCutBlock(g, -3, 0);
+  RemoveCutBlock(g, 1, 9);
+  EXPECT_EQ(cleared(g), (std::vector<std::string>{"###", "###"}));
+}
+
+}  // namespace
+}  // namespace tarvelo
