@@ -79,6 +79,12 @@ std::optional<IniFile> IniFile::load(const fs::path& path) {
   return parse(*bytes);
 }
 
+std::optional<IniFile> IniFile::loadForUpdate(const fs::path& path) {
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return IniFile();
+  return load(path);
+}
+
 void IniFile::buildIndex() {
   sections_.clear();
   sectionIndex_.clear();
@@ -117,6 +123,30 @@ std::string IniFile::get(std::string_view section, std::string_view key) const {
 
 bool IniFile::hasSection(std::string_view section) const {
   return findSection(section);
+}
+
+size_t IniFile::keyCount(std::string_view section) const {
+  const Section* s = findSection(section);
+  return s ? s->keyLines.size() : 0;
+}
+
+std::vector<IniFile::Block> IniFile::blocks() const {
+  std::vector<Block> out;
+  std::unordered_map<std::string, bool> seen;
+  for (const Line& line : lines_) {
+    const ParsedLine parsed = parseLine(line.text);
+    if (parsed.kind == ParsedLine::kSection) {
+      Block& block = out.emplace_back();
+      block.name = parsed.name;
+      block.header = line.text;
+      block.repeated = !seen.emplace(foldCase(parsed.name), true).second;
+      continue;
+    }
+    if (out.empty()) out.emplace_back();
+    out.back().lines.push_back(
+        {parsed.kind == ParsedLine::kKey ? std::string(parsed.name) : std::string(), line.text});
+  }
+  return out;
 }
 
 void IniFile::insertLine(size_t at, std::string text) {
@@ -179,15 +209,8 @@ std::string ReadIniString(std::string_view section, std::string_view key, const 
 
 bool WriteIniString(std::string_view section, std::string_view key, std::string_view value,
                     const fs::path& file) {
-  IniFile ini;
-  std::error_code ec;
-  if (fs::symlink_status(file, ec).type() != fs::file_type::not_found) {
-    // Something is there: it must be read, never replaced blindly.
-    std::optional<IniFile> loaded = IniFile::load(file);
-    if (!loaded) return false;
-    ini = std::move(*loaded);
-  }
-  return ini.set(section, key, value) && ini.save(file);
+  std::optional<IniFile> ini = IniFile::loadForUpdate(file);
+  return ini && ini->set(section, key, value) && ini->save(file);
 }
 
 bool FileExists(const fs::path& path) {
