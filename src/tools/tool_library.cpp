@@ -28,9 +28,10 @@ double number(const IniFile& file, std::string_view section, std::string_view ke
   return readNumber(file.get(section, key));
 }
 
-// Colour numbers are 24-bit; anything else in a file is no colour at all.
+// Colour numbers are 24-bit; anything else in a file names no colour: the default one.
 uint32_t colourNumber(double value) {
-  return static_cast<uint32_t>(std::clamp(roundToInt32(value), 0, 0xFFFFFF));
+  const int32_t colour = roundToInt32(value);
+  return colour < 0 || colour > 0xFFFFFF ? 0 : static_cast<uint32_t>(colour);
 }
 
 // A tool that cuts in the default colour shows that colour, not black.
