@@ -179,13 +179,27 @@ bool IniFile::set(std::string_view section, std::string_view key, std::string_vi
       text.append(value);
       return true;
     }
-    insertLine(s->lastKeyLine + 1, std::string(key) + "=" + std::string(value));
-  } else {
-    if (!lines_.empty() && !trim(lines_.back().text).empty()) insertLine(lines_.size(), "");
-    insertLine(lines_.size(), "[" + std::string(section) + "]");
-    insertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+    const size_t at = s->lastKeyLine + 1;
+    const bool atEnd = at == lines_.size();
+    insertLine(at, std::string(key) + "=" + std::string(value));
+    // A line added at the very end moves no other line: the index only gains it. This keeps
+    // a writer that fills many new sections one key after the other linear.
+    if (!atEnd) {
+      buildIndex();
+      return true;
+    }
+    Section& grown = sections_[sectionIndex_.at(foldCase(section))];
+    grown.keyLines.emplace(foldCase(key), at);
+    grown.lastKeyLine = at;
+    return true;
   }
-  buildIndex();
+  if (!lines_.empty() && !trim(lines_.back().text).empty()) insertLine(lines_.size(), "");
+  insertLine(lines_.size(), "[" + std::string(section) + "]");
+  insertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+  Section& added = sections_.emplace_back();
+  added.lastKeyLine = lines_.size() - 1;
+  added.keyLines.emplace(foldCase(key), added.lastKeyLine);
+  sectionIndex_.emplace(foldCase(section), sections_.size() - 1);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "app/session.hpp"
@@ -122,6 +123,7 @@ std::string Designation_Outil(const ToolRecord& tool, int n) {
 ToolRecord readToolSection(const IniFile& file, int n) {
   const std::string s = toolSection(n);
   ToolRecord tool;
+  if (!file.hasSection(s)) return tool;
   tool.Type = roundToInt16(number(file, s, "Type"));
   tool.Nom = file.get(s, "Nom");
   tool.Remarque = file.get(s, "Remarque");
@@ -141,6 +143,7 @@ ToolRecord readToolSection(const IniFile& file, int n) {
 HolderRecord readHolderSection(const IniFile& file, int n) {
   const std::string s = holderSection(n);
   HolderRecord holder;
+  if (!file.hasSection(s)) return holder;
   holder.Nom = file.get(s, "Nom");
   holder.Remarque = file.get(s, "Remarque");
   holder.Dec_Z = number(file, s, "Dec_Z");
