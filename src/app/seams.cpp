@@ -9,11 +9,6 @@ void ReinitStock(Session& session) {
   session.Afficher_Statut("Réinitialisation brut : grille non disponible", 0);
 }
 
-bool readSituationFile(Session& /*session*/, const std::filesystem::path& /*path*/) {
-  // Stand-in until the situation-file reader exists: nothing is read, tables stay empty.
-  return true;
-}
-
 void buildHolderSections(Session& /*session*/) {
   // Stand-in until holder sections exist: the holder is not tested.
 }

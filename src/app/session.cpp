@@ -4,6 +4,7 @@ namespace tarvelo {
 
 Session::Session(UiPort& port) : ui(port) {
   Init_Codes_ISO();
+  SetDefaultLights(config);
 }
 
 void Session::Init_Codes_ISO() {

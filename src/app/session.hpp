@@ -12,9 +12,14 @@
 #include "app/tree.hpp"
 #include "app/ui_port.hpp"
 #include "base/point3.hpp"
+#include "config/configuration.hpp"
+#include "config/text_table.hpp"
+#include "config/user_settings.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/simple_interpreter.hpp"
+#include "mesh/mesh_record.hpp"
 #include "motion/geometry.hpp"
+#include "tools/holder_record.hpp"
 #include "tools/tool_record.hpp"
 
 namespace tarvelo {
@@ -32,13 +37,6 @@ struct StockSetup {
   double lengthY = 100;
   double heightZ = 100;
   double increment = 2;
-};
-
-// Base view values kept for the situation file.
-struct ViewValues {
-  float xm = 30, ym = 0, zm = 160;
-  float zoom = 0.01f;
-  float posX = -120, posY = 40, posZ = 0;
 };
 
 // One straight move handed to the linear-move executor, as recorded for tests and traces.
@@ -85,6 +83,8 @@ struct Session {
   bool TestCollAvecHolder = false;  // holder collision test
   bool VisuPendantSimu = false;     // live update of the view
   bool ArretSurErreur = false;
+  bool Repere = true;      // axes marker shown
+  bool VoirOutil = false;  // tool shown
 
   Point3 PointPrecedent;
   Point3 PointCourant;
@@ -92,10 +92,25 @@ struct Session {
   IsoVariables variables;
 
   StockSetup stock;
+  // The view on screen.
   ViewValues view;
+  // What the situation file configures besides the stock and the tools.
+  Configuration config;
+  // The part mesh, its extent and the file it came from.
+  MeshRecord mesh;
+  MeshBox meshBox;
+  std::filesystem::path StlPath;
+  // The boxes X, Y, Z and ED of the program-origin window, as typed.
+  std::array<std::string, 4> AxeOrigine{"0", "0", "0", "0"};
 
-  // The magazine: slots 0..Nb_Outil, slot 0 always empty.
+  // The per-user settings, where they live, and the texts of the chosen language.
+  UserSettings settings;
+  std::filesystem::path settingsFile;
+  TextTable texts;
+
+  // The magazine: slots 0..Nb_Outil, slot 0 always empty; the holders share the slots.
   std::vector<ToolRecord> tools{ToolRecord{}};
+  std::vector<HolderRecord> holders{HolderRecord{}};
   int16_t currentTool = 0;
   uint32_t cutColour = kDefaultToolColour;
 
@@ -108,6 +123,8 @@ struct Session {
   };
 
   void Init_Codes_ISO();
+  // The text of a numbered message in the chosen language.
+  std::string Msg(int32_t id) const { return texts.Msg(id); }
   void Afficher_Statut(std::string_view text, int level = 0);
   void Effacer_Statut();
   // Repaints the view; always true.

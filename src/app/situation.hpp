@@ -7,10 +7,13 @@ namespace tarvelo {
 struct Session;
 
 // Loads a situation file (configuration and tool library) and makes it current. A missing
-// file changes nothing but the status panel.
+// or unreadable file changes nothing but the status panel.
 void Charger_Situation(Session& session, const std::filesystem::path& path);
 
-// Reads the configuration and the tool library into memory; sets SituationChargee.
-void Init_Situation(Session& session, const std::filesystem::path& path);
+// Reads the configuration and the tool library into memory: the current tool becomes 0, the
+// configuration is read, both tables are re-created with the file's slot count and filled,
+// the tree shows the set-up layout, and SituationChargee is set. False, with a status text
+// and nothing changed, when the file cannot be read or is not text.
+bool Init_Situation(Session& session, const std::filesystem::path& path);
 
 }  // namespace tarvelo

@@ -79,6 +79,12 @@ std::optional<IniFile> IniFile::load(const fs::path& path) {
   return parse(*bytes);
 }
 
+std::optional<IniFile> IniFile::loadForUpdate(const fs::path& path) {
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return IniFile();
+  return load(path);
+}
+
 void IniFile::buildIndex() {
   sections_.clear();
   sectionIndex_.clear();
@@ -119,6 +125,30 @@ bool IniFile::hasSection(std::string_view section) const {
   return findSection(section);
 }
 
+size_t IniFile::keyCount(std::string_view section) const {
+  const Section* s = findSection(section);
+  return s ? s->keyLines.size() : 0;
+}
+
+std::vector<IniFile::Block> IniFile::blocks() const {
+  std::vector<Block> out;
+  std::unordered_map<std::string, bool> seen;
+  for (const Line& line : lines_) {
+    const ParsedLine parsed = parseLine(line.text);
+    if (parsed.kind == ParsedLine::kSection) {
+      Block& block = out.emplace_back();
+      block.name = parsed.name;
+      block.header = line.text;
+      block.repeated = !seen.emplace(foldCase(parsed.name), true).second;
+      continue;
+    }
+    if (out.empty()) out.emplace_back();
+    out.back().lines.push_back(
+        {parsed.kind == ParsedLine::kKey ? std::string(parsed.name) : std::string(), line.text});
+  }
+  return out;
+}
+
 void IniFile::insertLine(size_t at, std::string text) {
   if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = kLineEnd;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
@@ -149,13 +179,27 @@ bool IniFile::set(std::string_view section, std::string_view key, std::string_vi
       text.append(value);
       return true;
     }
-    insertLine(s->lastKeyLine + 1, std::string(key) + "=" + std::string(value));
-  } else {
-    if (!lines_.empty() && !trim(lines_.back().text).empty()) insertLine(lines_.size(), "");
-    insertLine(lines_.size(), "[" + std::string(section) + "]");
-    insertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+    const size_t at = s->lastKeyLine + 1;
+    const bool atEnd = at == lines_.size();
+    insertLine(at, std::string(key) + "=" + std::string(value));
+    // A line added at the very end moves no other line: the index only gains it. This keeps
+    // a writer that fills many new sections one key after the other linear.
+    if (!atEnd) {
+      buildIndex();
+      return true;
+    }
+    Section& grown = sections_[sectionIndex_.at(foldCase(section))];
+    grown.keyLines.emplace(foldCase(key), at);
+    grown.lastKeyLine = at;
+    return true;
   }
-  buildIndex();
+  if (!lines_.empty() && !trim(lines_.back().text).empty()) insertLine(lines_.size(), "");
+  insertLine(lines_.size(), "[" + std::string(section) + "]");
+  insertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+  Section& added = sections_.emplace_back();
+  added.lastKeyLine = lines_.size() - 1;
+  added.keyLines.emplace(foldCase(key), added.lastKeyLine);
+  sectionIndex_.emplace(foldCase(section), sections_.size() - 1);
   return true;
 }
 
@@ -179,15 +223,8 @@ std::string ReadIniString(std::string_view section, std::string_view key, const 
 
 bool WriteIniString(std::string_view section, std::string_view key, std::string_view value,
                     const fs::path& file) {
-  IniFile ini;
-  std::error_code ec;
-  if (fs::symlink_status(file, ec).type() != fs::file_type::not_found) {
-    // Something is there: it must be read, never replaced blindly.
-    std::optional<IniFile> loaded = IniFile::load(file);
-    if (!loaded) return false;
-    ini = std::move(*loaded);
-  }
-  return ini.set(section, key, value) && ini.save(file);
+  std::optional<IniFile> ini = IniFile::loadForUpdate(file);
+  return ini && ini->set(section, key, value) && ini->save(file);
 }
 
 bool FileExists(const fs::path& path) {

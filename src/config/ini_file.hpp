@@ -30,12 +30,32 @@ class IniFile {
   static IniFile parse(std::string_view bytes);
   // nullopt when the file cannot be read (missing, a folder, no permission).
   static std::optional<IniFile> load(const std::filesystem::path& path);
+  // For a writer: the file as it is, an empty one when nothing is there yet, nullopt when
+  // something is there that cannot be read (it must then be left alone, never replaced).
+  static std::optional<IniFile> loadForUpdate(const std::filesystem::path& path);
 
   // nullopt when the key is missing.
   std::optional<std::string> find(std::string_view section, std::string_view key) const;
   // Empty when the key is missing.
   std::string get(std::string_view section, std::string_view key) const;
   bool hasSection(std::string_view section) const;
+  // Keys of the section (its first occurrence); 0 when it is missing.
+  size_t keyCount(std::string_view section) const;
+
+  // The file as a writer that rebuilds it sees it: one block per section header, in file
+  // order, with the lines up to the next header; lines before the first header form a
+  // block with an empty header. Texts are the lines as written, without line ends.
+  struct BlockLine {
+    std::string key;  // the key name as written; empty for comments, blanks and other lines
+    std::string text;
+  };
+  struct Block {
+    std::string name;       // trimmed section name as written; empty before the first header
+    std::string header;     // the header line; empty before the first header
+    bool repeated = false;  // a later section of a name already met: never read
+    std::vector<BlockLine> lines;
+  };
+  std::vector<Block> blocks() const;
 
   // Replaces the key's value in its line, or adds the key after the last key of its
   // section, or adds the section at the end of the file. Lines it adds end with CR LF.

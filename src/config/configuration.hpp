@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "motion/geometry.hpp"
+
+namespace tarvelo {
+
+struct Session;
+class IniFile;
+
+// Seven view values: rotations about X, Y, Z in degrees, the scale, the translation.
+struct ViewValues {
+  float xm = 30, ym = 0, zm = 160;
+  float zoom = 0.01f;
+  float posX = -120, posY = 40, posZ = 0;
+  friend bool operator==(const ViewValues&, const ViewValues&) = default;
+};
+
+// One light: only components 0..2 come from the situation file, the fourth stays 1.
+struct LightValues {
+  std::array<float, 4> ambient{0, 0, 0, 1};
+  std::array<float, 4> diffuse{0, 0, 0, 1};
+  std::array<float, 4> specular{0, 0, 0, 1};
+  std::array<float, 4> position{0, 0, 0, 1};
+  friend bool operator==(const LightValues&, const LightValues&) = default;
+};
+
+// The name and slot count of the tool library (section LIB_OUTIL).
+struct LibraryHeader {
+  std::string Nom;
+  int16_t Nb_Outil = 0;
+};
+
+// What the situation file configures besides the stock (Session::stock), the part colour
+// (Session::mesh) and the tools (Session::tools, Session::holders).
+struct Configuration {
+  // The base view as last read from the file; the full rewrite writes it back even when the
+  // view on screen has moved since.
+  ViewValues baseView;
+  // The detail view as the last full rewrite found it in the file.
+  ViewValues detailView{0, 0, 0, 0, 0, 0, 0};
+  float zoomFactor = 0.1f;  // zoom step of the right-button drag
+  Rgb background;
+  int16_t lightMode = 2;  // 2: both lights on
+  std::array<LightValues, 2> lights;
+  float globalAlpha = 1;
+  int16_t PasGrille = 20;  // arrow length of the axes marker
+  std::string Chemin_fichier;
+  LibraryHeader library;
+};
+
+// "Tarvelo 0.1.0": the program that last used a situation file.
+std::string applicationVersionText();
+
+// Light mode 2, opaque, and the two default lights; what a session has before any file.
+void SetDefaultLights(Configuration& config);
+
+// The largest slot count a library may have: the 16-bit range of the count. A larger count
+// in a file is taken as this one, a negative one as 0.
+inline constexpr int16_t kMaxToolSlots = 32767;
+// Nb_Outil as a file gives it, bounded to 0..kMaxToolSlots.
+int16_t readSlotCount(const IniFile& file);
+
+// Reads the configuration sections of the situation file `path` (already loaded as `file`)
+// into the session: first writes CONFIG/Version (to the file on disk and to `file`), then
+// the views, colours, axis arrows, library header, lights and stock, then resets the simple
+// interpreter. Missing keys take their defaults.
+void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::path& path);
+
+// Rewrites the whole current situation file (Session::CheminSituation) from memory, in the
+// file's own order, keeping in place what it does not own: keys it does not write stay in
+// their sections, sections it does not write follow at the end. The write is atomic; on
+// failure the old file stays as it was, the status panel says why, and the result is false.
+bool SaveConfiguration(Session& session);
+
+}  // namespace tarvelo

@@ -1,0 +1,145 @@
+#include "config/user_settings.hpp"
+
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+#include "app/session.hpp"
+#include "base/text.hpp"
+#include "config/ini_file.hpp"
+#include "config/text_table.hpp"
+
+namespace tarvelo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "Halvicor";
+constexpr const char* kNames[] = {"Couleur_Piece", "Couleur_Digit", "Couleur_Ecran", "MYLangId"};
+
+std::array<int32_t*, 4> fields(UserSettings& s) {
+  return {&s.Couleur_Piece, &s.Couleur_Digit, &s.Couleur_Ecran, &s.MYLangId};
+}
+
+// Loads the settings file for a change, creating its folder first. nullopt, with the reason,
+// when the folder cannot be made or the file is there but unreadable.
+std::optional<IniFile> openForWrite(const fs::path& file, std::string& error, bool& folderFailed) {
+  folderFailed = false;
+  if (file.empty()) {
+    error = "aucun dossier de configuration (HOME et XDG_CONFIG_HOME absents)";
+    folderFailed = true;
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+  if (ec) {
+    error = ec.message();
+    folderFailed = true;
+    return std::nullopt;
+  }
+  std::optional<IniFile> ini = IniFile::loadForUpdate(file);
+  if (!ini) error = "fichier illisible";
+  return ini;
+}
+
+void showWriteError(Session& session, const fs::path& file, bool folderFailed,
+                    const std::string& error) {
+  const std::string text =
+      std::string(folderFailed ? "ERREUR DE CREATION DE CLEF" : "ERREUR D'ECRITURE DE CLEF") +
+      "\n\nClef : " + file.string() + "\n\nCode d'erreur : " + error;
+  session.ui.messageBox(text, "Erreur d'écriture des réglages", MessageButtons::Ok,
+                        MessageIcon::Critical);
+}
+
+void showRestartMessage(Session& session) {
+  session.ui.messageBox(session.Msg(100), "Tarvelo", MessageButtons::Ok, MessageIcon::Information);
+}
+
+}  // namespace
+
+fs::path defaultSettingsPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // A relative XDG_CONFIG_HOME is invalid and must be ignored.
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "tarvelo" / "settings.ini";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return fs::path(home) / ".config" / "tarvelo" / "settings.ini";
+  return {};
+}
+
+std::string GetUserSetting(const fs::path& file, std::string_view name) {
+  if (file.empty()) return {};
+  return ReadIniString(kSection, name, file);
+}
+
+bool SaveUserSetting(const fs::path& file, std::string_view name, std::string_view text,
+                     std::string* error) {
+  std::string reason;
+  bool folderFailed = false;
+  std::optional<IniFile> ini = openForWrite(file, reason, folderFailed);
+  bool ok = ini && ini->set(kSection, name, text) && ini->save(file, &reason);
+  if (!ok && error) *error = reason;
+  return ok;
+}
+
+bool useDotDecimalSeparator() {
+  const std::lconv* lc = std::localeconv();
+  if (lc && lc->decimal_point && std::string_view(lc->decimal_point) == ".") return false;
+  std::setlocale(LC_NUMERIC, "C");
+  return true;
+}
+
+void CheckLocaleAndLoadSettings(Session& session) {
+  useDotDecimalSeparator();
+  UserSettings read{0, 0, 0, 0};
+  std::optional<IniFile> ini;
+  if (!session.settingsFile.empty()) ini = IniFile::load(session.settingsFile);
+  const auto values = fields(read);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (ini) *values[i] = roundToInt32(readNumber(ini->get(kSection, kNames[i])));
+  }
+  session.texts = LoadTextTable(read.MYLangId);
+  const UserSettings defaults;
+  UserSettings& s = session.settings;
+  s.Couleur_Piece = read.Couleur_Piece ? read.Couleur_Piece : defaults.Couleur_Piece;
+  s.Couleur_Digit = read.Couleur_Digit ? read.Couleur_Digit : defaults.Couleur_Digit;
+  s.Couleur_Ecran = read.Couleur_Ecran ? read.Couleur_Ecran : defaults.Couleur_Ecran;
+  s.MYLangId = read.MYLangId ? read.MYLangId : defaults.MYLangId;
+}
+
+bool SaveUserSettings(Session& session) {
+  const fs::path& file = session.settingsFile;
+  std::string error;
+  bool folderFailed = false;
+  std::optional<IniFile> ini = openForWrite(file, error, folderFailed);
+  bool ok = ini.has_value();
+  if (ok) {
+    const auto values = fields(session.settings);
+    for (size_t i = 0; i < values.size(); ++i)
+      ok = ini->set(kSection, kNames[i], std::to_string(*values[i])) && ok;
+    ok = ok && ini->save(file, &error);
+  }
+  if (!ok) showWriteError(session, file, folderFailed, error);
+  return ok;
+}
+
+bool SelectLanguage(Session& session, std::string_view name) {
+  const std::pair<std::string_view, int32_t> languages[] = {
+      {"Français", kLanguageFrench},
+      {"English US", kLanguageEnglish},
+      {"German", kLanguageGerman},
+      {"Debug Menu", kLanguageDebug},
+  };
+  for (const auto& [label, id] : languages) {
+    if (name != label) continue;
+    session.texts = LoadTextTable(id);
+    session.settings.MYLangId = id;
+    showRestartMessage(session);
+    return true;
+  }
+  showRestartMessage(session);
+  return false;
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+struct Session;
+
+// The four per-user preferences. The colours are only read and written back.
+struct UserSettings {
+  int32_t Couleur_Piece = 33023;
+  int32_t Couleur_Digit = 255;
+  int32_t Couleur_Ecran = 0;
+  int32_t MYLangId = 1036;
+};
+
+// Where the preferences of the user live: $XDG_CONFIG_HOME/tarvelo/settings.ini, or
+// ~/.config/tarvelo/settings.ini; empty when neither folder can be named.
+std::filesystem::path defaultSettingsPath();
+
+// One preference as text; "" when it or the file is missing.
+std::string GetUserSetting(const std::filesystem::path& file, std::string_view name);
+// Creates the folder and the file as needed; the rest of the file is kept. False, with the
+// reason in `error` when given, when nothing could be written.
+bool SaveUserSetting(const std::filesystem::path& file, std::string_view name,
+                     std::string_view text, std::string* error = nullptr);
+
+// Numbers are read and written with "." whatever the locale; this only makes sure that the
+// C library, which some libraries format numbers with, uses "." too. True when it had to
+// change the numeric locale of the process.
+bool useDotDecimalSeparator();
+
+// Start-up: the decimal separator, the four preferences from Session::settingsFile (missing
+// ones take their defaults), and the texts of the chosen language.
+void CheckLocaleAndLoadSettings(Session& session);
+
+// Writes the four preferences to Session::settingsFile in one go; a failure shows an error
+// box and gives false.
+bool SaveUserSettings(Session& session);
+
+// "Français", "English US", "German" or "Debug Menu" from the configuration window: the
+// texts of that language replace the current ones and the restart message is shown. Any
+// other name only shows the restart message and gives false.
+bool SelectLanguage(Session& session, std::string_view name);
+
+}  // namespace tarvelo

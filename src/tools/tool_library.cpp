@@ -1,0 +1,269 @@
+#include "tools/tool_library.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "app/session.hpp"
+#include "base/text.hpp"
+#include "config/configuration.hpp"
+#include "config/ini_file.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+std::string toolSection(int n) {
+  return "Outil" + std::to_string(n);
+}
+std::string holderSection(int n) {
+  return "Porte_Outil" + std::to_string(n);
+}
+std::string toolNodeKey(int n) {
+  return "Outil_" + std::to_string(n);
+}
+
+double number(const IniFile& file, std::string_view section, std::string_view key) {
+  return readNumber(file.get(section, key));
+}
+
+// Colour numbers are 24-bit; anything else in a file names no colour: the default one.
+uint32_t colourNumber(double value) {
+  const int32_t colour = roundToInt32(value);
+  return colour < 0 || colour > 0xFFFFFF ? 0 : static_cast<uint32_t>(colour);
+}
+
+// A tool that cuts in the default colour shows that colour, not black.
+uint32_t nodeBackground(const ToolRecord& tool) {
+  return tool.Couleur == 0 ? kDefaultToolColour : tool.Couleur;
+}
+
+std::string oneDecimalText(double value) {
+  // "0.0" rounds the decimal value half away from zero: 2.45 gives 2.5, -0.25 gives -0.3.
+  double rounded = value;
+  if (std::isfinite(value * 10)) rounded = std::round(value * 10) / 10;
+  if (!std::isfinite(rounded)) return "0.0";
+  if (rounded == 0) rounded = 0;  // no "-0.0"
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 1);
+  return std::string(buf, res.ptr);
+}
+
+void setToolKeys(IniFile& file, int n, const ToolRecord& tool, bool& ok) {
+  const std::string section = toolSection(n);
+  const std::pair<const char*, std::string> keys[] = {
+      {"Nom", tool.Nom},
+      {"Diametre", numberText(tool.Diametre)},
+      {"DiametreCorp", numberText(tool.DiametreCorp)},
+      {"Type", std::to_string(tool.Type)},
+      {"RayonCoin", numberText(tool.RayonCoin)},
+      {"LG", numberText(tool.LG)},
+      {"LG_Coupe", numberText(tool.LG_Coupe)},
+      {"LG_Prog", numberText(tool.LG_Prog)},
+      {"AngleCone", numberText(tool.AngleCone)},
+      {"DiametreBou", numberText(tool.DiametreBou)},
+      {"LgCone", numberText(tool.LgCone)},
+  };
+  for (const auto& [key, value] : keys)
+    ok = file.set(section, key, value) && ok;
+}
+
+void setHolderKeys(IniFile& file, int n, const HolderRecord& holder, bool& ok) {
+  const std::string section = holderSection(n);
+  ok = file.set(section, "NB_Point", std::to_string(holder.NB_Point())) && ok;
+  ok = file.set(section, "Dec_Z", numberText(holder.Dec_Z)) && ok;
+  for (size_t k = 0; k < holder.points.size(); ++k) {
+    ok = file.set(section, "P" + std::to_string(k + 1), holderPointText(holder.points[k])) && ok;
+  }
+}
+
+// Loads the current situation file, lets `edit` change it, and saves it in one atomic write.
+template <typename Edit>
+bool updateSituationFile(Session& session, Edit&& edit) {
+  const auto& path = session.CheminSituation;
+  std::optional<IniFile> file = IniFile::loadForUpdate(path);
+  std::string error = "lecture impossible";
+  bool ok = false;
+  if (file) {
+    ok = true;
+    edit(*file, ok);
+    if (!ok) error = "valeur impossible à écrire";
+    ok = ok && file->save(path, &error);
+  }
+  if (!ok) session.Afficher_Statut("Impossible d'écrire dans " + path.string() + " : " + error, 0);
+  return ok;
+}
+
+}  // namespace
+
+std::string Designation_Outil(const ToolRecord& tool, int n) {
+  constexpr const char* kEmpty = "Emplacement Vide";
+  if (tool.Type == 0) return kEmpty;
+  const std::string prefix = "T" + std::to_string(n) + "  ";
+  if (!tool.Nom.empty()) return prefix + tool.Nom;
+  const std::string d = numberText(tool.Diametre);
+  switch (tool.Type) {
+    case 1:
+      return prefix + "FB" + d;
+    case 2:
+      return prefix + "FP" + d;
+    case 3:
+      return prefix + "FT" + d + "R" + numberText(tool.RayonCoin);
+    case 4:
+      return prefix + "FC " + d + " A " + numberText(tool.AngleCone);
+    case 5:
+      return prefix + "Foret " + d + " A " + numberText(tool.AngleCone);
+    default:
+      return prefix;
+  }
+}
+
+ToolRecord readToolSection(const IniFile& file, int n) {
+  const std::string s = toolSection(n);
+  ToolRecord tool;
+  if (!file.hasSection(s)) return tool;
+  tool.Type = roundToInt16(number(file, s, "Type"));
+  tool.Nom = file.get(s, "Nom");
+  tool.Remarque = file.get(s, "Remarque");
+  tool.Couleur = colourNumber(number(file, s, "Couleur"));
+  tool.Diametre = number(file, s, "Diametre");
+  tool.RayonCoin = number(file, s, "RayonCoin");
+  tool.LG = number(file, s, "LG");
+  tool.LG_Coupe = number(file, s, "LG_Coupe");
+  tool.LG_Prog = number(file, s, "LG_Prog");
+  tool.LgCone = number(file, s, "LgCone");
+  tool.DiametreCorp = number(file, s, "DiametreCorp");
+  tool.AngleCone = number(file, s, "AngleCone");
+  tool.DiametreBou = number(file, s, "DiametreBou");
+  return tool;
+}
+
+HolderRecord readHolderSection(const IniFile& file, int n) {
+  const std::string s = holderSection(n);
+  HolderRecord holder;
+  if (!file.hasSection(s)) return holder;
+  holder.Nom = file.get(s, "Nom");
+  holder.Remarque = file.get(s, "Remarque");
+  holder.Dec_Z = number(file, s, "Dec_Z");
+  // A section cannot describe more points than it has keys: a count beyond that would only
+  // add zero points, and an absurd one would exhaust memory.
+  const int32_t wanted = roundToInt32(number(file, s, "NB_Point"));
+  const int32_t count =
+      std::clamp<int32_t>(wanted, 0,
+                          static_cast<int32_t>(std::min<size_t>(
+                              file.keyCount(s), std::numeric_limits<int16_t>::max())));
+  holder.points.resize(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    const std::string value = file.get(s, "P" + std::to_string(k + 1));
+    holder.points[k].x = readNumber(Avant_Premier(value, ","));
+    if (value.find(',') != std::string::npos) {
+      holder.points[k].y = readNumber(Avant_Premier(Apres_Premier(value, ","), ","));
+    }
+  }
+  return holder;
+}
+
+std::string holderPointText(const HolderPoint& point) {
+  return oneDecimalText(point.x) + "," + oneDecimalText(point.y);
+}
+
+void Charger_Porte_Outils(const IniFile& file, std::vector<HolderRecord>& holders) {
+  for (size_t n = 1; n < holders.size(); ++n)
+    holders[n] = readHolderSection(file, static_cast<int>(n));
+}
+
+void Charger_Liste_Outils(Session& session, const IniFile& file) {
+  const int16_t count = readSlotCount(file);
+  session.config.library.Nb_Outil = count;
+  const std::string raw(trim(file.get("LIB_OUTIL", "Nb_Outil")));
+  if (readNumber(raw) > kMaxToolSlots) {
+    session.Afficher_Statut("Nb_Outil=" + raw + " : bibliothèque limitée à " +
+                                std::to_string(kMaxToolSlots) + " outils",
+                            0);
+  }
+
+  Tree& tree = session.tree;
+  if (tree.size() >= 2) tree.clear();
+
+  const StockSetup& stock = session.stock;
+  tree.add("", "BRUT", "Brut Usinage", 8);
+  const std::pair<const char*, std::string> stockNodes[] = {
+      {"Increment", "Increment :" + numberText(stock.increment)},
+      {"X_Maxi", "Longueur (X) :" + numberText(stock.lengthX)},
+      {"Y_Maxi", "Largeur  (Y) :" + numberText(stock.lengthY)},
+      {"Z_Maxi", "Hauteur  (Z) :" + numberText(stock.heightZ)},
+      {"ORIGINE_X", "Origine (X) :" + numberText(stock.origin.x)},
+      {"ORIGINE_Y", "        (Y) :" + numberText(stock.origin.y)},
+      {"ORIGINE_Z", "        (Z) :" + numberText(stock.origin.z)},
+  };
+  int image = 13;
+  for (const auto& [key, text] : stockNodes) {
+    tree.add("BRUT", key, text, image);
+    image = 14;
+  }
+
+  tree.add("", "LIB", "Bibliothèque outil " + std::to_string(count) + " Outil(s)", 1);
+  tree.setExpanded("LIB", true);
+  tree.setBold("LIB", true);
+
+  const int slots = std::min<int>(count, static_cast<int>(session.tools.size()) - 1);
+  for (int n = 1; n <= slots; ++n) {
+    ToolRecord& tool = session.tools[n];
+    tool = readToolSection(file, n);
+    const std::string key = toolNodeKey(n);
+    tree.add("LIB", key, tool.Nom.empty() ? Designation_Outil(tool, n) : tool.Nom, tool.Type + 1);
+    if (tool.Type == 0) {
+      tree.setBold(key, true);
+      tree.setBackground(key, kEmptySlotBackground);
+    } else {
+      tree.setBackground(key, nodeBackground(tool));
+    }
+  }
+
+  tree.add("", "FICHIER", "Liste Fichier", 1);
+}
+
+bool Ecrire_Outil(Session& session, int n) {
+  if (n < 1 || n >= static_cast<int>(session.tools.size())) return false;
+  return updateSituationFile(
+      session, [&](IniFile& file, bool& ok) { setToolKeys(file, n, session.tools[n], ok); });
+}
+
+bool saveToolList(Session& session) {
+  return updateSituationFile(session, [&](IniFile& file, bool& ok) {
+    for (size_t n = 1; n < session.tools.size(); ++n) {
+      setToolKeys(file, static_cast<int>(n), session.tools[n], ok);
+      if (n < session.holders.size() && session.holders[n].points.size() >= 2) {
+        setHolderKeys(file, static_cast<int>(n), session.holders[n], ok);
+      }
+    }
+  });
+}
+
+bool changeToolColour(Session& session, int n, uint32_t colour) {
+  if (n < 1 || n >= static_cast<int>(session.tools.size())) return false;
+  ToolRecord& tool = session.tools[n];
+  tool.Couleur = colour;
+  session.tree.setBackground(toolNodeKey(n), nodeBackground(tool));
+  return updateSituationFile(session, [&](IniFile& file, bool& ok) {
+    ok = file.set(toolSection(n), "Couleur", std::to_string(colour)) && ok;
+  });
+}
+
+bool changeSlotCountFromLabel(Session& session, std::string_view label) {
+  const double value = readNumber(label);
+  if (!(value > 0)) return false;
+  const int32_t count = std::clamp<int32_t>(roundToInt32(value), 0, kMaxToolSlots);
+  const bool written = updateSituationFile(session, [&](IniFile& file, bool& ok) {
+    ok = file.set("LIB_OUTIL", "Nb_Outil", std::to_string(count)) && ok;
+  });
+  if (!written) return false;
+  if (std::optional<IniFile> file = IniFile::load(session.CheminSituation)) {
+    Charger_Liste_Outils(session, *file);
+  }
+  return true;
+}
+
+}  // namespace tarvelo

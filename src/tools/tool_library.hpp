@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/holder_record.hpp"
+#include "tools/tool_record.hpp"
+
+namespace tarvelo {
+
+struct Session;
+class IniFile;
+
+// Background of the tree node of an empty slot (&HFFC0C0).
+inline constexpr uint32_t kEmptySlotBackground = 0xFFC0C0;
+
+// "T3  FT10R2": the slot, two spaces, then the name, or a text made from the type and the
+// dimensions when there is no name. An empty slot is "Emplacement Vide".
+std::string Designation_Outil(const ToolRecord& tool, int n);
+
+// Section "Outil" + n and "Porte_Outil" + n as a library file holds them; missing keys read as
+// 0 or empty.
+ToolRecord readToolSection(const IniFile& file, int n);
+HolderRecord readHolderSection(const IniFile& file, int n);
+
+// A holder point as the library stores it, "0.0" for both coordinates: 12.34, 40 gives
+// "12.3,40.0". Halves go away from zero.
+std::string holderPointText(const HolderPoint& point);
+
+// Fills slots 1.. of an already sized holder table from the file.
+void Charger_Porte_Outils(const IniFile& file, std::vector<HolderRecord>& holders);
+
+// Fills slots 1.. of the session's tool table from the file and builds the set-up layout of
+// the tree: the stock values under "BRUT", the library under "LIB" with one node "Outil_" + n
+// per slot, then the file list "FICHIER". The library is listed with the count the file
+// gives now; slots beyond the table (the count grew since the last load) get no node.
+void Charger_Liste_Outils(Session& session, const IniFile& file);
+
+// Writes slot n of the tool table into section "Outil" + n of the current situation file,
+// keeping every other key. False, with a status text, when the file could not be written.
+bool Ecrire_Outil(Session& session, int n);
+
+// "&Sauver Liste outils": every slot of the table, and every holder of two points or more,
+// written into the current situation file in one atomic write.
+bool saveToolList(Session& session);
+
+// "Changer couleur" once a colour is chosen for slot n: the tool, its tree node and the key
+// Couleur of its section take it. False when there is no such slot or the write failed.
+bool changeToolColour(Session& session, int n, uint32_t colour);
+
+// The label of the tree's first node was edited to `label`: a positive number becomes the
+// file's Nb_Outil and the tools are listed again (the tables keep their size until the next
+// load). False, and nothing changed, for any other text.
+bool changeSlotCountFromLabel(Session& session, std::string_view label);
+
+}  // namespace tarvelo
