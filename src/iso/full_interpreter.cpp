@@ -10,6 +10,7 @@
 #include "iso/block_reader.hpp"
 #include "iso/evaluator.hpp"
 #include "iso/interpreter_messages.hpp"
+#include "motion/arc_move.hpp"
 #include "motion/linear_move.hpp"
 #include "motion/tool_change.hpp"
 
@@ -152,7 +153,7 @@ void applyGCode(Session& session, int32_t code, bool& incremental) {
 void resetAtProgramEnd(Session& session) {
   MachineState& m = session.machine;
   m.AxisFactors = {1, 1, 1, 1, 1, 1};
-  session.blockState.arcReversal = false;
+  m.arcReversal = false;
   m.fValue = 0;
   m.sValue = 0;
   m.spindle.clear();
@@ -308,6 +309,41 @@ void linearMove(Session& session, const Axes6& target, const BlockRun& run) {
   session.machine.position = target;
 }
 
+// An arc of direction 2 or 3 from the machine position to the target; its collision
+// outcome becomes an event.
+void arcMove(Session& session, int16_t direction, const Axes6& target, const BlockValues& v,
+             const std::string& line, BlockRun& run) {
+  MachineState& m = session.machine;
+  Point3 centre{v.I, v.J, v.K};
+  Point3 normal;
+  Axes6 mid;
+  const Axes6 start = m.position;
+  if (!Centre_Arc(direction, start, target, centre, normal, m.R, session.blockState.plane, mid)) {
+    session.ui.messageBox("Rayon " + numberText(m.R) +
+                              " trop petit pour joindre le début et la fin de l'arc : bloc ignoré",
+                          "Arc", MessageButtons::Ok, MessageIcon::Critical);
+    return;
+  }
+  const int16_t result =
+      Execute_Deplacement_Circulaire(session, m.position, run.recordPath, target, mid, start,
+                                     centre, normal, m.R, direction, run.position, run.lineNumber);
+  if (result == arc_result::kNone) return;
+  const bool clockwise = direction == 2;
+  if (result == 1) {
+    Ajouter_Evenement(session, 1, message(clockwise ? 1691 : 1694), target.xyz(), line, false, 0,
+                      "");
+    run.eventKind = event_kind::kArc1;
+  } else if (result == 2) {
+    Ajouter_Evenement(session, 2, message(clockwise ? 1692 : 1695), target.xyz(), line, false, 0,
+                      "");
+    run.eventKind = event_kind::kArc2;
+  } else {
+    Ajouter_Evenement(session, result, message(clockwise ? 1693 : 1696), target.xyz(), line, false,
+                      0, "");
+    run.eventKind = event_kind::kArcOther;
+  }
+}
+
 void showOrigin(Session& session, const BlockValues& v) {
   BlockState& b = session.blockState;
   MachineState& m = session.machine;
@@ -437,7 +473,7 @@ uint32_t Analyser_Bloc(Session& session, std::string_view normalised, BlockValue
         if (!axes[i].second) continue;
         const bool minus = has(block, std::string{axes[i].first, '-'});
         m.AxisFactors[i] = minus ? -1 : 1;
-        b.arcReversal = minus;
+        m.arcReversal = minus;
       }
     }
     return 0;
@@ -525,8 +561,9 @@ uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
 
   if (b.hasMotion && b.hasCoordinate) {
     int16_t code = b.motion;
-    if (b.arcReversal && (code == 2 || code == 3)) code = code == 2 ? 3 : 2;
+    if (m.arcReversal && (code == 2 || code == 3)) code = code == 2 ? 3 : 2;
     if (code == 0 || code == 1) linearMove(session, target, run);
+    if (code == 2 || code == 3) arcMove(session, code, target, v, line, run);
   }
 
   if (session.StopDemande) {

@@ -28,6 +28,8 @@ struct MachineState {
   float unitsFactor = 1;  // 25.4 in single precision for inches
   bool incremental = false;
   std::array<double, 6> AxisFactors{1, 1, 1, 1, 1, 1};  // sign of X Y Z A B C (G51)
+  // A mirror turns G2 into G3 and back; kept with the factors.
+  bool arcReversal = false;
   Point3 ProgramOrigin;
   int32_t N = 0;
   int16_t H = 0;
@@ -68,7 +70,6 @@ struct BlockState {
   bool hasMotionG = false;
   bool hasM = false, hasF = false, hasH = false, hasS = false, hasT = false;
   bool hasSpindleM = false, hasCoolantM = false, hasCompensationG = false;
-  bool arcReversal = false;
 };
 
 // The words of one block as programmed (before units and factors).
