@@ -10,6 +10,7 @@
 #include "iso/block_reader.hpp"
 #include "iso/evaluator.hpp"
 #include "iso/interpreter_messages.hpp"
+#include "iso/sub_programs.hpp"
 #include "motion/arc_move.hpp"
 #include "motion/linear_move.hpp"
 #include "motion/tool_change.hpp"
@@ -504,6 +505,7 @@ uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
   MachineState& m = session.machine;
   const BlockState& b = session.blockState;
   run.eventKind = event_kind::kNone;
+  run.jumped = false;
   session.StopDemande = false;
   line = Nettoyer_Ligne(line);
   const std::string block = Normaliser_Bloc(line);
@@ -557,7 +559,15 @@ uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
 
   showOrigin(session, v);
 
-  if (b.subProgram == 77 || b.subProgram == 79) return 0;
+  if (b.subProgram == 77) {
+    // A trailing comment must not lend the call an H.
+    executeG77(session, Avant_Premier(block, "("), line, run);
+    return 0;
+  }
+  if (b.subProgram == 79) {
+    executeG79(session, block, line, target, run);
+    return 0;
+  }
 
   if (b.hasMotion && b.hasCoordinate) {
     int16_t code = b.motion;

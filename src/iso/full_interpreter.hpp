@@ -24,6 +24,9 @@ struct BlockRun {
   // 6 arc result 2, 9 other arc result.
   int16_t eventKind = 0;
   bool programEnd = false;  // out: M2 or M30
+  // Out: a G79 of the main program selected its target block in the editor; the run goes
+  // on from the start of the selection.
+  bool jumped = false;
 };
 
 // Event kinds of BlockRun::eventKind.
