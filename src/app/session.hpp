@@ -16,6 +16,8 @@
 #include "config/text_table.hpp"
 #include "config/user_settings.hpp"
 #include "iso/block_reader.hpp"
+#include "iso/evaluator.hpp"
+#include "iso/machine_state.hpp"
 #include "iso/simple_interpreter.hpp"
 #include "mesh/mesh_record.hpp"
 #include "motion/geometry.hpp"
@@ -53,6 +55,12 @@ struct RunCounters {
   int64_t lines = 0;
   int64_t moves = 0;
   int64_t toolChanges = 0;
+};
+
+// Collisions reported by the straight moves; the arcs compare them around their chords.
+struct CollisionCounts {
+  int64_t tool = 0;
+  int64_t holder = 0;
 };
 
 // Everything a running program shares: one per application window, one per test.
@@ -115,6 +123,26 @@ struct Session {
   uint32_t cutColour = kDefaultToolColour;
 
   RunCounters counters;
+
+  // The full interpreter: machine and block state, expression variables, G77/G79 state,
+  // and what the simulation tree shows of a stepped run.
+  MachineState machine;
+  BlockState blockState;
+  Vars evaluatorVariables;
+  SubProgramState subPrograms;
+  std::vector<EventRecord> EventList;
+  std::vector<ToolChangeEntry> ToolChangeList;
+  ProgramExtent programExtent;
+  double machiningTime = 0;
+  std::string programFileName;
+  std::string partFileName;
+  // The part mesh; its placement is recorded with the events.
+  MeshRecord mesh;
+  CollisionCounts collisions;
+  // Caption text that follows the units of the full interpreter ("Halvicor (mm)").
+  std::string unitsCaption;
+  // Told of every line the full interpreter executes (G77 blocks included).
+  std::function<void(std::string_view line, int32_t position)> onBlock;
   // When set, every straight move is appended here (tests, traces).
   std::vector<MoveRecord>* moveTrace = nullptr;
   // The clock of the status texts; tests fix it.

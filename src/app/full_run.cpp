@@ -1,0 +1,135 @@
+#include "app/full_run.hpp"
+
+#include <string>
+
+#include "app/program_editor.hpp"
+#include "app/session.hpp"
+#include "iso/full_interpreter.hpp"
+#include "iso/interpreter_messages.hpp"
+#include "iso/simple_interpreter.hpp"
+#include "iso/simulation_tree.hpp"
+#include "iso/sub_programs.hpp"
+#include "motion/geometry.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr const char* kNoSituation = "Vous devez charger un fichier !!!!!";
+constexpr const char* kNoProgram = "Vous devez ouvrir un fichier Iso pour le simuler !!!!!";
+
+// The text shown when a run stops on a request: the depth guard of G77 names itself.
+std::string stopText(const Session& session) {
+  return session.subPrograms.depthExceeded ? subProgramDepthText() : interpreterMessage(1641);
+}
+
+}  // namespace
+
+bool Simuler_Ligne_Suivante(Session& session, ProgramEditor& editor) {
+  if (!session.SituationChargee) {
+    session.Afficher_Statut(interpreterMessage(2012), 0);
+    return true;
+  }
+  session.StopDemande = false;
+  session.subPrograms.depthExceeded = false;
+  Selectionner_Ligne(editor);
+  BlockRun run;
+  run.editor = &editor;
+  run.position = editor.selectionStart();
+  run.lineNumber = 1;
+  std::string line = editor.selectedText();
+  editor.setSelectionColor(Executer_Bloc(session, line, run));
+  if (run.eventKind != event_kind::kNone) AddLatestEvent(session, run.eventKind);
+  editor.setSelection(editor.selectionStart() + (run.jumped ? 0 : editor.selectionLength()), 0);
+  return true;
+}
+
+bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpointsArmed,
+                         int32_t& position) {
+  session.StopDemande = false;
+  session.subPrograms.depthExceeded = false;
+  editor.setSelection(editor.selectionStart(), 0);
+  const int64_t fileSize = Taille_Fichier(session.FichierIso);
+  if (editor.selectionStart() == fileSize) {
+    editor.setSelection(0, static_cast<int32_t>(fileSize));
+    editor.setSelectionColor(0);
+    editor.setSelectionUnderline(false);
+    editor.setSelectionBold(false);
+    RAZ_Interpreteur(session);
+    editor.setSelection(0, 0);
+  }
+  int32_t lineNumber = 0;
+  for (;;) {
+    position = editor.selectionStart();
+    Selectionner_Ligne(editor);
+    if (breakpointsArmed && editor.selectionBullet()) {
+      session.Afficher_Statut(interpreterMessage(1677), 2);
+      return false;
+    }
+    breakpointsArmed = true;
+
+    BlockRun run;
+    run.editor = &editor;
+    run.position = position;
+    run.lineNumber = ++lineNumber;
+    std::string line = editor.selectedText();
+    editor.setSelectionColor(Executer_Bloc(session, line, run));
+    session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
+
+    switch (run.eventKind) {
+      case event_kind::kNone:
+      case event_kind::kToolChange:
+        break;
+      case event_kind::kAssignment:
+      case event_kind::kProgramStop:
+        if (!session.EventList.empty()) session.EventList.back().programPosition = position;
+        break;
+      default:
+        if (!session.EventList.empty()) session.EventList.back().programPosition = position;
+        if (session.ArretSurErreur) return false;
+        break;
+    }
+    if (session.StopDemande) {
+      session.Afficher_Statut(stopText(session), 2);
+      return false;
+    }
+    if (run.programEnd) break;
+    if (run.jumped) {
+      editor.setSelection(editor.selectionStart(), 0);
+      continue;
+    }
+    const int32_t before = editor.selectionStart();
+    editor.setSelection(before + editor.selectionLength(), 0);
+    // The last line may have no line break: past it there is nothing more to run.
+    if (editor.selectionStart() == before || editor.selectionStart() >= editor.length()) break;
+  }
+  return true;
+}
+
+bool continueCommand(Session& session, ProgramEditor& editor) {
+  if (!session.SituationChargee) {
+    session.Afficher_Statut(kNoSituation, 2);
+    return false;
+  }
+  if (session.FichierIso.empty()) {
+    session.Afficher_Statut(kNoProgram, 2);
+    return false;
+  }
+  Selectionner_Ligne(editor);
+  editor.setSelection(editor.selectionStart() + editor.selectionLength(), 0);
+  int32_t position = 0;
+  const bool completed = Continuer_Programme(session, editor, false, position);
+  BuildSimulationTree(session);
+  return completed;
+}
+
+bool runFullProgram(Session& session, ProgramEditor& editor) {
+  if (!Analyser_Fichier(session, session.FichierIso, true)) return false;
+  editor.setSelection(0, 0);
+  int32_t position = 0;
+  const bool completed = Continuer_Programme(session, editor, false, position);
+  BuildSimulationTree(session);
+  return completed;
+}
+
+}  // namespace tarvelo

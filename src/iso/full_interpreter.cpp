@@ -1,0 +1,586 @@
+#include "iso/full_interpreter.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/run_loop.hpp"
+#include "app/session.hpp"
+#include "base/text.hpp"
+#include "iso/block_reader.hpp"
+#include "iso/evaluator.hpp"
+#include "iso/interpreter_messages.hpp"
+#include "iso/sub_programs.hpp"
+#include "motion/arc_move.hpp"
+#include "motion/linear_move.hpp"
+#include "motion/tool_change.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+bool has(std::string_view text, char c) {
+  return text.find(c) != std::string_view::npos;
+}
+bool has(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether a word's text is one number and nothing else. Only a test: the value is read by
+// the common number reader.
+bool isWholeNumber(std::string_view t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < t.size() && isDigit(t[i]))
+    ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && isDigit(t[i]))
+      ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t exponent = 0;
+    while (i < t.size() && isDigit(t[i]))
+      ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == t.size();
+}
+
+// T, F, S and M count only when the text after their first occurrence, up to its first
+// blank, is a number.
+bool numericWord(std::string_view block, char letter) {
+  const auto at = block.find(letter);
+  if (at == std::string_view::npos) return false;
+  return isWholeNumber(Avant_Premier(block.substr(at + 1), " "));
+}
+
+// The number after the first (or last) occurrence of a letter, cut at its first blank.
+double numberAfterFirst(std::string_view text, std::string_view letter) {
+  return readNumber(Avant_Premier(Apres_Premier(text, letter), " "));
+}
+double numberAfterLast(std::string_view text, std::string_view letter) {
+  return readNumber(Avant_Premier(Apres_Dernier(text, letter), " "));
+}
+
+// The text after the first occurrence of a part of any length (the cutting helpers take
+// one-character separators only); the whole text when it is absent.
+std::string_view afterPart(std::string_view text, std::string_view part) {
+  const auto at = text.find(part);
+  return at == std::string_view::npos ? text : text.substr(at + part.size());
+}
+
+int16_t toInt16(double integerPart) {
+  if (!(integerPart == integerPart)) return 0;
+  if (integerPart <= std::numeric_limits<int16_t>::min())
+    return std::numeric_limits<int16_t>::min();
+  if (integerPart >= std::numeric_limits<int16_t>::max())
+    return std::numeric_limits<int16_t>::max();
+  return static_cast<int16_t>(integerPart);
+}
+
+std::string message(int id) {
+  return interpreterMessage(id);
+}
+
+void applyGCode(Session& session, int32_t code, bool& incremental) {
+  BlockState& b = session.blockState;
+  MachineState& m = session.machine;
+  switch (code) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 23:
+      b.motion = static_cast<int16_t>(code);
+      b.hasMotionG = true;
+      break;
+    case 17:
+    case 18:
+    case 19:
+    case -17:
+    case -18:
+    case -19:
+      b.plane = static_cast<int16_t>(code < 0 ? -code : code);
+      break;
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+      b.compensationCode = static_cast<int16_t>(code);
+      b.hasCompensationG = true;
+      break;
+    case 51:
+      b.mirror = 51;
+      break;
+    case 53:
+    case 54:
+    case 59:
+      incremental = false;
+      b.origin = static_cast<int16_t>(code);
+      break;
+    case 70:
+    case 71:
+      b.units = static_cast<int16_t>(code);
+      m.unitsText = code == 70 ? "IN" : "MM";
+      Appliquer_Unite(session);
+      break;
+    case 77:
+    case 79:
+      b.subProgram = static_cast<int16_t>(code);
+      b.hasMotionG = false;
+      break;
+    case 90:
+      b.distance = 90;
+      incremental = false;
+      break;
+    case 91:
+      b.distance = 91;
+      incremental = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void resetAtProgramEnd(Session& session) {
+  MachineState& m = session.machine;
+  m.AxisFactors = {1, 1, 1, 1, 1, 1};
+  m.arcReversal = false;
+  m.fValue = 0;
+  m.sValue = 0;
+  m.spindle.clear();
+  m.coolant.clear();
+  m.compensation.clear();
+}
+
+// An assignment Ln=expression. Returns with nothing done for a number outside the table.
+void assign(Session& session, std::string_view block) {
+  const int32_t n = roundToInt32(numberAfterFirst(block, "L"));
+  auto& table = session.variables.l;
+  if (n < 0 || static_cast<size_t>(n) >= table.size()) {
+    session.Afficher_Statut("L" + std::to_string(n) + " : variable hors de la table L0..L" +
+                                std::to_string(table.size() - 1) + ", affectation ignorée",
+                            0);
+    return;
+  }
+  const double value = Evaluer(Apres_Dernier(block, "="), session.evaluatorVariables, session.ui);
+  table[n] = value;
+  Definir_Variable(session.evaluatorVariables, session.ui, "L" + std::to_string(n), value);
+  session.Afficher_Statut(message(1681) + std::to_string(n) + "=" + numberText(value), 0);
+  session.blockState.assignment = n;
+}
+
+void readMWord(Session& session, std::string_view block) {
+  BlockState& b = session.blockState;
+  MachineState& m = session.machine;
+  m.M = roundToInt16(numberAfterLast(block, "M"));
+  b.hasM = true;
+  switch (m.M) {
+    case 3:
+      m.spindle = "M03";
+      b.hasSpindleM = true;
+      break;
+    case 4:
+      m.spindle = "M04";
+      b.hasSpindleM = true;
+      break;
+    case 5:
+      m.spindle = "M05";
+      b.hasSpindleM = true;
+      break;
+    case 66:
+      m.M = 6;
+      break;
+    case 8:
+      m.coolant = "M08";
+      b.hasCoolantM = true;
+      break;
+    case 9:
+      m.coolant = "M09";
+      b.hasCoolantM = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// X, Y, Z, then C, B, A (C only without "$C"), I, J, K and R.
+void readCoordinates(Session& session, std::string_view block, BlockValues& v) {
+  BlockState& b = session.blockState;
+  const IsoVariables& vars = session.variables;
+  auto axis = [&](char letter, double& value, bool& flag) {
+    if (!has(block, letter)) return;
+    value = Valeur_Mot(block, std::string_view(&letter, 1), vars);
+    flag = true;
+    b.hasCoordinate = true;
+  };
+  axis('X', v.X, b.hasX);
+  axis('Y', v.Y, b.hasY);
+  axis('Z', v.Z, b.hasZ);
+  if (!has(block, "$C")) axis('C', v.C, b.hasC);
+  axis('B', v.B, b.hasB);
+  axis('A', v.A, b.hasA);
+
+  auto centre = [&](char letter, double& value, bool& flag) {
+    const std::string numbered = std::string(1, letter) + "1=";
+    const std::string absolute = std::string(1, letter) + "=AC(";
+    const std::string_view forms[] = {numbered, absolute};
+    bool found = false;
+    for (std::string_view form : forms) {
+      if (!found && has(block, form)) {
+        value = Valeur_Mot(afterPart(block, form), "", vars);
+        found = true;
+      }
+    }
+    if (!found && has(block, letter)) {
+      value = Valeur_Mot(block, std::string_view(&letter, 1), vars);
+      found = true;
+    }
+    if (found) {
+      flag = true;
+      b.hasCoordinate = true;
+    }
+  };
+  centre('I', v.I, b.hasI);
+  centre('J', v.J, b.hasJ);
+  centre('K', v.K, b.hasK);
+
+  if (has(block, 'R')) {
+    session.machine.R = Valeur_Mot(block, "R", vars);
+    b.hasR = true;
+    b.hasCoordinate = true;
+  }
+}
+
+// The end of the block's move on the six axes.
+Axes6 targetOf(const Session& session, const BlockValues& v) {
+  const BlockState& b = session.blockState;
+  const MachineState& m = session.machine;
+  Axes6 t = m.position;
+  if (m.incremental) {
+    t.x += v.X;
+    t.y += v.Y;
+    t.z += v.Z;
+    t.a += v.A;
+    t.b += v.B;
+    t.c += v.C;
+    return t;
+  }
+  if (b.hasX) t.x = v.X;
+  if (b.hasY) t.y = v.Y;
+  if (b.hasZ) t.z = v.Z;
+  if (b.hasA) t.a = v.A;
+  if (b.hasB) t.b = v.B;
+  if (b.hasC) t.c = v.C;
+  return t;
+}
+
+void scale(Session& session, BlockValues& v) {
+  const MachineState& m = session.machine;
+  const double units = m.unitsFactor;
+  const auto& f = m.AxisFactors;
+  v.X *= units * f[0];
+  v.Y *= units * f[1];
+  v.Z *= units * f[2];
+  v.I *= units * f[0];
+  v.J *= units * f[1];
+  v.K *= units * f[2];
+  v.A *= f[3];
+  v.B *= f[4];
+  v.C *= f[5];
+  if (session.blockState.hasR) session.machine.R *= units;
+}
+
+// The linear move of the full interpreter: from the machine position to the target, with
+// the block's line position; the position becomes the target.
+void linearMove(Session& session, const Axes6& target, const BlockRun& run) {
+  session.PointCourant = session.machine.position.xyz();
+  Noter_Point(session, target.x, target.y, target.z);
+  Execute_Deplacement_Lineaire(session, session.PointPrecedent, session.PointCourant, run.position,
+                               run.lineNumber, false);
+  session.machine.position = target;
+}
+
+// An arc of direction 2 or 3 from the machine position to the target; its collision
+// outcome becomes an event.
+void arcMove(Session& session, int16_t direction, const Axes6& target, const BlockValues& v,
+             const std::string& line, BlockRun& run) {
+  MachineState& m = session.machine;
+  Point3 centre{v.I, v.J, v.K};
+  Point3 normal;
+  Axes6 mid;
+  const Axes6 start = m.position;
+  if (!Centre_Arc(direction, start, target, centre, normal, m.R, session.blockState.plane, mid)) {
+    session.ui.messageBox("Rayon " + numberText(m.R) +
+                              " trop petit pour joindre le début et la fin de l'arc : bloc ignoré",
+                          "Arc", MessageButtons::Ok, MessageIcon::Critical);
+    return;
+  }
+  const int16_t result =
+      Execute_Deplacement_Circulaire(session, m.position, run.recordPath, target, mid, start,
+                                     centre, normal, m.R, direction, run.position, run.lineNumber);
+  if (result == arc_result::kNone) return;
+  const bool clockwise = direction == 2;
+  if (result == 1) {
+    Ajouter_Evenement(session, 1, message(clockwise ? 1691 : 1694), target.xyz(), line, false, 0,
+                      "");
+    run.eventKind = event_kind::kArc1;
+  } else if (result == 2) {
+    Ajouter_Evenement(session, 2, message(clockwise ? 1692 : 1695), target.xyz(), line, false, 0,
+                      "");
+    run.eventKind = event_kind::kArc2;
+  } else {
+    Ajouter_Evenement(session, result, message(clockwise ? 1693 : 1696), target.xyz(), line, false,
+                      0, "");
+    run.eventKind = event_kind::kArcOther;
+  }
+}
+
+void showOrigin(Session& session, const BlockValues& v) {
+  BlockState& b = session.blockState;
+  MachineState& m = session.machine;
+  if (b.origin == 54 || b.origin == 59) {
+    if (b.hasX) m.ProgramOrigin.x = v.X;
+    if (b.hasY) m.ProgramOrigin.y = v.Y;
+    if (b.hasZ) m.ProgramOrigin.z = v.Z;
+    const double units = m.unitsFactor;
+    session.ui.showProgramOrigin(
+        {m.ProgramOrigin.x / units, m.ProgramOrigin.y / units, m.ProgramOrigin.z / units});
+    b.origin = 0;
+  } else if (b.origin == 53) {
+    b.origin = 0;
+  }
+}
+
+}  // namespace
+
+void Init_Bloc(BlockState& state) {
+  state = BlockState{};
+}
+
+void Appliquer_Unite(Session& session) {
+  MachineState& m = session.machine;
+  if (m.unitsText == "IN") {
+    m.unitsFactor = 25.4f;
+  } else {
+    m.unitsText = "MM";
+    m.unitsFactor = 1;
+  }
+  session.unitsCaption = std::string("Halvicor (") + (m.unitsText == "IN" ? "in" : "mm") + ")";
+}
+
+void Lire_Codes_G(Session& session, std::string_view text, bool& incremental) {
+  std::string rest(text);
+  while (has(rest, 'G')) {
+    std::string part = Apres_Premier(rest, "G");
+    applyGCode(session, roundToInt32(readNumber(Avant_Premier(part, " "))), incremental);
+    session.blockState.hasGWord = true;
+    rest = has(part, ' ') ? Apres_Premier(part, " ") : std::move(part);
+  }
+}
+
+uint32_t Analyser_Bloc(Session& session, std::string_view normalised, BlockValues& v,
+                       bool& incremental) {
+  BlockState& b = session.blockState;
+  MachineState& m = session.machine;
+  Init_Bloc(b);
+  if (has(normalised, '%')) {
+    Lire_Codes_G(session, normalised, incremental);
+    return 0;
+  }
+  const BlockLine line = classifyLine(normalised);
+  b.blockDelete = line.blockDelete;
+  if (line.hasNumber) {
+    b.hasN = true;
+    m.N = line.number;
+  }
+  if (line.comment) return 0;
+  std::string block = line.body;
+
+  if (has(block, "$L") ||
+      (has(block, 'L') && has(block, '=') && !has(block, "G77") && !has(block, "G79"))) {
+    assign(session, block);
+    return 0;
+  }
+  const IsoVariables& vars = session.variables;
+  if (numericWord(block, 'T')) {
+    m.T = toInt16(std::trunc(Valeur_Mot(block, "T", vars)));
+    b.hasT = true;
+  }
+  if (numericWord(block, 'F')) {
+    const double f = Valeur_Mot(block, "F", vars);
+    m.fText = numberText(f);
+    m.fValue = static_cast<float>(f);
+    b.hasF = true;
+  }
+  if (numericWord(block, 'S')) {
+    const double s = Valeur_Mot(block, "S", vars);
+    m.sText = numberText(s);
+    m.sValue = static_cast<float>(s);
+    b.hasS = true;
+  }
+  bool programEnd = false;
+  if (numericWord(block, 'M')) {
+    readMWord(session, block);
+    if (m.M == 2 || m.M == 30) {
+      resetAtProgramEnd(session);
+      programEnd = true;
+    }
+  }
+  if (!programEnd) {
+    Lire_Codes_G(session, block, incremental);
+    if (has(block, "CIP")) {
+      b.motion = 23;
+      b.hasMotionG = true;
+      block = std::string(afterPart(block, "CIP"));
+    }
+    m.H = roundToInt16(Valeur_Mot(block, "H", vars));
+    b.hasH = has(block, 'H');
+    readCoordinates(session, block, v);
+  }
+
+  if (b.distance == 90) incremental = false;
+  if (b.distance == 91) incremental = true;
+  if (b.hasMotionG && b.motion >= 0 && b.motion <= 3) b.hasMotion = true;
+  if (programEnd) return 0;
+
+  if (b.hasGWord) {
+    if (b.subProgram == 77 || b.subProgram == 79 || b.origin == 53 || b.origin == 54 ||
+        b.origin == 59) {
+      return 0;
+    }
+    switch (b.compensationCode) {
+      case 40:
+      case 41:
+      case 42:
+        m.compensation = "G" + std::to_string(b.compensationCode);
+        break;
+      default:
+        break;
+    }
+    if (b.mirror == 51) {
+      const std::pair<char, bool> axes[] = {{'X', b.hasX}, {'Y', b.hasY}, {'Z', b.hasZ},
+                                            {'A', b.hasA}, {'B', b.hasB}, {'C', b.hasC}};
+      for (size_t i = 0; i < std::size(axes); ++i) {
+        if (!axes[i].second) continue;
+        const bool minus = has(block, std::string{axes[i].first, '-'});
+        m.AxisFactors[i] = minus ? -1 : 1;
+        m.arcReversal = minus;
+      }
+    }
+    return 0;
+  }
+  if (b.hasCoordinate) b.hasMotion = true;
+  return 0;
+}
+
+void Ajouter_Evenement(Session& session, int16_t kind, std::string_view text, const Point3& target,
+                       std::string_view blockText, bool inSubProgram, int32_t repeat,
+                       std::string_view callingBlock) {
+  EventRecord e;
+  e.kind = kind;
+  e.message = text;
+  e.target = target;
+  e.blockText = blockText;
+  e.position = session.machine.position;
+  e.placement = session.mesh.position;
+  e.placementAngle = session.mesh.angle;
+  e.programOrigin = session.machine.ProgramOrigin;
+  e.inSubProgram = inSubProgram;
+  e.repeat = repeat;
+  e.callingBlock = callingBlock;
+  session.EventList.push_back(std::move(e));
+}
+
+uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
+  MachineState& m = session.machine;
+  const BlockState& b = session.blockState;
+  run.eventKind = event_kind::kNone;
+  run.jumped = false;
+  session.StopDemande = false;
+  line = Nettoyer_Ligne(line);
+  const std::string block = Normaliser_Bloc(line);
+  if (block.empty()) return 0;
+  if (session.onBlock) session.onBlock(line, run.position);
+
+  m.M = kNoMCode;
+  BlockValues v;
+  Analyser_Bloc(session, block, v, m.incremental);
+
+  if (b.assignment >= 0) {
+    const int32_t n = b.assignment;
+    // L0 is written but reported nowhere.
+    if (n > 0) {
+      Ajouter_Evenement(
+          session, 4, message(1633) + std::to_string(n) + "=" + numberText(session.variables.l[n]),
+          {}, line, false, 0, "");
+      run.eventKind = event_kind::kAssignment;
+    }
+    return 0;
+  }
+
+  scale(session, v);
+  const Axes6 target = targetOf(session, v);
+
+  const bool toolWord = b.hasT && m.M != 6;
+  if (toolWord || m.M == 6) {
+    run.eventKind = event_kind::kToolChange;
+    const ToolRecord* tool =
+        m.T >= 0 && static_cast<size_t>(m.T) < session.tools.size() ? &session.tools[m.T] : nullptr;
+    session.ToolChangeList.push_back(
+        {"T" + std::to_string(m.T) + " - (" + (tool ? tool->Nom : "") + ")", m.T, line,
+         run.lineNumber});
+    if (!Changer_Outil(session, m.T)) session.Afficher_Statut(message(1623), toolWord ? 2 : 3);
+    return 0;
+  }
+  if (m.M == 0) {
+    Ajouter_Evenement(session, 5, message(1624), target.xyz(), line, false, 0, "");
+    run.eventKind = event_kind::kProgramStop;
+    m.release = false;
+    while (!m.release && !session.StopDemande)
+      session.ui.processEvents();
+    if (session.StopDemande) {
+      session.Afficher_Statut(message(1625), 2);
+      return 0;
+    }
+  } else if (m.M == 2 || m.M == 30) {
+    run.programEnd = true;
+    return 0;
+  }
+
+  showOrigin(session, v);
+
+  if (b.subProgram == 77) {
+    // A trailing comment must not lend the call an H.
+    executeG77(session, Avant_Premier(block, "("), line, run);
+    return 0;
+  }
+  if (b.subProgram == 79) {
+    executeG79(session, block, line, target, run);
+    return 0;
+  }
+
+  if (b.hasMotion && b.hasCoordinate) {
+    int16_t code = b.motion;
+    if (m.arcReversal && (code == 2 || code == 3)) code = code == 2 ? 3 : 2;
+    if (code == 0 || code == 1) linearMove(session, target, run);
+    if (code == 2 || code == 3) arcMove(session, code, target, v, line, run);
+  }
+
+  if (session.StopDemande) {
+    session.Afficher_Statut(message(1641), 2);
+    return 0;
+  }
+  return 0;
+}
+
+}  // namespace tarvelo

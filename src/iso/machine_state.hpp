@@ -1,0 +1,135 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <vector>
+
+#include "base/point3.hpp"
+#include "iso/block_table.hpp"
+
+namespace tarvelo {
+
+// A position or a move on the six axes X, Y, Z, A, B, C.
+struct Axes6 {
+  double x = 0, y = 0, z = 0, a = 0, b = 0, c = 0;
+
+  Point3 xyz() const { return {x, y, z}; }
+  friend bool operator==(const Axes6&, const Axes6&) = default;
+};
+
+// What the full interpreter keeps from one block to the next.
+struct MachineState {
+  Axes6 position;          // X Y Z in millimetres, after units and sign factors
+  bool release = false;    // ends the wait of a program stop M0
+  int32_t jumpTarget = 0;  // N number a running G77 range continues with after a G79
+  std::string unitsText = "MM";
+  float unitsFactor = 1;  // 25.4 in single precision for inches
+  bool incremental = false;
+  std::array<double, 6> AxisFactors{1, 1, 1, 1, 1, 1};  // sign of X Y Z A B C (G51)
+  // A mirror turns G2 into G3 and back; kept with the factors.
+  bool arcReversal = false;
+  Point3 ProgramOrigin;
+  int32_t N = 0;
+  int16_t H = 0;
+  int16_t M = 99;  // 99: no M word in the block
+  int16_t T = 0;
+  std::string fText = "0";
+  std::string sText = "0";
+  float fValue = 0;
+  float sValue = 0;
+  double R = 0;              // last radius, also left by the arcs given by their centre
+  std::string spindle;       // "M03", "M04", "M05"
+  std::string coolant;       // "M08", "M09"
+  std::string compensation;  // "G40", "G41", "G42"
+};
+
+// The block's own codes and the words it holds; reset at every block, so that a G code
+// acts only in the block that holds it.
+struct BlockState {
+  int16_t plane = 17;
+  int16_t motion = 1;
+  int16_t units = 71;
+  int16_t distance = 90;
+  int16_t cycle = 80;
+  int16_t origin = 0;
+  int16_t subProgram = 0;
+  int16_t mirror = 0;
+  int16_t compensationCode = 40;
+  // The L variable the block assigned, -1 when none.
+  int32_t assignment = -1;
+
+  bool hasCoordinate = false;  // any of X Y Z A B C I J K R
+  bool hasMotion = false;      // the block moves
+  bool hasX = false, hasY = false, hasZ = false, hasA = false, hasB = false, hasC = false;
+  bool hasI = false, hasJ = false, hasK = false, hasR = false;
+  bool blockDelete = false;
+  bool hasN = false;
+  bool hasGWord = false;
+  bool hasMotionG = false;
+  bool hasM = false, hasF = false, hasH = false, hasS = false, hasT = false;
+  bool hasSpindleM = false, hasCoolantM = false, hasCompensationG = false;
+};
+
+// The words of one block as programmed (before units and factors).
+struct BlockValues {
+  double X = 0, Y = 0, Z = 0, A = 0, B = 0, C = 0, I = 0, J = 0, K = 0;
+};
+
+// One simulation event, as the tree shows it.
+struct EventRecord {
+  int16_t kind = 0;
+  std::string message;
+  Point3 target;
+  std::string blockText;
+  Axes6 position;
+  Point3 placement;  // of the part mesh
+  double placementAngle = 0;
+  Point3 programOrigin;
+  double programOriginAngle = 0;
+  int16_t reserved = 0;
+  bool inSubProgram = false;
+  int32_t repeat = 0;
+  std::string callingBlock;
+  // Character offset of the line in the program; -1 until the continue run sets it.
+  int32_t programPosition = -1;
+};
+
+// A tool change met by the interpreter or by the program analysis.
+struct ToolChangeEntry {
+  std::string text;  // "T3 - (name)"
+  int16_t T = 0;
+  std::string blockText;
+  int32_t lineNumber = 0;
+};
+
+// The extent of the program seen by the analysis; it always includes 0.
+struct ProgramExtent {
+  Point3 min;
+  Point3 max;
+};
+
+// The small window that lists the blocks of a running G77 range.
+struct G77Window {
+  bool visible = false;
+  // Each block is appended after a line break, as the window's text grows.
+  std::string text;
+  std::vector<uint32_t> blockColours;
+};
+
+// G77 ranges and G79 jumps.
+struct SubProgramState {
+  BlockTable TableBlocsN;
+  bool DansSousProgramme = false;
+  int depth = 0;               // G77 calls running one inside the other
+  bool depthExceeded = false;  // the run was stopped because the calls went too deep
+  bool ModePasAPas = false;    // step mode: wait for ContinuerDemande after each block
+  bool ContinuerDemande = false;
+  G77Window window;
+};
+
+// Deepest nesting of G77 calls; a range that calls itself stops there.
+inline constexpr int kMaxSubProgramDepth = 64;
+
+}  // namespace tarvelo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tarvelo {
+
+struct Session;
+
+// Tree image of an event kind.
+int eventImage(int16_t kind);
+// Whether the tree shows the position of an event of this kind.
+bool eventShowsPosition(int16_t kind);
+
+// Replaces session.tree with the simulation layout: machine and origins, tool changes,
+// events, time and the extent of the program. Leaves CleFichier at "EVENEMENT".
+void BuildSimulationTree(Session& session);
+
+// Hangs the newest event (kind other than 0 and 2) or the newest tool change (kind 2)
+// under the current file key, then refreshes the time text.
+void AddLatestEvent(Session& session, int16_t kind);
+
+}  // namespace tarvelo

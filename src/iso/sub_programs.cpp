@@ -1,0 +1,252 @@
+#include "iso/sub_programs.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "app/program_editor.hpp"
+#include "app/run_loop.hpp"
+#include "app/session.hpp"
+#include "base/line_reader.hpp"
+#include "base/text.hpp"
+#include "base/utf16.hpp"
+#include "iso/block_reader.hpp"
+#include "iso/evaluator.hpp"
+#include "iso/full_interpreter.hpp"
+#include "iso/interpreter_messages.hpp"
+#include "iso/simple_interpreter.hpp"
+#include "iso/simulation_tree.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+bool has(std::string_view text, char c) {
+  return text.find(c) != std::string_view::npos;
+}
+
+std::string msg(int id) {
+  return interpreterMessage(id);
+}
+
+// The program file a G77 H calls: the number's digits, in the folder of the current
+// program. Nothing else of the block reaches the path.
+std::filesystem::path subProgramPath(const Session& session, int32_t H) {
+  const std::string& program = session.FichierIso;
+  const auto cut = program.find_last_of("/\\");
+  if (H <= 0 || cut == std::string::npos) return {};
+  return std::filesystem::path(program.substr(0, cut)) / std::to_string(H);
+}
+
+// Counts the G77 calls running one inside the other.
+struct DepthGuard {
+  explicit DepthGuard(SubProgramState& s) : state(s) { ++state.depth; }
+  ~DepthGuard() {
+    --state.depth;
+    state.DansSousProgramme = state.depth > 0;
+    if (state.depth == 0) state.window.visible = false;
+  }
+  SubProgramState& state;
+};
+
+// The character offset of `found` at a line start of the text, or -1.
+int32_t findBlockLine(const std::string& text, const std::string& found) {
+  for (size_t at = text.find(found); at != std::string::npos; at = text.find(found, at + 1)) {
+    if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') {
+      return textLength(std::string_view(text).substr(0, at));
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string subProgramDepthText() {
+  return "G77 : plus de " + std::to_string(kMaxSubProgramDepth) +
+         " appels imbriqués, simulation arrêtée";
+}
+
+G77Call Lire_G77(std::string_view block) {
+  G77Call call;
+  if (has(block, 'H')) {
+    call.H = roundToInt32(readNumber(Avant_Premier(Apres_Premier(block, "H"), " ")));
+    return call;
+  }
+  std::string rest = Apres_Premier(Apres_Premier(block, "G"), "N");
+  call.firstN = roundToInt32(readNumber(rest));
+  rest = Apres_Premier(rest, "N");
+  call.lastN = roundToInt32(readNumber(rest));
+  call.S = has(rest, 'S') ? roundToInt32(readNumber(Apres_Premier(rest, "S"))) : 1;
+  return call;
+}
+
+G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui) {
+  G79Jump jump;
+  jump.target =
+      roundToInt32(readNumber(Avant_Premier(Apres_Dernier(Apres_Premier(block, "G"), "N"), " ")));
+  std::string condition;
+  if (has(block, '[')) {
+    const auto open = block.find('[');
+    const auto close = block.rfind(']');
+    if (close != std::string_view::npos && close > open) {
+      condition = block.substr(open + 1, close - open - 1);
+    }
+  } else {
+    condition = trim(Avant_Dernier(Apres_Premier(block, "9"), "N"));
+  }
+  jump.result = condition.empty() ? true : Evaluer_Condition(condition, vars, ui);
+  return jump;
+}
+
+void executeG77(Session& session, std::string_view block, const std::string& line, BlockRun& run) {
+  SubProgramState& sp = session.subPrograms;
+  MachineState& m = session.machine;
+  if (sp.depth >= kMaxSubProgramDepth) {
+    session.Afficher_Statut(subProgramDepthText(), 2);
+    sp.depthExceeded = true;
+    session.StopDemande = true;
+    return;
+  }
+  const G77Call call = Lire_G77(block);
+  sp.window.visible = true;
+  DepthGuard depth(sp);
+  sp.DansSousProgramme = true;
+
+  if (call.H != 0) {
+    const std::filesystem::path path = subProgramPath(session, call.H);
+    if (!path.empty() && std::filesystem::is_regular_file(path)) Simuler_Fichier(session, path);
+    return;
+  }
+
+  sp.window.text.clear();
+  sp.window.blockColours.clear();
+  session.ui.processEvents();
+  const BlockTable& table = sp.TableBlocsN;
+  for (int32_t i = 1; i <= call.S; ++i) {
+    for (int64_t j = table.nextFrom(call.firstN); j >= 0 && j <= call.lastN;) {
+      if (session.StopDemande) {
+        if (!sp.depthExceeded) session.Afficher_Statut(msg(1641), 2);
+        return;
+      }
+      std::string text = table.at(j);
+      sp.window.text += "\r\n" + text;
+      session.ui.processEvents();
+
+      const size_t eventsBefore = session.EventList.size();
+      sp.window.blockColours.push_back(Executer_Bloc(session, text, run));
+      // Only an event this block recorded is completed (a tool change records none).
+      if (run.eventKind != event_kind::kNone && session.EventList.size() > eventsBefore) {
+        EventRecord& e = session.EventList.back();
+        e.inSubProgram = true;
+        e.repeat = i;
+        e.callingBlock = line;
+        e.placement = session.mesh.position;
+        e.placementAngle = session.mesh.angle;
+        e.programOrigin = m.ProgramOrigin;
+        e.programOriginAngle = 0;
+        BuildSimulationTree(session);
+      }
+      if (m.jumpTarget != 0) {
+        j = table.nextFrom(m.jumpTarget);
+        m.jumpTarget = 0;
+        continue;
+      }
+      if (sp.ModePasAPas) {
+        session.Afficher_Statut(msg(1675), 0);
+        sp.ContinuerDemande = false;
+        while (!sp.ContinuerDemande && !session.StopDemande)
+          session.ui.processEvents();
+        if (session.StopDemande) {
+          session.Afficher_Statut(msg(1641), 2);
+          return;
+        }
+      }
+      if (run.programEnd) {
+        session.Afficher_Statut(msg(1676), 0);
+        return;
+      }
+      j = table.nextFrom(j + 1);
+    }
+  }
+}
+
+void executeG79(Session& session, std::string_view block, const std::string& line,
+                const Axes6& target, BlockRun& run) {
+  SubProgramState& sp = session.subPrograms;
+  const G79Jump jump = Lire_G79(block, session.evaluatorVariables, session.ui);
+  if (session.StopDemande) {
+    session.Afficher_Statut(msg(1641), 2);
+    return;
+  }
+  const std::string& found = sp.TableBlocsN.at(jump.target);
+  if (!jump.result || found.empty()) return;
+  const std::string text = msg(1642) + std::to_string(jump.target);
+  if (sp.DansSousProgramme) {
+    session.machine.jumpTarget = jump.target;
+  } else {
+    if (!run.editor) return;
+    const int32_t at = findBlockLine(run.editor->text(), found);
+    if (at < 0) return;
+    run.editor->setSelection(at, textLength(found));
+    run.jumped = true;
+  }
+  Ajouter_Evenement(session, 6, text, target.xyz(), line, false, 0, "");
+  BuildSimulationTree(session);
+}
+
+bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool keepLists) {
+  session.etatSimple.motionCode = kNoMotion;
+  session.PathPoints.assign(1, PathPoint{});
+  SubProgramState& sp = session.subPrograms;
+  sp.TableBlocsN.clear();
+  session.StopDemande = false;
+  session.ui.setBusy(true);
+  LineReader reader(path);
+  if (path.empty() || !reader.isOpen()) {
+    session.ui.setBusy(false);
+    return false;
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  const int64_t total = ec ? 0 : static_cast<int64_t>(size);
+
+  BlockValues values;
+  bool incremental = false;
+  int32_t lineNumber = 0;
+  ProgramExtent& zone = session.programExtent;
+  std::string line;
+  while (reader.next(line)) {
+    ++lineNumber;
+    const std::string block = Normaliser_Bloc(line);
+    session.machine.M = kNoMCode;
+    Analyser_Bloc(session, block, values, incremental);
+    const BlockState& b = session.blockState;
+    if (b.hasN) sp.TableBlocsN.store(session.machine.N, Nettoyer_Ligne(line));
+    if (b.hasT && session.machine.M != 6) {
+      const int16_t T = session.machine.T;
+      const bool slot = T >= 0 && static_cast<size_t>(T) < session.tools.size();
+      session.ToolChangeList.push_back(
+          {"T" + std::to_string(T) + " - (" + (slot ? session.tools[T].Nom : std::string()) + ")",
+           T, Nettoyer_Ligne(line), lineNumber});
+    }
+    zone.min = {std::min(zone.min.x, values.X), std::min(zone.min.y, values.Y),
+                std::min(zone.min.z, values.Z)};
+    zone.max = {std::max(zone.max.x, values.X), std::max(zone.max.y, values.Y),
+                std::max(zone.max.z, values.Z)};
+    session.ui.progress(reader.bytesRead(), total);
+    session.ui.processEvents();
+    if (session.StopDemande) {
+      session.Afficher_Statut(msg(1641), 2);
+      break;
+    }
+  }
+  if (!keepLists) {
+    session.EventList.clear();
+    session.ToolChangeList.clear();
+  }
+  BuildSimulationTree(session);
+  session.ui.setBusy(false);
+  Init_Bloc(session.blockState);
+  return true;
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,226 @@
+#include "app/full_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/memory_ports.hpp"
+#include "app/session.hpp"
+#include "base/atomic_file.hpp"
+#include "base/encoding.hpp"
+#include "iso/simulation_tree.hpp"
+
+namespace tarvelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FullRunTest : public ::testing::Test {
+ protected:
+  FullRunTest() {
+    session.SituationChargee = true;
+    session.moveTrace = &moves;
+    ui.onYield = [&](int) { session.machine.release = true; };
+  }
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tarvelo_full_run_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // The program both on disk (FichierIso) and in the editor.
+  void load(const std::string& text) {
+    const fs::path p = dir / "prog.nc";
+    std::ofstream(p, std::ios::binary) << text;
+    session.FichierIso = p.string();
+    editor.setText(text);
+  }
+  int32_t lineStart(int line) const {
+    const std::string text = editor.text();
+    size_t at = 0;
+    for (int i = 1; i < line; ++i)
+      at = text.find('\n', at) + 1;
+    return static_cast<int32_t>(at);
+  }
+  std::vector<double> xs() const {
+    std::vector<double> out;
+    for (const auto& m : moves)
+      out.push_back(m.end.x);
+    return out;
+  }
+
+  fs::path dir;
+  RecordingUi ui;
+  Session session{ui};
+  MemoryEditor editor;
+  std::vector<MoveRecord> moves;
+};
+
+TEST_F(FullRunTest, NextLineRunsTheCaretLineAndMovesOn) {
+  load("G1 X1\r\nL2=5\r\nG1 X3\r\n");
+  BuildSimulationTree(session);
+  EXPECT_TRUE(Simuler_Ligne_Suivante(session, editor));
+  EXPECT_EQ(xs(), (std::vector<double>{1}));
+  EXPECT_EQ(editor.selectionStart(), 7);
+  EXPECT_TRUE(Simuler_Ligne_Suivante(session, editor));
+  EXPECT_EQ(session.variables.l[2], 5);
+  // The assignment's event hangs under the events of the current key.
+  EXPECT_TRUE(session.tree.contains("Pt_Event_1"));
+  EXPECT_EQ(session.tree.find("Pt_Event_1")->parent, "Event_EVENEMENT");
+  EXPECT_FALSE(session.tree.contains("Pt_Event_1_LPoint"));  // kind 4 shows no position
+  EXPECT_EQ(editor.selectionStart(), 13);
+
+  session.SituationChargee = false;
+  EXPECT_TRUE(Simuler_Ligne_Suivante(session, editor));
+  EXPECT_EQ(ui.status, "Vous devez charger la situation avant de simuler");
+  EXPECT_EQ(moves.size(), 1u);
+}
+
+TEST_F(FullRunTest, ContinueRunsToTheEndOnce) {
+  load("G1 X1\nG1 X2\nG1 X3");  // no line break after the last line
+  int32_t position = -1;
+  EXPECT_TRUE(Continuer_Programme(session, editor, false, position));
+  EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(position, 12);
+  EXPECT_EQ(moves[2].lineNumber, 3);
+  EXPECT_EQ(moves[2].linePosition, 12);
+}
+
+TEST_F(FullRunTest, ProgramEndStopsTheRun) {
+  load("G1 X1\nM30\nG1 X2\n");
+  int32_t position = 0;
+  EXPECT_TRUE(Continuer_Programme(session, editor, false, position));
+  EXPECT_EQ(xs(), (std::vector<double>{1}));
+}
+
+TEST_F(FullRunTest, BulletedLinesStopArmedRuns) {
+  load("G1 X1\nG1 X2\nG1 X3\nG1 X4\n");
+  editor.setSelection(lineStart(3), 1);
+  editor.setSelectionBullet(true);
+  editor.setSelection(0, 0);
+  int32_t position = 0;
+  EXPECT_FALSE(Continuer_Programme(session, editor, false, position));
+  EXPECT_EQ(xs(), (std::vector<double>{1, 2}));
+  EXPECT_EQ(ui.status, "Arrêt sur point d'arrêt");
+  // Started on the bulleted line, the run passes it.
+  editor.setSelection(lineStart(3), 0);
+  EXPECT_TRUE(Continuer_Programme(session, editor, false, position));
+  EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3, 4}));
+  // Armed from the start, it stops at once.
+  moves.clear();
+  editor.setSelection(lineStart(3), 0);
+  EXPECT_FALSE(Continuer_Programme(session, editor, true, position));
+  EXPECT_TRUE(moves.empty());
+}
+
+TEST_F(FullRunTest, StopOnErrorFollowsTheToggle) {
+  load("G2 X10 I5 J0\nG1 X20\n");
+  // One chord reports a tool collision: the arc gives an event of kind 1.
+  ui.onYield = [&](int n) {
+    if (n == 3) ++session.collisions.tool;
+  };
+  int32_t position = 0;
+  EXPECT_TRUE(Continuer_Programme(session, editor, false, position));
+  ASSERT_EQ(session.EventList.size(), 1u);
+  EXPECT_EQ(session.EventList[0].programPosition, 0);
+  EXPECT_EQ(session.machine.position.x, 20);
+
+  session.ArretSurErreur = true;
+  session.machine.position = {};
+  ui.yields = 0;
+  editor.setSelection(0, 0);
+  EXPECT_FALSE(Continuer_Programme(session, editor, false, position));
+  EXPECT_EQ(session.machine.position.x, 10);
+}
+
+TEST_F(FullRunTest, StopRequestEndsTheRun) {
+  load("G1 X1\nG1 X2\nG1 X3\n");
+  ui.onYield = [&](int n) {
+    if (n == 2) session.StopDemande = true;
+  };
+  int32_t position = 0;
+  EXPECT_FALSE(Continuer_Programme(session, editor, false, position));
+  EXPECT_EQ(xs(), (std::vector<double>{1, 2}));
+  EXPECT_EQ(ui.status, "Simulation arrêtée à la demande");
+}
+
+TEST_F(FullRunTest, CaretAtTheEndStartsAgainWithClearedColours) {
+  load("G1 X1\nG1 X2\n");
+  editor.setSelection(0, 5);
+  editor.setSelectionColor(255);
+  editor.setSelectionBold(true);
+  editor.setSelection(editor.length(), 0);
+  int32_t position = 0;
+  EXPECT_TRUE(Continuer_Programme(session, editor, false, position));
+  EXPECT_EQ(xs(), (std::vector<double>{1, 2}));
+  EXPECT_EQ(editor.formatAt(0).colour, 0u);
+  EXPECT_FALSE(editor.formatAt(0).bold);
+  EXPECT_EQ(session.PathPoints.size(), 2u);
+}
+
+TEST_F(FullRunTest, JumpInTheMainProgramGoesToTheTargetLine) {
+  load("N10 L1=L1+1\nN20 G91 G1 X1\nN30 G79 [L1<3] N10\nN40 G1 Y5\nN50 G79 N99\n");
+  ASSERT_TRUE(runFullProgram(session, editor));
+  // The analysis already counted once (L1 = 1): the run counts to 3 and jumps once.
+  EXPECT_EQ(xs(), (std::vector<double>{1, 2, 2}));
+  EXPECT_EQ(moves[2].end.y, 5);
+  EXPECT_EQ(session.variables.l[1], 3);
+  EXPECT_EQ(session.tree.children("Event_EVENEMENT").size(), session.EventList.size());
+}
+
+TEST_F(FullRunTest, ContinueCommandStartsAfterTheCaretLine) {
+  load("G1 X1\nG1 X2\nG1 X3\n");
+  editor.setSelection(2, 0);
+  EXPECT_TRUE(continueCommand(session, editor));
+  EXPECT_EQ(xs(), (std::vector<double>{2, 3}));
+  EXPECT_TRUE(session.tree.contains("EVENEMENT"));
+
+  session.FichierIso.clear();
+  EXPECT_FALSE(continueCommand(session, editor));
+  EXPECT_EQ(ui.status, "Vous devez ouvrir un fichier Iso pour le simuler !!!!!");
+  session.SituationChargee = false;
+  EXPECT_FALSE(continueCommand(session, editor));
+  EXPECT_EQ(ui.status, "Vous devez charger un fichier !!!!!");
+}
+
+// Programs written by others, read in place: they must run to their end without a fault.
+TEST(FullRunRealWorld, ProgramsRunToTheirEnd) {
+  const fs::path folder = "/work/shared/real-world/gcode";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no collection of real-world programs";
+  // Where some programs end: tort.ngc returns to X0 Y0 Z20 (its "m2" is lower case, no
+  // word); LHchips4.ngc ends on an arc, then rises to Z60 in a block with an M word.
+  const std::pair<const char*, Point3> kEnds[] = {{"tort.ngc", {0, 0, 20}},
+                                                  {"LHchips4.ngc", {1.669, -1.344, 60}}};
+  int ran = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    RecordingUi ui;
+    Session session(ui);
+    session.SituationChargee = true;
+    session.FichierIso = entry.path().string();
+    ui.onYield = [&](int) { session.machine.release = true; };
+    MemoryEditor editor(decodeFileText(readFileBytes(entry.path()).value_or("")).utf8);
+    runFullProgram(session, editor);
+    const Axes6& p = session.machine.position;
+    for (double v : {p.x, p.y, p.z, p.a, p.b, p.c})
+      EXPECT_TRUE(std::isfinite(v));
+    const std::string name = entry.path().filename().string();
+    for (const auto& [file, end] : kEnds) {
+      if (name == file) {
+        EXPECT_EQ(p.xyz(), end);
+      }
+    }
+    ++ran;
+  }
+  EXPECT_GT(ran, 0);
+}
+
+}  // namespace
+}  // namespace tarvelo

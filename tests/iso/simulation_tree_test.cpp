@@ -1,0 +1,97 @@
+#include "iso/simulation_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/memory_ports.hpp"
+#include "app/session.hpp"
+#include "iso/full_interpreter.hpp"
+
+namespace tarvelo {
+namespace {
+
+std::vector<std::string> keys(const Tree& tree, std::string_view parent) {
+  std::vector<std::string> out;
+  for (const auto* n : tree.children(parent))
+    out.push_back(n->key);
+  return out;
+}
+
+class SimulationTreeTest : public ::testing::Test {
+ protected:
+  RecordingUi ui;
+  Session session{ui};
+};
+
+TEST_F(SimulationTreeTest, LayoutOfAnEmptyRun) {
+  session.CheminSituation = "Base.dat";
+  session.CleFichier = "Fichier_3";
+  session.machine.position = {1.23456, -2, 3, 0, 0, 0};
+  session.machine.ProgramOrigin = {10, 20, 30};
+  BuildSimulationTree(session);
+  const Tree& tree = session.tree;
+  EXPECT_EQ(keys(tree, ""), (std::vector<std::string>{"MACHINE", "LISTE_OUTIL", "EVENEMENT"}));
+  EXPECT_EQ(tree.find("MACHINE")->text, "Base.dat");
+  EXPECT_TRUE(tree.find("MACHINE")->bold);
+  EXPECT_EQ(keys(tree, "MACHINE"),
+            (std::vector<std::string>{"OriginePièce", "OrigineProgramme", "Position0"}));
+  EXPECT_EQ(tree.find("Position0")->text, "Position X1.235 Y-2 Z3");
+  EXPECT_EQ(tree.find("OrigineProgramme")->text, "Origine programme X10 Y20 Z30 ED0");
+  EXPECT_EQ(tree.find("OrigineProgramme")->image, 38);
+  EXPECT_EQ(keys(tree, "EVENEMENT"),
+            (std::vector<std::string>{"Outil_EVENEMENT", "Event_EVENEMENT", "TEMPS", "ZONE"}));
+  EXPECT_EQ(tree.find("TEMPS_DEPLACEMENT")->text, "Temps d'usinage : 0s");
+  EXPECT_EQ(tree.find("PT_Maxi_Z")->image, 24);
+  EXPECT_FALSE(tree.contains("FICHIER_ISO"));
+  EXPECT_EQ(session.CleFichier, "EVENEMENT");
+}
+
+TEST_F(SimulationTreeTest, EventsShowTheirPositionByKind) {
+  const int16_t kinds[] = {1, 2, 3, 4, 5, 6, 7};
+  for (int16_t k : kinds)
+    Ajouter_Evenement(session, k, "e" + std::to_string(k), {}, "N1 X1", k == 5, 2, "N9 G77 N1 N1");
+  session.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
+  BuildSimulationTree(session);
+  const Tree& tree = session.tree;
+  const int images[] = {21, 19, 14, 20, 35, 17, 18};
+  for (size_t j = 0; j < std::size(kinds); ++j) {
+    const std::string key = "Pt_Event_" + std::to_string(j + 1);
+    ASSERT_TRUE(tree.contains(key)) << key;
+    EXPECT_EQ(tree.find(key)->image, images[j]) << key;
+    EXPECT_EQ(tree.contains(key + "_LPoint"), kinds[j] != 4 && kinds[j] != 6) << key;
+    EXPECT_EQ(tree.find(key + "_Ligne")->text, "N1 X1");
+    EXPECT_EQ(tree.contains(key + "_Cpt"), kinds[j] == 5) << key;
+  }
+  EXPECT_EQ(tree.find("Pt_Event_5_Cpt")->text, "Passage n° 2");
+  EXPECT_EQ(tree.find("Pt_Event_5_LigneAppel")->text, "N9 G77 N1 N1");
+  EXPECT_EQ(tree.find("Pt_Event_1_LPoint")->text, "X0 Y0 Z0 A0 B0 C0");
+  EXPECT_EQ(tree.find("Outil_1")->text, "T1 - (F)");
+  EXPECT_EQ(tree.find("Outil_1_Ligne")->text, "T1 M6");
+}
+
+TEST_F(SimulationTreeTest, LatestEventsHangUnderTheCurrentKey) {
+  BuildSimulationTree(session);
+  Ajouter_Evenement(session, 4, "Affectation L1=1", {}, "L1=1", false, 0, "");
+  AddLatestEvent(session, 3);
+  EXPECT_EQ(session.tree.find("Pt_Event_1")->parent, "Event_EVENEMENT");
+  EXPECT_FALSE(session.tree.contains("Pt_Event_1_LPoint"));
+
+  // Under a file node the groups are made when first needed.
+  session.tree.add("", "Fichier_0", "prog.nc", 2);
+  session.CleFichier = "Fichier_0";
+  Ajouter_Evenement(session, 5, "stop", {}, "M0", false, 0, "");
+  AddLatestEvent(session, 5);
+  EXPECT_EQ(session.tree.find("Event_Fichier_0")->parent, "Fichier_0");
+  EXPECT_EQ(session.tree.find("Pt_Event_2")->parent, "Event_Fichier_0");
+  session.ToolChangeList.push_back({"T2 - (X)", 2, "T2 M6", 4});
+  AddLatestEvent(session, 2);
+  EXPECT_EQ(session.tree.find("Outil_1")->parent, "Outil_Fichier_0");
+  session.machiningTime = 125;
+  AddLatestEvent(session, 0);
+  EXPECT_EQ(session.tree.find("TEMPS_DEPLACEMENT")->text, "Temps d'usinage : 2mn 5s");
+}
+
+}  // namespace
+}  // namespace tarvelo
