@@ -104,7 +104,8 @@ struct Session {
   ViewValues view;
   // What the situation file configures besides the stock and the tools.
   Configuration config;
-  // The part mesh, its extent and the file it came from.
+  // The part mesh, its extent and the file it came from; its placement is recorded with
+  // the events of the full interpreter.
   MeshRecord mesh;
   MeshBox meshBox;
   std::filesystem::path StlPath;
@@ -136,8 +137,6 @@ struct Session {
   double machiningTime = 0;
   std::string programFileName;
   std::string partFileName;
-  // The part mesh; its placement is recorded with the events.
-  MeshRecord mesh;
   CollisionCounts collisions;
   // Caption text that follows the units of the full interpreter ("Halvicor (mm)").
   std::string unitsCaption;
