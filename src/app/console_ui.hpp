@@ -17,6 +17,7 @@ class ConsoleUi : public UiPort {
   MessageAnswer messageBox(std::string_view text, std::string_view title, MessageButtons buttons,
                            MessageIcon icon) override;
   void processEvents() override {}
+  bool canWaitForOperator() const override { return false; }
 
   bool quiet = false;
 

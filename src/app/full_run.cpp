@@ -72,6 +72,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     run.editor = &editor;
     run.position = position;
     run.lineNumber = ++lineNumber;
+    ++session.counters.lines;
     std::string line = editor.selectedText();
     editor.setSelectionColor(Executer_Bloc(session, line, run));
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
@@ -125,6 +126,7 @@ bool continueCommand(Session& session, ProgramEditor& editor) {
 
 bool runFullProgram(Session& session, ProgramEditor& editor) {
   if (!Analyser_Fichier(session, session.FichierIso, true)) return false;
+  session.counters = {};
   editor.setSelection(0, 0);
   int32_t position = 0;
   const bool completed = Continuer_Programme(session, editor, false, position);

@@ -59,12 +59,13 @@ bool executeSimpleLine(Session& session, RunState& run, std::string_view block,
       return false;
     }
     ++session.counters.toolChanges;
+    const ToolRecord& tool = session.tools[session.currentTool];
+    const std::string text = "T" + std::to_string(st.T) + " - (" + tool.Nom + ")";
+    session.runToolChanges.push_back({text, st.T, std::string(block), lineNumber});
     if (run.fromFile) {
       ++run.toolChanges;
-      const ToolRecord& tool = session.tools[session.currentTool];
       session.tree.add("Outil_" + session.CleFichier,
-                       "Outil_" + session.CleFichier + std::to_string(run.toolChanges),
-                       "T" + std::to_string(st.T) + " - (" + tool.Nom + ")", 3);
+                       "Outil_" + session.CleFichier + std::to_string(run.toolChanges), text, 3);
       if (session.TestCollAvecHolder) buildHolderSections(session);
     }
     run.firstMove = true;
@@ -133,6 +134,7 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
   session.StopDemande = false;
   session.etatSimple.motionCode = kNoMotion;
   session.counters = {};
+  session.runToolChanges.clear();
   editor.setSelection(editor.selectionStart(), 0);
   int32_t lineNumber = 0;
   RunState run;
@@ -166,6 +168,7 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
   session.ui.setBusy(true);
   session.etatSimple.motionCode = kNoMotion;
   session.counters = {};
+  session.runToolChanges.clear();
   LineReader reader(path);
   if (path.empty() || !reader.isOpen()) {
     session.ui.setBusy(false);

@@ -124,6 +124,8 @@ struct Session {
   uint32_t cutColour = kDefaultToolColour;
 
   RunCounters counters;
+  // Tool changes of the last run over a whole program with the simple interpreter.
+  std::vector<ToolChangeEntry> runToolChanges;
 
   // The full interpreter: machine and block state, expression variables, G77/G79 state,
   // and what the simulation tree shows of a stepped run.

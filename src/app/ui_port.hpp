@@ -23,6 +23,8 @@ class UiPort {
                                    MessageButtons buttons, MessageIcon icon) = 0;
   // Lets pending user events run: the only place a stop request can arrive during a run.
   virtual void processEvents() = 0;
+  // False where nobody can answer (a headless run): a program stop then does not wait.
+  virtual bool canWaitForOperator() const { return true; }
 
   // Progress of long work, in any unit the caller chooses (bytes of a file, lines...).
   virtual void progress(int64_t /*done*/, int64_t /*total*/) {}

@@ -75,7 +75,11 @@ std::string_view trim(std::string_view text) {
   return trimRight(trimLeft(text));
 }
 
-double readNumber(std::string_view text) {
+namespace {
+
+// The number at the start of the text and the length it takes; 0 characters when none.
+double scanNumber(std::string_view text, size_t& length) {
+  length = 0;
   size_t i = 0;
   const size_t n = text.size();
   if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
@@ -98,6 +102,7 @@ double readNumber(std::string_view text) {
       ++j, ++expDigits;
     if (expDigits > 0) end = j;
   }
+  length = end;
   // from_chars takes neither a leading '+' nor 'D' as exponent letter: rebuild the text.
   std::string buf;
   buf.reserve(end + 1);
@@ -109,6 +114,25 @@ double readNumber(std::string_view text) {
   double value = 0;
   auto res = std::from_chars(buf.data(), buf.data() + buf.size(), value);
   if (res.ec != std::errc() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+}  // namespace
+
+double readNumber(std::string_view text) {
+  size_t length;
+  return scanNumber(text, length);
+}
+
+std::optional<double> readWholeNumber(std::string_view text) {
+  text = trim(text);
+  size_t length;
+  const double value = scanNumber(text, length);
+  if (length == 0 || length != text.size()) return std::nullopt;
+  // A number too large for a double is not one.
+  if (value == 0 && text.find_first_of("123456789") < text.find_first_of("eEdD")) {
+    return std::nullopt;
+  }
   return value;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ std::string_view trim(std::string_view text);
 // [+-]digits[.digits][(E|D)[+-]digits], "." as separator whatever the locale.
 // No number, or a number outside the range of a double, reads 0.
 double readNumber(std::string_view text);
+// A text (blanks around it aside) that is one number and nothing else, as arguments and
+// fields must be; nothing otherwise.
+std::optional<double> readWholeNumber(std::string_view text);
 
 // The one "shortest decimal text" of a double: the fewest digits that read back to the
 // same value, fixed notation for ordinary magnitudes (10, 0.5, -2.25), "1E+20" style

@@ -1,93 +1,176 @@
 // tarvelo-sim: runs a part program against a situation file without a window.
 
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "app/console_ui.hpp"
+#include "app/full_run.hpp"
 #include "app/memory_ports.hpp"
 #include "app/run_loop.hpp"
+#include "app/seams.hpp"
 #include "app/session.hpp"
 #include "app/situation.hpp"
+#include "base/atomic_file.hpp"
+#include "base/encoding.hpp"
+#include "cli/cli_ui.hpp"
+#include "cli/options.hpp"
+#include "cli/report.hpp"
+#include "config/project_file.hpp"
+#include "tools/tool_library.hpp"
 
 namespace fs = std::filesystem;
 using namespace tarvelo;
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: tarvelo-sim [OPTIONS] PROGRAM
-
-Simulates the ISO part program PROGRAM (ISO, NUM or Siemens flavour) line by line, as the
-run from a file does in the application, and prints the status texts and a summary.
-
-Options:
-  --situation FILE   situation file (configuration and tool library); default: Base.dat
-                     in the program's folder
-  --help             show this help and exit
-  --version          show the version and exit
-
-Exit status: 0 run completed, 1 run stopped on a refused tool change, 2 bad arguments or
-unreadable input.
-)";
+enum ExitStatus { kCompleted = 0, kStopped = 1, kBadInput = 2, kInterrupted = 3 };
 
 int fail(const std::string& reason) {
   std::fprintf(stderr, "tarvelo-sim: %s\n", reason.c_str());
-  return 2;
+  return kBadInput;
 }
 
-bool isReadableFile(const fs::path& path) {
+// A reason why the file cannot be read, or "" when it can.
+std::string unreadable(const fs::path& path) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
+  if (!fs::exists(path, ec)) return "no such file";
+  if (fs::is_directory(path, ec)) return "is a directory";
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return "cannot be opened";
   std::fclose(f);
-  return true;
+  return "";
+}
+
+void onInterrupt(int) {
+  cli::interruptRequested = 1;
+}
+
+// The situation a run uses when none is given: Base.dat beside the program, else the example.
+fs::path defaultSituation(const fs::path& program) {
+  const fs::path beside = program.parent_path() / "Base.dat";
+  std::error_code ec;
+  if (fs::is_regular_file(beside, ec)) return beside;
+  return fs::path(TARVELO_EXAMPLES_DIR) / "Base.dat";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path program;
-  fs::path situation;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("Tarvelo %s\n", TARVELO_VERSION);
-      return 0;
-    } else if (arg == "--situation") {
-      if (i + 1 >= argc) return fail("--situation needs a file");
-      situation = argv[++i];
-    } else if (arg.rfind("--", 0) == 0) {
-      return fail("unknown option " + arg + " (see --help)");
-    } else if (program.empty()) {
-      program = arg;
-    } else {
-      return fail("only one program can be simulated at a time (see --help)");
+  std::string error;
+  const auto parsed = cli::parseOptions(argc, argv, error);
+  if (!parsed) return fail(error);
+  const cli::Options& o = *parsed;
+  if (o.help) {
+    std::fputs(cli::kUsage, stdout);
+    return kCompleted;
+  }
+  if (o.version) {
+    std::printf("Tarvelo %s\n", TARVELO_VERSION);
+    return kCompleted;
+  }
+
+  if (auto why = unreadable(o.program); !why.empty()) {
+    return fail("cannot read program " + o.program.string() + ": " + why);
+  }
+  const fs::path setup = !o.project.empty()     ? o.project
+                         : !o.situation.empty() ? o.situation
+                                                : defaultSituation(o.program);
+  if (auto why = unreadable(setup); !why.empty()) {
+    return fail("cannot read " + std::string(o.project.empty() ? "situation" : "project") +
+                " file " + setup.string() + ": " + why);
+  }
+
+  cli::CliUi ui(o.quiet, isatty(STDERR_FILENO) == 1);
+  Session session(ui);
+  ui.attach(&session);
+  MemoryEditor editor;
+
+  if (!o.project.empty()) {
+    if (!OpenProject(session, setup, &editor)) {
+      return fail("cannot read project file " + setup.string());
+    }
+  } else {
+    session.applicationFolder = setup.parent_path();
+    session.CheminSituation = setup;
+    Charger_Situation(session, setup);
+  }
+  if (!session.SituationChargee) return fail("cannot read situation file " + setup.string());
+  session.IncrementCourant = session.stock.increment;
+
+  session.ModeCalcul = !o.meshMode;
+  session.TestCollAvecHolder = o.holder;
+  session.ArretSurErreur = o.full;
+  if (o.increment) session.IncrementCourant = session.stock.increment = *o.increment;
+  if (o.stockSize) {
+    session.stock.lengthX = o.stockSize->x;
+    session.stock.lengthY = o.stockSize->y;
+    session.stock.heightZ = o.stockSize->z;
+  }
+  if (o.origin) session.stock.origin = *o.origin;
+  ReinitStock(session);
+
+  noteOpenedProgram(session, o.program);
+  std::signal(SIGINT, onInterrupt);
+
+  const auto start = std::chrono::steady_clock::now();
+  bool completed;
+  if (o.full) {
+    const auto bytes = readFileBytes(o.program);
+    if (!bytes) return fail("cannot read program " + o.program.string());
+    editor.setText(decodeFileText(*bytes).utf8);
+    completed = runFullProgram(session, editor);
+  } else {
+    completed = runFileCommand(session, editor);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ui.finishProgress();
+  std::signal(SIGINT, SIG_DFL);
+
+  cli::Report report;
+  report.program = o.program.string();
+  report.situation = session.CheminSituation.string();
+  report.mode = o.meshMode ? "mesh" : "exact";
+  report.interpreter = o.full ? "full" : "simple";
+  report.stockOrigin = session.stock.origin;
+  report.stockSize = {session.stock.lengthX, session.stock.lengthY, session.stock.heightZ};
+  report.increment = session.IncrementCourant;
+  report.lines = session.counters.lines;
+  report.moves = session.counters.moves;
+  for (const auto& t : o.full ? session.ToolChangeList : session.runToolChanges) {
+    const bool inMagazine = t.T >= 0 && static_cast<size_t>(t.T) < session.tools.size();
+    report.toolChanges.push_back(
+        {t.lineNumber, t.T, inMagazine ? Designation_Outil(session.tools[t.T], t.T) : t.text});
+  }
+  report.calculationSeconds = seconds;
+  report.statusTexts = ui.statusTexts();
+
+  int status = kCompleted;
+  report.outcome = "completed";
+  if (ui.interrupted()) {
+    status = kInterrupted;
+    report.outcome = "interrupted";
+  } else if (!completed) {
+    status = kStopped;
+    report.outcome = o.full ? "stopped" : "tool-refused";
+  } else if (session.StopDemande) {
+    status = kStopped;
+    report.outcome = "holder-collision";
+  }
+
+  if (!o.report.empty()) {
+    std::string why;
+    if (!writeFileAtomically(o.report, cli::reportJson(report), &why)) {
+      std::fprintf(stderr, "tarvelo-sim: cannot write report %s: %s\n", o.report.c_str(),
+                   why.c_str());
+      if (status == kCompleted) status = kBadInput;
     }
   }
-  if (program.empty()) return fail("no program given (see --help)");
-  if (!isReadableFile(program)) return fail("cannot read program " + program.string());
-  if (situation.empty()) situation = program.parent_path() / "Base.dat";
-  if (!isReadableFile(situation)) return fail("cannot read situation file " + situation.string());
-
-  ConsoleUi ui;
-  Session session(ui);
-  session.applicationFolder = situation.parent_path();
-  session.CheminSituation = situation;
-  Charger_Situation(session, situation);
-  noteOpenedProgram(session, program);
-
-  MemoryEditor editor;
-  const bool completed = runFileCommand(session, editor);
-
-  std::printf("%lld lines, %lld moves, %lld tool changes\n",
-              static_cast<long long>(session.counters.lines),
-              static_cast<long long>(session.counters.moves),
-              static_cast<long long>(session.counters.toolChanges));
-  return completed ? 0 : 1;
+  if (!o.quiet) std::fputs(cli::reportSummary(report).c_str(), stdout);
+  return status;
 }

@@ -546,7 +546,7 @@ uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
     Ajouter_Evenement(session, 5, message(1624), target.xyz(), line, false, 0, "");
     run.eventKind = event_kind::kProgramStop;
     m.release = false;
-    while (!m.release && !session.StopDemande)
+    while (!m.release && !session.StopDemande && session.ui.canWaitForOperator())
       session.ui.processEvents();
     if (session.StopDemande) {
       session.Afficher_Statut(message(1625), 2);

@@ -44,6 +44,15 @@ TEST(NumberReading, LeadingNumericPrefix) {
     EXPECT_DOUBLE_EQ(readNumber(c.text), c.value) << c.text;
 }
 
+TEST(NumberReading, WholeNumbersOnly) {
+  EXPECT_EQ(readWholeNumber(" 0.5 "), 0.5);
+  EXPECT_EQ(readWholeNumber("-2e3"), -2000);
+  EXPECT_EQ(readWholeNumber("0"), 0);
+  for (const char* bad : {"", " ", "1,5", "5mm", "abc", "-", "1e999", "1e"}) {
+    EXPECT_FALSE(readWholeNumber(bad)) << bad;
+  }
+}
+
 TEST(NumberReading, HugeDigitRunStaysFinite) {
   std::string many(100000, '9');
   EXPECT_EQ(readNumber(many), 0);  // out of range reads 0, never infinity

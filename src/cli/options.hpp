@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/point3.hpp"
+
+namespace tarvelo::cli {
+
+struct Options {
+  std::filesystem::path program;
+  std::filesystem::path situation;  // empty: Base.dat beside the program, else the example
+  std::filesystem::path project;
+  bool meshMode = false;
+  bool holder = false;
+  bool full = false;
+  std::optional<double> increment;
+  std::optional<Point3> stockSize;
+  std::optional<Point3> origin;
+  std::filesystem::path stl;
+  std::filesystem::path report;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the command line; on error returns nothing and sets a one-line reason.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace tarvelo::cli

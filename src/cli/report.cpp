@@ -1,0 +1,108 @@
+#include "cli/report.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/text.hpp"
+#include "base/utf16.hpp"
+
+namespace tarvelo::cli {
+
+namespace {
+
+std::string jsonString(std::string_view raw) {
+  // Bytes that are not UTF-8 (a Windows-1252 path, say) become the characters they stand for.
+  const std::string text = utf16ToUtf8(utf8ToUtf16(raw));
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// JSON has no NaN or infinity.
+std::string jsonNumber(double v) {
+  return std::isfinite(v) ? numberText(v) : "null";
+}
+
+std::string jsonPoint(const Point3& p) {
+  return "[" + jsonNumber(p.x) + ", " + jsonNumber(p.y) + ", " + jsonNumber(p.z) + "]";
+}
+
+}  // namespace
+
+std::string reportJson(const Report& r) {
+  std::string out = "{\n";
+  out += "  \"program\": " + jsonString(r.program) + ",\n";
+  out += "  \"situation\": " + jsonString(r.situation) + ",\n";
+  out += "  \"mode\": " + jsonString(r.mode) + ",\n";
+  out += "  \"interpreter\": " + jsonString(r.interpreter) + ",\n";
+  out += "  \"stock\": {\"origin\": " + jsonPoint(r.stockOrigin) +
+         ", \"size\": " + jsonPoint(r.stockSize) + ", \"increment\": " + jsonNumber(r.increment) +
+         "},\n";
+  out += "  \"lines\": " + std::to_string(r.lines) + ",\n";
+  out += "  \"moves\": " + std::to_string(r.moves) + ",\n";
+  out += "  \"toolChanges\": [";
+  for (size_t i = 0; i < r.toolChanges.size(); ++i) {
+    const auto& t = r.toolChanges[i];
+    out += (i ? ",\n    " : "\n    ");
+    out += "{\"line\": " + std::to_string(t.line) + ", \"T\": " + std::to_string(t.T) +
+           ", \"designation\": " + jsonString(t.designation) + "}";
+  }
+  out += r.toolChanges.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"events\": [";
+  for (size_t i = 0; i < r.events.size(); ++i) {
+    const auto& e = r.events[i];
+    out += (i ? ",\n    " : "\n    ");
+    out += "{\"kind\": " + jsonString(e.kind) + ", \"line\": " + std::to_string(e.line) +
+           ", \"text\": " + jsonString(e.text) + ", \"block\": " + jsonString(e.block) +
+           ", \"position\": " + jsonPoint(e.position) + ", \"depth\": " + jsonNumber(e.depth) + "}";
+  }
+  out += r.events.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"removedVolume\": " + jsonNumber(r.removedVolume) + ",\n";
+  out += "  \"calculationSeconds\": " + jsonNumber(r.calculationSeconds) + ",\n";
+  out += "  \"outcome\": " + jsonString(r.outcome) + ",\n";
+  out += "  \"statusTexts\": [";
+  for (size_t i = 0; i < r.statusTexts.size(); ++i) {
+    out += (i ? ", " : "") + jsonString(r.statusTexts[i]);
+  }
+  out += "]\n}\n";
+  return out;
+}
+
+std::string reportSummary(const Report& r) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "%s: %s, %lld lines, %lld moves, %zu tool changes, %zu events, "
+                "%.3f cm3 removed, %.2f s\n",
+                r.program.c_str(), r.outcome.c_str(), static_cast<long long>(r.lines),
+                static_cast<long long>(r.moves), r.toolChanges.size(), r.events.size(),
+                r.removedVolume / 1000.0, r.calculationSeconds);
+  return buf;
+}
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/point3.hpp"
+
+namespace tarvelo::cli {
+
+struct ReportToolChange {
+  int32_t line = 0;
+  int32_t T = 0;
+  std::string designation;
+};
+
+struct ReportEvent {
+  std::string kind;  // "rapid-through-material", "holder-collision", interpreter kinds
+  int32_t line = 0;
+  std::string text;
+  std::string block;
+  Point3 position;
+  double depth = 0;
+};
+
+// Everything the report of one run holds; see docs/tarvelo-sim.md for the JSON schema.
+struct Report {
+  std::string program;
+  std::string situation;
+  std::string mode;
+  std::string interpreter;
+  Point3 stockOrigin;
+  Point3 stockSize;
+  double increment = 0;
+  int64_t lines = 0;
+  int64_t moves = 0;
+  std::vector<ReportToolChange> toolChanges;
+  std::vector<ReportEvent> events;
+  double removedVolume = 0;
+  double calculationSeconds = 0;
+  std::string outcome;  // "completed", "holder-collision", "tool-refused", "interrupted"
+  std::vector<std::string> statusTexts;
+};
+
+std::string reportJson(const Report& report);
+std::string reportSummary(const Report& report);
+
+}  // namespace tarvelo::cli
