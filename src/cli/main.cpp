@@ -61,6 +61,8 @@ fs::path defaultSituation(const fs::path& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Status texts are progress too: a pipeline reading them should see each as it comes.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string error;
   const auto parsed = cli::parseOptions(argc, argv, error);
   if (!parsed) return fail(error);

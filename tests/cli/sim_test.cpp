@@ -1,0 +1,193 @@
+// Runs the tarvelo-sim binary itself, as scripts and pipelines do.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(int fd) {
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0)
+    text.append(buf, n);
+  return text;
+}
+
+// Starts tarvelo-sim with the arguments; stdout and stderr come back through pipes.
+pid_t start(const std::vector<std::string>& args, int& outFd, int& errFd) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv{const_cast<char*>(TARVELO_SIM_PATH)};
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TARVELO_SIM_PATH, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  outFd = out[0];
+  errFd = err[0];
+  return pid;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Result run(const std::vector<std::string>& args) {
+  int outFd, errFd;
+  const pid_t pid = start(args, outFd, errFd);
+  Result r;
+  r.out = slurp(outFd);  // the outputs are small: reading one then the other cannot block
+  r.err = slurp(errFd);
+  close(outFd);
+  close(errFd);
+  r.status = waitFor(pid);
+  return r;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tarvelo-sim-" +
+           std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  }
+
+  const std::string example = std::string(TARVELO_SOURCE_DIR) + "/examples/pocket.nc";
+  const std::string base = std::string(TARVELO_SOURCE_DIR) + "/examples/Base.dat";
+  fs::path dir;
+};
+
+TEST_F(SimTest, HelpAndVersion) {
+  const Result help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: tarvelo-sim"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  const Result version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("Tarvelo ", 0), 0u);
+}
+
+TEST_F(SimTest, BadArgumentsAndInputsGiveOneLineReasonsAndStatusTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--bogus", example},
+      {"--mode", "fast", example},
+      {"--increment", "-1", example},
+      {"--increment", "abc", example},
+      {"--stock", "0,10,10", example},
+      {"--stock", "10,10", example},
+      {"--origin", "1,2,x", example},
+      {"--situation"},
+      {dir.string()},
+      {(dir / "missing.nc").string()},
+      {"--situation", (dir / "missing.dat").string(), example},
+      {"--situation", base, "--project", "p.prj", example},
+      {example, example},
+  };
+  for (const auto& args : cases) {
+    const Result r = run(args);
+    std::string joined;
+    for (const auto& a : args)
+      joined += a + " ";
+    EXPECT_EQ(r.status, 2) << joined;
+    EXPECT_EQ(r.err.rfind("tarvelo-sim: ", 0), 0u) << joined << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << joined << r.err;
+  }
+}
+
+TEST_F(SimTest, ExampleRunWritesAReport) {
+  const fs::path report = dir / "run.json";
+  const Result r = run({"--quiet", "--report", report.string(), example});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string json = readFile(report);
+  EXPECT_NE(json.find("\"outcome\": \"completed\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"lines\": 77"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"line\": 63, \"T\": 5, \"designation\": \"T5  Foret 8\"}"),
+            std::string::npos)
+      << json;
+  EXPECT_FALSE(fs::exists(dir / "run.json.tmp"));
+}
+
+TEST_F(SimTest, RefusedToolStopsWithStatusOne) {
+  const auto program = write("t9.nc", "G0 X0 Y0 Z10\nT9 M6\nG1 X10\n");
+  const fs::path report = dir / "t9.json";
+  const Result r = run({"--situation", base, "--report", report.string(), program.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Outil Inexistant dans magasin courant"), std::string::npos);
+  EXPECT_NE(readFile(report).find("\"outcome\": \"tool-refused\""), std::string::npos);
+}
+
+TEST_F(SimTest, CtrlCStopsAfterTheCurrentLineAndStillReports) {
+  // Long enough that the run is still going when the interrupt arrives.
+  std::string text;
+  for (int i = 0; i < 2000000; ++i)
+    text += "G1 X" + std::to_string(i % 100) + "\n";
+  const auto program = write("long.nc", text);
+  const fs::path report = dir / "stopped.json";
+  int outFd, errFd;
+  const pid_t pid =
+      start({"--situation", base, "--report", report.string(), program.string()}, outFd, errFd);
+  // Interrupt once the run has begun.
+  std::string out;
+  char c;
+  while (out.find("temps departs") == std::string::npos && read(outFd, &c, 1) == 1)
+    out += c;
+  kill(pid, SIGINT);
+  slurp(outFd);
+  slurp(errFd);
+  close(outFd);
+  close(errFd);
+  EXPECT_EQ(waitFor(pid), 3);
+  const std::string json = readFile(report);
+  EXPECT_NE(json.find("\"outcome\": \"interrupted\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"lines\": 2000000,"), std::string::npos);
+}
+
+}  // namespace
