@@ -31,6 +31,22 @@ void showEventNode(Tree& tree, const std::string& parent, const std::string& key
   tree.add(parent, key, text, image);
 }
 
+// Hangs a collision under the file's events and keeps it for the report of the run. Section
+// 0 is the tool, 1.. the holder sections.
+void reportCollision(Session& session, int16_t section, std::string text, double depth,
+                     const Point3& end, int32_t linePosition, int32_t lineNumber) {
+  const std::string& file = session.CleFichier;
+  const std::string tail = "-" + std::to_string(linePosition);
+  const std::string key =
+      section == 0 ? "L-" + file + tail : "L-" + file + "PO" + std::to_string(section) + tail;
+  showEventNode(session.tree, "Event_" + file, key, text,
+                section == 0 ? kToolCollisionImage : kHolderCollisionImage);
+  const RunEventKind kind =
+      section == 0 ? RunEventKind::RapidThroughMaterial : RunEventKind::HolderCollision;
+  session.runEvents.push_back(
+      {kind, lineNumber, linePosition, section, std::move(text), end, depth});
+}
+
 void exactMove(Session& session, Point3 S, Point3 E, const Point3& end, int32_t linePosition,
                int32_t lineNumber, bool rapid, size_t slot, const ToolRecord& tool) {
   StockGrid& grid = session.stockGrid;
@@ -39,18 +55,12 @@ void exactMove(Session& session, Point3 S, Point3 E, const Point3& end, int32_t 
   const RemovalMessageSink onMessage = [&failure](const std::string& text) {
     if (failure.empty()) failure = text;
   };
-  const std::string group = "Event_" + session.CleFichier;
-  const std::string position = std::to_string(linePosition);
-  const std::string line = std::to_string(lineNumber);
 
   const double length = ExactRemove(grid, S, E, shapeOf(tool, tool.RayonCoin), rapid, onMessage);
   if (length > 0) {
-    const std::string text = "Ligne :" + line;
-    showEventNode(session.tree, group, "L-" + session.CleFichier + "-" + position, text,
-                  kToolCollisionImage);
     ++session.collisions.tool;
-    session.runEvents.push_back(
-        {RunEventKind::RapidThroughMaterial, lineNumber, linePosition, 0, text, end, length});
+    reportCollision(session, 0, "Ligne :" + std::to_string(lineNumber), length, end, linePosition,
+                    lineNumber);
   }
 
   // The sections of the last holder built belong to no tool once the spindle is empty.
@@ -64,15 +74,12 @@ void exactMove(Session& session, Point3 S, Point3 E, const Point3& end, int32_t 
       const double met =
           ExactRemove(grid, S + lift, E + lift, shapeOf(section.tool, 0), true, onMessage);
       if (!(met > 0)) continue;
-      const std::string index = std::to_string(i + 1);
-      const std::string text = "PO Ligne :" + line + "{+" + numberText(met) + "}";
-      showEventNode(session.tree, group, "L-" + session.CleFichier + "PO" + index + "-" + position,
-                    text, kHolderCollisionImage);
+      ++session.collisions.holder;
+      reportCollision(session, static_cast<int16_t>(i + 1),
+                      "PO Ligne :" + std::to_string(lineNumber) + "{+" + numberText(met) + "}", met,
+                      end, linePosition, lineNumber);
       session.Afficher_Statut("Collision Porte-outil détectée Lg=" + numberText(met), 0);
       session.StopDemande = true;
-      ++session.collisions.holder;
-      session.runEvents.push_back({RunEventKind::HolderCollision, lineNumber, linePosition,
-                                   static_cast<int16_t>(i + 1), text, end, met});
     }
   }
   if (!failure.empty()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "app/memory_ports.hpp"
@@ -87,6 +88,11 @@ TEST(SectionsPorteOutil, RadiusAndStartAreSinglePrecision) {
   EXPECT_EQ(got[0].tool.Diametre, 2.0 * static_cast<double>(12.34f));
   EXPECT_EQ(got[0].zOffset, static_cast<double>(0.1f));
   EXPECT_EQ(got[0].tool.LG, 10 - static_cast<double>(0.1f));
+
+  // Beyond single precision a radius is infinite, which no removal takes as a tool.
+  const HolderSections huge = Sections_Porte_Outil(holder({{1e300, 0}, {1e300, 10}}));
+  ASSERT_EQ(huge.size(), 1u);
+  EXPECT_TRUE(std::isinf(huge[0].tool.Diametre));
 }
 
 TEST(BuildHolderSections, TakesTheHolderOfTheMountedTool) {
