@@ -36,9 +36,10 @@ void showEventNode(Tree& tree, const std::string& parent, const std::string& key
 void reportCollision(Session& session, int16_t section, std::string text, double depth,
                      const Point3& end, int32_t linePosition, int32_t lineNumber) {
   const std::string& file = session.CleFichier;
-  const std::string tail = "-" + std::to_string(linePosition);
-  const std::string key =
-      section == 0 ? "L-" + file + tail : "L-" + file + "PO" + std::to_string(section) + tail;
+  std::string key = "L-" + file;
+  if (section != 0) key += "PO" + std::to_string(section);
+  key += '-';
+  key += std::to_string(linePosition);
   showEventNode(session.tree, "Event_" + file, key, text,
                 section == 0 ? kToolCollisionImage : kHolderCollisionImage);
   const RunEventKind kind =
