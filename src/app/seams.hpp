@@ -1,16 +1,7 @@
 #pragma once
 
-// Entry points of subsystems that later work fills in. Until then each one has a stand-in
-// in seams.cpp that says plainly what it does not do yet.
+// Former home of the stock and holder entry points; they now live with their subsystems.
+// Include these headers directly in new code.
 
-namespace tarvelo {
-
-struct Session;
-
-// Rebuilds the Z-map from session.stock and IncrementCourant.
-void ReinitStock(Session& session);
-
-// Builds the holder sections of the mounted tool for the collision test.
-void buildHolderSections(Session& session);
-
-}  // namespace tarvelo
+#include "stock/stock_commands.hpp"
+#include "tools/holder_sections.hpp"

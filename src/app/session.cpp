@@ -1,5 +1,8 @@
 #include "app/session.hpp"
 
+#include "app/situation.hpp"
+#include "stock/stock_commands.hpp"
+
 namespace tarvelo {
 
 Session::Session(UiPort& port) : ui(port) {
@@ -26,6 +29,14 @@ void Session::Effacer_Statut() {
 bool Session::Execute_mouvement() {
   ui.repaint();
   return true;
+}
+
+void loadSituationAtStartUp(Session& session, const std::filesystem::path& path) {
+  session.CheminSituation = path;
+  Charger_Situation(session, path);
+  // The first drawing of the view builds the default stock when no situation gave one.
+  if (session.stockGrid.countX() == 0) ReinitStock(session);
+  session.IncrementCourant = session.stock.increment;
 }
 
 }  // namespace tarvelo

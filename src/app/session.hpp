@@ -21,7 +21,9 @@
 #include "iso/simple_interpreter.hpp"
 #include "mesh/mesh_record.hpp"
 #include "motion/geometry.hpp"
+#include "stock/stock_grid.hpp"
 #include "tools/holder_record.hpp"
+#include "tools/holder_sections.hpp"
 #include "tools/tool_record.hpp"
 
 namespace tarvelo {
@@ -63,6 +65,18 @@ struct CollisionCounts {
   int64_t holder = 0;
 };
 
+// A collision met by a straight move, kept for reports of the run.
+enum class RunEventKind { RapidThroughMaterial, HolderCollision };
+struct RunEvent {
+  RunEventKind kind = RunEventKind::RapidThroughMaterial;
+  int32_t lineNumber = 0;
+  int32_t linePosition = 0;
+  int16_t section = 0;  // the holder section from 1; 0 for the tool
+  std::string text;     // as its tree node shows it
+  Point3 position;      // end of the move, program coordinates
+  double depth = 0;     // the collision length
+};
+
 // Everything a running program shares: one per application window, one per test.
 struct Session {
   explicit Session(UiPort& ui);
@@ -100,6 +114,9 @@ struct Session {
   IsoVariables variables;
 
   StockSetup stock;
+  // The Z-map, rebuilt from `stock` and IncrementCourant by ReinitStock; empty (increment 0)
+  // until the first re-initialisation.
+  StockGrid stockGrid;
   // The view on screen.
   ViewValues view;
   // What the situation file configures besides the stock and the tools.
@@ -122,6 +139,8 @@ struct Session {
   std::vector<HolderRecord> holders{HolderRecord{}};
   int16_t currentTool = 0;
   uint32_t cutColour = kDefaultToolColour;
+  // Built at the last tool change of a run from a file with the holder test on.
+  HolderSections holderSections;
 
   RunCounters counters;
   // Tool changes of the last run over a whole program with the simple interpreter.
@@ -140,6 +159,8 @@ struct Session {
   std::string programFileName;
   std::string partFileName;
   CollisionCounts collisions;
+  // Every collision of the straight moves, in order; whoever reports a run empties it first.
+  std::vector<RunEvent> runEvents;
   // Caption text that follows the units of the full interpreter ("Halvicor (mm)").
   std::string unitsCaption;
   // Told of every line the full interpreter executes (G77 blocks included).
@@ -159,5 +180,9 @@ struct Session {
   // Repaints the view; always true.
   bool Execute_mouvement();
 };
+
+// The situation load of the application's start: Charger_Situation, then the working
+// increment becomes the stock's. Without a loadable situation the default stock is built.
+void loadSituationAtStartUp(Session& session, const std::filesystem::path& path);
 
 }  // namespace tarvelo

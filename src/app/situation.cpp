@@ -7,6 +7,7 @@
 #include "base/atomic_file.hpp"
 #include "config/configuration.hpp"
 #include "config/ini_file.hpp"
+#include "stock/stock_commands.hpp"
 #include "tools/tool_library.hpp"
 
 namespace tarvelo {
@@ -49,6 +50,8 @@ bool Init_Situation(Session& session, const std::filesystem::path& path) {
   }
   session.currentTool = 0;
   ReadConfiguration(session, *file, path);
+  // The grid follows the stock the file describes, before the tree shows its values.
+  followSituationStock(session);
   const size_t slots = static_cast<size_t>(session.config.library.Nb_Outil) + 1;
   session.tools.assign(slots, ToolRecord{});
   session.holders.assign(slots, HolderRecord{});

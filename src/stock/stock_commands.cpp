@@ -1,0 +1,122 @@
+#include "stock/stock_commands.hpp"
+
+#include <string>
+
+#include "app/session.hpp"
+#include "base/text.hpp"
+#include "iso/sub_programs.hpp"
+#include "stock/stock_grid.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr const char* kBoxTitle = "Tarvelo";
+
+// The grid from the stock's lengths at `increment`, which the resolution check may coarsen in
+// place; the stock then holds what the grid was built with.
+void rebuildGrid(Session& session, double& increment) {
+  StockGrid& grid = session.stockGrid;
+  StockSetup& stock = session.stock;
+  grid.lengthX = stock.lengthX;
+  grid.lengthY = stock.lengthY;
+  grid.heightZ = stock.heightZ;
+  const ReinitResult result = ReinitStock(grid, increment);
+  for (int32_t k = 0; k < result.resolutionCoarsenings; ++k) {
+    session.ui.messageBox(kResolutionLimitMessage, kBoxTitle, MessageButtons::Ok,
+                          MessageIcon::None);
+  }
+  stock.lengthX = grid.lengthX;
+  stock.lengthY = grid.lengthY;
+  stock.heightZ = grid.heightZ;
+  stock.increment = grid.increment;
+  session.ui.rebuildStockDisplay(true);
+}
+
+void setNodeText(Session& session, const char* key, const std::string& text) {
+  session.tree.setText(key, text);
+}
+
+}  // namespace
+
+void ReinitStock(Session& session) {
+  rebuildGrid(session, session.IncrementCourant);
+}
+
+void followSituationStock(Session& session) {
+  double increment = session.stock.increment;
+  rebuildGrid(session, increment);
+}
+
+void resetStockColoursCommand(Session& session) {
+  ResetStockColours(session.stockGrid);
+  session.ui.rebuildStockDisplay(true);
+  session.ui.rebuildStockDisplay(false);
+  session.ui.repaint();
+}
+
+void reinitMappingCommand(Session& session) {
+  session.ui.setBusy(true);
+  session.Afficher_Statut("Réinitialisation  mapping", 0);
+  session.ui.processEvents();
+  ReinitStock(session);
+  session.ui.repaint();
+  session.ui.setBusy(false);
+  session.Afficher_Statut("Fin de réinitialisation mapping", 0);
+}
+
+void UpdateStockTexts(Session& session) {
+  const StockSetup& stock = session.stock;
+  setNodeText(session, "X_Maxi", "Longueur (X) :" + numberText(stock.lengthX));
+  setNodeText(session, "Y_Maxi", "Largeur  (Y) :" + numberText(stock.lengthY));
+  setNodeText(session, "Z_Maxi", "Hauteur  (Z) :" + numberText(stock.heightZ));
+}
+
+bool stockDimensionsCommand(Session& session) {
+  const bool analysed = Analyser_Fichier(session, session.FichierIso, true);
+  UpdateStockTexts(session);
+  return analysed;
+}
+
+bool commitStockValueEdit(Session& session, std::string_view key, std::string_view text) {
+  StockSetup& stock = session.stock;
+  struct Field {
+    const char* key;
+    double* value;
+    double zeroBecomes;  // 0: a zero is kept
+    const char* label;
+  };
+  const Field fields[] = {
+      {"Increment", &stock.increment, 2, "Incrément :"},
+      {"X_Maxi", &stock.lengthX, 100, "Longueur (X):"},
+      {"Y_Maxi", &stock.lengthY, 100, "Largeur (Y) :"},
+      {"Z_Maxi", &stock.heightZ, 100, "Hauteur (Z) :"},
+      {"ORIGINE_X", &stock.origin.x, 0, "Origine (X) :"},
+      {"ORIGINE_Y", &stock.origin.y, 0, "Origine (Y) :"},
+      {"ORIGINE_Z", &stock.origin.z, 0, "Origine (Z) :"},
+  };
+  const Field* field = nullptr;
+  for (const Field& f : fields) {
+    if (key == f.key) field = &f;
+  }
+  if (!field) return false;
+
+  double value = readNumber(text);
+  if (value == 0 && field->zeroBecomes != 0) value = field->zeroBecomes;
+  *field->value = value;
+
+  session.ui.setBusy(true);
+  session.Afficher_Statut("Réinitialisation  Brut", 0);
+  session.ui.processEvents();
+  session.IncrementCourant = stock.increment;
+  ReinitStock(session);
+  // Written once the grid exists: a coarsened increment or a negative length typed is shown as
+  // the grid took it.
+  setNodeText(session, field->key, field->label + numberText(*field->value));
+  session.ui.repaint();
+  session.ui.setBusy(false);
+  session.Afficher_Statut("Fin de réinitialisation brut", 0);
+  return true;
+}
+
+}  // namespace tarvelo

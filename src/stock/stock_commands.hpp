@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string_view>
+
+namespace tarvelo {
+
+struct Session;
+
+// Rebuilds the session's Z-map from session.stock (lengths and height) and IncrementCourant.
+// A grid finer than the resolution limit is coarsened by ten at a time, with one message box
+// for each step; IncrementCourant and the stock keep the increment used, and the stock the
+// lengths the grid was built with. The stock display is rebuilt at its coarse step.
+void ReinitStock(Session& session);
+
+// The grid takes the stock a situation file has just given, at that stock's own increment;
+// IncrementCourant is the caller's (start-up adopts the stock's, a project keeps its own).
+void followSituationStock(Session& session);
+
+// "Init Couleur Resultat ": every node back to the untouched colour, both stock displays
+// rebuilt, one frame painted.
+void resetStockColoursCommand(Session& session);
+
+// Toolbar "ReinitMapping": the grid rebuilt at IncrementCourant between its two status texts.
+void reinitMappingCommand(Session& session);
+
+// The stock size nodes of the set-up tree ("X_Maxi", "Y_Maxi", "Z_Maxi") show the stock's
+// lengths.
+void UpdateStockTexts(Session& session);
+
+// Toolbar "Brut": the analysis of the current program file, then the stock size nodes. False
+// when the file could not be analysed.
+bool stockDimensionsCommand(Session& session);
+
+// Commits the inline edit of a stock value of the tree: the node `key` ("Increment", "X_Maxi",
+// "Y_Maxi", "Z_Maxi", "ORIGINE_X", "ORIGINE_Y", "ORIGINE_Z") names the value, `text` is read
+// as a number (0 becomes 2 for the increment and 100 for a length), the node shows it, and
+// the grid is rebuilt with the stock's increment. False, and nothing changed, for another key.
+bool commitStockValueEdit(Session& session, std::string_view key, std::string_view text);
+
+}  // namespace tarvelo

@@ -1,0 +1,218 @@
+#include "stock/stock_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/memory_ports.hpp"
+#include "app/session.hpp"
+#include "iso/block_reader.hpp"
+#include "iso/simple_interpreter.hpp"
+
+namespace tarvelo {
+namespace {
+
+class StockCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.stock.lengthX = 20;
+    session.stock.lengthY = 10;
+    session.stock.heightZ = 5;
+    session.IncrementCourant = 1;
+  }
+  // The stock part of the set-up tree, as a situation load leaves it.
+  void addStockNodes() {
+    session.tree.add("", "BRUT", "Brut Usinage", 8);
+    for (const char* key :
+         {"Increment", "X_Maxi", "Y_Maxi", "Z_Maxi", "ORIGINE_X", "ORIGINE_Y", "ORIGINE_Z"})
+      session.tree.add("BRUT", key, "?", 14);
+  }
+  std::string nodeText(const char* key) const {
+    const TreeNode* node = session.tree.find(key);
+    return node ? node->text : "<none>";
+  }
+  bool everyNodeWithin(double height, uint32_t colour) const {
+    const StockGrid& g = session.stockGrid;
+    for (int32_t i = 0; i <= g.lastNodeX(); ++i) {
+      for (int32_t j = 0; j <= g.lastNodeY(); ++j) {
+        const StockCell c = g.cell(i, j);
+        if (c.height != height || c.colour != colour) return false;
+      }
+    }
+    return true;
+  }
+
+  RecordingUi ui;
+  Session session{ui};
+};
+
+TEST_F(StockCommandsTest, ReinitBuildsTheGridFromTheStockAndTheWorkingIncrement) {
+  session.stock.increment = 2;  // the working increment wins
+  ReinitStock(session);
+  const StockGrid& g = session.stockGrid;
+  EXPECT_EQ(g.countX(), 21);
+  EXPECT_EQ(g.countY(), 11);
+  EXPECT_EQ(g.increment, 1);
+  EXPECT_EQ(session.stock.increment, 1);
+  EXPECT_TRUE(everyNodeWithin(5, kUntouchedColour));
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ui.stockDisplays, std::vector<bool>{true});
+}
+
+TEST_F(StockCommandsTest, TooFineAGridIsCoarsenedWithOneBoxPerStep) {
+  struct Case {
+    double length, increment;
+    size_t boxes;
+    double coarsened;
+    int32_t nodes;
+  } cases[] = {
+      {1000, 0.4, 1, 4, 251},
+      {1000, 0.04, 2, 4, 251},
+      {1000, 0.5, 0, 0.5, 2001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.increment);
+    ui.boxes.clear();
+    session.stock.lengthX = session.stock.lengthY = c.length;
+    session.IncrementCourant = c.increment;
+    ReinitStock(session);
+    ASSERT_EQ(ui.boxes.size(), c.boxes);
+    for (const auto& box : ui.boxes) {
+      EXPECT_EQ(box.text, "Limite de résolution dépasssée ");
+      EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    }
+    EXPECT_DOUBLE_EQ(session.IncrementCourant, c.coarsened);
+    EXPECT_EQ(session.stock.increment, session.IncrementCourant);
+    EXPECT_EQ(session.stockGrid.countX(), c.nodes);
+    EXPECT_EQ(session.stockGrid.countY(), c.nodes);
+  }
+}
+
+TEST_F(StockCommandsTest, AStockWithoutLengthsBecomesTheDefaultBlock) {
+  session.stock.lengthX = session.stock.lengthY = 0;
+  session.stock.heightZ = 7;
+  ReinitStock(session);
+  EXPECT_EQ(session.stock.lengthX, 100);
+  EXPECT_EQ(session.stock.lengthY, 100);
+  EXPECT_EQ(session.stock.heightZ, 100);
+  EXPECT_EQ(session.stockGrid.countX(), 101);
+}
+
+TEST_F(StockCommandsTest, ValueEditsSetTheFieldTheNodeAndRebuildTheGrid) {
+  using Getter = std::function<double(const StockSetup&)>;
+  const Getter increment = [](const StockSetup& s) { return s.increment; };
+  const Getter lengthX = [](const StockSetup& s) { return s.lengthX; };
+  const Getter lengthY = [](const StockSetup& s) { return s.lengthY; };
+  const Getter heightZ = [](const StockSetup& s) { return s.heightZ; };
+  const Getter originX = [](const StockSetup& s) { return s.origin.x; };
+  const Getter originY = [](const StockSetup& s) { return s.origin.y; };
+  const Getter originZ = [](const StockSetup& s) { return s.origin.z; };
+  struct Case {
+    const char* key;
+    const char* typed;
+    Getter field;
+    double value;
+    const char* nodeText;
+  } cases[] = {
+      {"Increment", "0.5", increment, 0.5, "Incrément :0.5"},
+      {"Increment", "0", increment, 2, "Incrément :2"},
+      {"X_Maxi", "0", lengthX, 100, "Longueur (X):100"},
+      {"X_Maxi", "-30", lengthX, 30, "Longueur (X):30"},
+      {"Y_Maxi", "45.5mm", lengthY, 45.5, "Largeur (Y) :45.5"},
+      {"Z_Maxi", "0", heightZ, 100, "Hauteur (Z) :100"},
+      {"Z_Maxi", "12", heightZ, 12, "Hauteur (Z) :12"},
+      {"ORIGINE_X", "0", originX, 0, "Origine (X) :0"},
+      {"ORIGINE_Y", "-12", originY, -12, "Origine (Y) :-12"},
+      {"ORIGINE_Z", "abc", originZ, 0, "Origine (Z) :0"},
+  };
+  addStockNodes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+    ui.statusHistory.clear();
+    // A project may have left another working increment: the edit takes the stock's.
+    session.IncrementCourant = 0.25;
+    ASSERT_TRUE(commitStockValueEdit(session, c.key, c.typed));
+    EXPECT_EQ(c.field(session.stock), c.value);
+    EXPECT_EQ(nodeText(c.key), c.nodeText);
+    EXPECT_EQ(session.IncrementCourant, session.stock.increment);
+    const StockGrid& g = session.stockGrid;
+    EXPECT_EQ(g.increment, session.stock.increment);
+    EXPECT_EQ(g.lengthX, session.stock.lengthX);
+    EXPECT_EQ(g.heightZ, session.stock.heightZ);
+    EXPECT_EQ(g.cell(0, 0).height, session.stock.heightZ);
+    EXPECT_EQ(ui.statusHistory,
+              (std::vector<std::string>{"Réinitialisation  Brut", "Fin de réinitialisation brut"}));
+  }
+}
+
+TEST_F(StockCommandsTest, AnEditOfAnotherNodeChangesNothing) {
+  const StockSetup before = session.stock;
+  EXPECT_FALSE(commitStockValueEdit(session, "LIB", "12"));
+  EXPECT_EQ(session.stock.lengthX, before.lengthX);
+  EXPECT_EQ(session.stockGrid.countX(), 0);
+  EXPECT_TRUE(ui.statusHistory.empty());
+}
+
+TEST_F(StockCommandsTest, ReinitMappingUsesTheWorkingIncrementBetweenItsTwoTexts) {
+  session.stock.increment = 1;
+  session.IncrementCourant = 2;
+  reinitMappingCommand(session);
+  EXPECT_EQ(session.stockGrid.increment, 2);
+  EXPECT_EQ(session.stockGrid.countX(), 11);
+  EXPECT_EQ(ui.statusHistory, (std::vector<std::string>{"Réinitialisation  mapping",
+                                                        "Fin de réinitialisation mapping"}));
+  EXPECT_EQ(ui.repaints, 1);
+}
+
+TEST_F(StockCommandsTest, ColourResetKeepsTheCutShape) {
+  ReinitStock(session);
+  session.stockGrid.setCell(3, 4, {kCollisionColour, 2, 57});
+  ui.stockDisplays.clear();
+  resetStockColoursCommand(session);
+  const StockCell c = session.stockGrid.cell(3, 4);
+  EXPECT_EQ(c.colour, kUntouchedColour);
+  EXPECT_EQ(c.height, 2);
+  EXPECT_EQ(c.linePosition, 57);
+  EXPECT_EQ(ui.stockDisplays, (std::vector<bool>{true, false}));
+  EXPECT_EQ(ui.repaints, 1);
+}
+
+TEST_F(StockCommandsTest, StockTextsFollowTheLengths) {
+  addStockNodes();
+  session.stock.lengthX = 12.5;
+  UpdateStockTexts(session);
+  EXPECT_EQ(nodeText("X_Maxi"), "Longueur (X) :12.5");
+  EXPECT_EQ(nodeText("Y_Maxi"), "Largeur  (Y) :10");
+  EXPECT_EQ(nodeText("Z_Maxi"), "Hauteur  (Z) :5");
+  EXPECT_EQ(nodeText("Increment"), "?");
+
+  // The toolbar "Brut" without a program: no analysis, the texts all the same.
+  session.stock.heightZ = 8;
+  EXPECT_FALSE(stockDimensionsCommand(session));
+  EXPECT_EQ(nodeText("Z_Maxi"), "Hauteur  (Z) :8");
+}
+
+TEST_F(StockCommandsTest, StockDirectivesOfAProgramRebuildTheGrid) {
+  const auto read = [&](std::string_view line) {
+    session.etatSimple.mCode = kNoMCode;
+    Bloc_Simple(session, Normaliser_Bloc(line));
+  };
+  read("(BLK FORM DIM X30 Y20 Z10)");
+  EXPECT_EQ(session.stockGrid.countX(), 31);
+  EXPECT_EQ(session.stockGrid.countY(), 21);
+  EXPECT_EQ(session.stockGrid.cell(30, 20).height, 10);
+
+  read("(INCREMENT 0.5)");
+  EXPECT_EQ(session.stockGrid.increment, 0.5);
+  EXPECT_EQ(session.stockGrid.countX(), 61);
+  EXPECT_EQ(session.stockGrid.countY(), 41);
+
+  // The origin moves the stock, not its grid.
+  read("(ORIGINE X5 Y5 Z0)");
+  EXPECT_EQ(session.stockGrid.countX(), 61);
+}
+
+}  // namespace
+}  // namespace tarvelo
