@@ -126,31 +126,82 @@ class ReplacingFile {
 };
 
 // " 2.5 ", "-1 ": a space or the minus sign, the number, a space.
-void appendNumber(std::string& out, double value) {
-  const std::string text = numberText(value);
+void appendNumber(std::string& out, std::string_view text) {
   if (text.front() != '-') out.push_back(' ');
   out += text;
   out.push_back(' ');
 }
 
 void appendPoint(std::string& out, const Point3& p) {
-  appendNumber(out, p.x);
-  appendNumber(out, p.y);
-  appendNumber(out, p.z);
+  appendNumber(out, numberText(p.x));
+  appendNumber(out, numberText(p.y));
+  appendNumber(out, numberText(p.z));
 }
+
+constexpr std::string_view kFacetStart = " facet normal  ";
+constexpr std::string_view kLoopStart = "\r\n    outer loop\r\n";
+constexpr std::string_view kVertexStart = "        vertex ";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kFacetEnd = "    endloop\r\n  endfacet\r\n";
 
 void appendFacet(std::string& out, const Point3& normal, const Point3& a, const Point3& b,
                  const Point3& c) {
-  out += " facet normal  ";
+  out += kFacetStart;
   appendPoint(out, normal);
-  out += "\r\n    outer loop\r\n";
+  out += kLoopStart;
   for (const Point3* v : {&a, &b, &c}) {
-    out += "        vertex ";
+    out += kVertexStart;
     appendPoint(out, *v);
-    out += "\r\n";
+    out += kLineEnd;
   }
-  out += "    endloop\r\n  endfacet\r\n";
+  out += kFacetEnd;
 }
+
+// The texts of the numbers of the stock's facets. A node belongs to up to six facets and a
+// coordinate to a whole column or row of them; each text is made once for the square being
+// written and the one before it, which share most of their nodes. Consecutive facets of a
+// level area share their normal.
+class StockFacetTexts {
+ public:
+  std::string_view x(const TopVertex& v) { return lookup(xs_[v.i & 1], v.i, 0, v.point.x); }
+  std::string_view y(const TopVertex& v) { return lookup(ys_[v.j & 1], v.j, 0, v.point.y); }
+  std::string_view z(const TopVertex& v) {
+    return lookup(zs_[(v.i & 1) * 2 + (v.j & 1)], v.i, v.j, v.point.z);
+  }
+
+  const std::string& normal(const Point3& n) {
+    if (!haveNormal_ || !(n == lastNormal_)) {
+      normalText_.clear();
+      appendPoint(normalText_, n);
+      lastNormal_ = n;
+      haveNormal_ = true;
+    }
+    return normalText_;
+  }
+
+ private:
+  struct Slot {
+    int32_t a = -1;
+    int32_t b = -1;
+    std::string text;
+  };
+
+  static std::string_view lookup(Slot& slot, int32_t a, int32_t b, double value) {
+    if (slot.a != a || slot.b != b) {
+      slot.a = a;
+      slot.b = b;
+      slot.text = numberText(value);
+    }
+    return slot.text;
+  }
+
+  Slot xs_[2];
+  Slot ys_[2];
+  Slot zs_[4];
+  Point3 lastNormal_;
+  bool haveNormal_ = false;
+  std::string normalText_;
+};
 
 // The full path of the file, on one line.
 std::string solidName(const fs::path& path) {
@@ -206,10 +257,21 @@ StlWriteResult WriteMeshStl(const fs::path& path, const MeshRecord& mesh) {
 
 StlWriteResult WriteStockStl(const fs::path& path, const StockGrid& grid) {
   return writeStl(path, kWriteStockStlTitle, [&](std::string& out, auto&& spill) {
+    StockFacetTexts texts;
     bool ok = true;
-    forEachTopSurfaceFacet(grid, [&](const Point3& a, const Point3& b, const Point3& c) {
+    forEachTopSurfaceFacet(grid, [&](const TopVertex& a, const TopVertex& b, const TopVertex& c) {
       if (!ok) return;
-      appendFacet(out, upwardFacetNormal(a, b, c), a, b, c);
+      out += kFacetStart;
+      out += texts.normal(upwardFacetNormal(a.point, b.point, c.point));
+      out += kLoopStart;
+      for (const TopVertex* v : {&a, &b, &c}) {
+        out += kVertexStart;
+        appendNumber(out, texts.x(*v));
+        appendNumber(out, texts.y(*v));
+        appendNumber(out, texts.z(*v));
+        out += kLineEnd;
+      }
+      out += kFacetEnd;
       ok = spill();
     });
     return ok;

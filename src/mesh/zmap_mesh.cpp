@@ -30,8 +30,8 @@ bool ConvertStockToMesh(const StockGrid& grid, const Point3& stockOrigin, MeshRe
     mesh.normals.reserve(static_cast<size_t>(facets));
     mesh.vertices.reserve(static_cast<size_t>(3 * facets));
     // With the room reserved no facet allocates, so a failure never leaves a facet half added.
-    forEachTopSurfaceFacet(grid, [&](const Point3& a, const Point3& b, const Point3& c) {
-      mesh.addFacet(upwardFacetNormal(a, b, c), a, b, c);
+    forEachTopSurfaceFacet(grid, [&](const TopVertex& a, const TopVertex& b, const TopVertex& c) {
+      mesh.addFacet(upwardFacetNormal(a.point, b.point, c.point), a.point, b.point, c.point);
     });
   } catch (const std::bad_alloc&) {
     return false;

@@ -18,11 +18,20 @@ inline constexpr const char* kConversionMemoryText = "Erreur memoire";
 // triangle without area gives the zero vector.
 Point3 upwardFacetNormal(const Point3& v1, const Point3& v2, const Point3& v3);
 
-// Calls facet(v1, v2, v3) for every triangle of the stock's top surface, in stock coordinates,
-// square by square (X outer, Y inner) over the squares whose four nodes lie within the stock.
-// Each square is split along the diagonal whose ends differ less in height (the m-o diagonal
-// when |l - r| > |m - o|); heights below 0 are written as 0, and a triangle whose three nodes
-// are all at or below 0 is left out, so cut-through areas leave holes. No walls, no bottom.
+// A corner of a top-surface facet: the node (i, j) it stands on, at the node's height or at 0
+// when the node has no material.
+struct TopVertex {
+  Point3 point;
+  int32_t i = 0;
+  int32_t j = 0;
+};
+
+// Calls facet(v1, v2, v3) (TopVertex) for every triangle of the stock's top surface, in stock
+// coordinates, square by square (X outer, Y inner) over the squares whose four nodes lie within
+// the stock. Each square is split along the diagonal whose ends differ less in height (the m-o
+// diagonal when |l - r| > |m - o|); heights below 0 are written as 0, and a triangle whose
+// three nodes are all at or below 0 is left out, so cut-through areas leave holes. No walls, no
+// bottom.
 template <class Facet>
 void forEachTopSurfaceFacet(const StockGrid& grid, Facet&& facet) {
   const double inc = grid.increment;
@@ -42,10 +51,10 @@ void forEachTopSurfaceFacet(const StockGrid& grid, Facet&& facet) {
       const double m = heights[row1 + j];
       const double o = heights[row0 + j + 1];
       const double r = heights[row1 + j + 1];
-      const Point3 pl{x0, y0, std::max(l, 0.0)};
-      const Point3 pm{x1, y0, std::max(m, 0.0)};
-      const Point3 po{x0, y1, std::max(o, 0.0)};
-      const Point3 pr{x1, y1, std::max(r, 0.0)};
+      const TopVertex pl{{x0, y0, std::max(l, 0.0)}, i, j};
+      const TopVertex pm{{x1, y0, std::max(m, 0.0)}, i + 1, j};
+      const TopVertex po{{x0, y1, std::max(o, 0.0)}, i, j + 1};
+      const TopVertex pr{{x1, y1, std::max(r, 0.0)}, i + 1, j + 1};
       if (std::fabs(l - r) > std::fabs(m - o)) {
         if (l > 0 || m > 0 || o > 0) facet(pl, pm, po);
         if (r > 0 || o > 0 || m > 0) facet(po, pm, pr);

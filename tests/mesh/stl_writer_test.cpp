@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -72,13 +74,14 @@ TEST(WriteMeshStl, TheSolidIsNamedAfterTheFullPath) {
             crlf({"solid " + full, "endsolid " + full}));
 }
 
-// The streamed export and the conversion followed by "Sauver STL" give the same file.
+// The streamed export and the conversion followed by "Sauver STL" give the same file: level
+// plateaus, slopes and holes.
 TEST(WriteStockStl, SameFileAsConvertingThenSaving) {
   TestFolder folder;
   StockGrid g = freshStock(12, 7, 10, 0.5);
   for (int32_t i = 0; i < g.countX(); ++i) {
     for (int32_t j = 0; j < g.countY(); ++j)
-      g.setCell(i, j, {0, std::sin(i * 0.7) * 4 + std::cos(j * 1.3) * 3 - 1, 0});
+      g.setCell(i, j, {0, std::min(2.5, std::sin(i * 0.7) * 4 + std::cos(j * 1.3) * 3 - 1), 0});
   }
   MeshRecord mesh;
   MeshBox box;

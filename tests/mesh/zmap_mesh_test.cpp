@@ -19,8 +19,13 @@ StockGrid freshStock(double lx, double ly, double hz, double inc) {
 
 std::vector<Point3> facetVertices(const StockGrid& g) {
   std::vector<Point3> out;
-  forEachTopSurfaceFacet(g, [&](const Point3& a, const Point3& b, const Point3& c) {
-    out.insert(out.end(), {a, b, c});
+  forEachTopSurfaceFacet(g, [&](const TopVertex& a, const TopVertex& b, const TopVertex& c) {
+    for (const TopVertex* v : {&a, &b, &c}) {
+      // The node a corner stands on is the node of its coordinates.
+      EXPECT_EQ(v->i, CellIndex(v->point.x, g.increment));
+      EXPECT_EQ(v->j, CellIndex(v->point.y, g.increment));
+      out.push_back(v->point);
+    }
   });
   return out;
 }
