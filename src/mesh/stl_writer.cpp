@@ -237,7 +237,6 @@ StlWriteResult writeStl(const fs::path& path, const char* title, Facets&& facets
     return result;
   }
   result.ok = true;
-  result.title.clear();
   return result;
 }
 

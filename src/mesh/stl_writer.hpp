@@ -18,7 +18,7 @@ inline constexpr const char* kSaveStlDialogFilter = "Fichier STL|*.stl";
 
 struct StlWriteResult {
   bool ok = false;
-  // What went wrong, for the error box (empty on success), and the box's title.
+  // What went wrong, for the error box (empty on success), and the title of that box.
   std::string error;
   std::string title;
 };
