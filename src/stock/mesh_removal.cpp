@@ -1,0 +1,350 @@
+#include "stock/mesh_removal.hpp"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "stock/mesh_coverage.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr int kHalfTurn = 18;  // steps of 10 degrees
+constexpr int kTurn = 36;
+
+// A horizontal unit direction.
+struct Dir2 {
+  double c = 1;
+  double s = 0;
+};
+
+// cos and sin of every multiple of 10 degrees in a turn, exact at the quarter turns so that
+// the axes of a move come out exactly.
+struct StepTable {
+  std::array<double, kTurn + 1> c{};
+  std::array<double, kTurn + 1> s{};
+};
+
+const StepTable& steps() {
+  static const StepTable table = [] {
+    StepTable t;
+    for (int k = 0; k <= kTurn; ++k) {
+      const double a = k * 10 * std::numbers::pi / 180;
+      t.c[k] = std::cos(a);
+      t.s[k] = std::sin(a);
+      if (k % 9 == 0) {
+        const int quarter = (k / 9) % 4;
+        t.c[k] = quarter == 0 ? 1 : quarter == 2 ? -1 : 0;
+        t.s[k] = quarter == 1 ? 1 : quarter == 3 ? -1 : 0;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The direction k steps of 10 degrees anticlockwise from base.
+Dir2 turned(const Dir2& base, int k) {
+  const StepTable& t = steps();
+  return {base.c * t.c[k] - base.s * t.s[k], base.s * t.c[k] + base.c * t.s[k]};
+}
+
+// p + r * u + dz * z
+Point3 offset(const Point3& p, double r, const Dir2& u, double dz) {
+  return {p.x + r * u.c, p.y + r * u.s, p.z + dz};
+}
+
+// What every shape of a move needs to know about it.
+struct Move {
+  Point3 s, e;
+  Point3 v;        // e - s
+  Dir2 heading;    // of the horizontal part of v
+  bool ascending;  // v.z > 0
+};
+
+Dir2 rightOf(const Dir2& d) {
+  return {d.s, -d.c};
+}
+Dir2 leftOf(const Dir2& d) {
+  return {-d.s, d.c};
+}
+
+// Where the half disc swept by a flat bottom starts: on the right of the move when it rises or
+// heads between -90 (excluded) and 0 degrees, on its left otherwise.
+Dir2 halfDiscStart(const Move& m) {
+  if (m.ascending) return rightOf(m.heading);
+  const bool quarterBelowX = m.v.x > 0 && m.v.y <= 0;
+  return quarterBelowX ? rightOf(m.heading) : leftOf(m.heading);
+}
+
+// The lower half of a ball of radius r centred at e.
+void ballPlunge(EnvelopeList& list, const Point3& e, double r) {
+  const StepTable& t = steps();
+  const auto p = [&](int g, int a) {
+    return Point3{e.x + r * t.s[g] * t.c[a], e.y + r * t.s[g] * t.s[a], e.z - r * t.c[g]};
+  };
+  const Point3 bottom{e.x, e.y, e.z - r};
+  for (int a = 0; a < kTurn; ++a)
+    list.add(bottom, p(1, a), p(1, a + 1));
+  for (int g = 1; g <= 8; ++g) {
+    for (int a = 0; a < kTurn; ++a) {
+      list.add(p(g + 1, a), p(g, a), p(g, a + 1));
+      list.add(p(g + 1, a), p(g, a + 1), p(g + 1, a + 1));
+    }
+  }
+}
+
+void ballMove(EnvelopeList& list, const Move& m, double r) {
+  // The frame of the move: its direction tilted by phi, the elevation of s - e.
+  const double h = std::hypot(m.v.x, m.v.y);
+  const double len = std::hypot(h, m.v.z);
+  const double cphi = h / len;
+  const double sphi = -m.v.z / len;
+  const double ct = m.heading.c;
+  const double st = m.heading.s;
+  const StepTable& t = steps();
+  // The circle of radius r around the move, perpendicular to it, from its left (k = 0)
+  // under the move to its right (k = 18).
+  const auto around = [&](int k) {
+    const double b = r * t.c[k];
+    const double c = -r * t.s[k];
+    return Point3{-b * st + c * sphi * ct, b * ct + c * sphi * st, c * cphi};
+  };
+  for (int k = 0; k < kHalfTurn; ++k) {
+    const Point3 a = around(k);
+    const Point3 b = around(k + 1);
+    list.add(m.e + a, m.e + b, m.s + a);
+    list.add(m.s + a, m.s + b, m.e + b);
+  }
+  ballPlunge(list, m.e, r);
+}
+
+void flatPlunge(EnvelopeList& list, const Point3& c, double r) {
+  for (int a = 0; a < kTurn; ++a)
+    list.add(c, offset(c, r, turned({}, a), 0), offset(c, r, turned({}, a + 1), 0));
+}
+
+// Half a disc of radius r, level with the reference point, swept from s to e.
+void sweptHalfDisc(EnvelopeList& list, const Move& m, double r) {
+  const Dir2 start = halfDiscStart(m);
+  for (int k = 0; k < kHalfTurn; ++k) {
+    const Dir2 ua = turned(start, k);
+    const Dir2 ub = turned(start, k + 1);
+    list.add(offset(m.s, r, ua, 0), offset(m.s, r, ub, 0), offset(m.e, r, ua, 0));
+    list.add(offset(m.e, r, ua, 0), offset(m.e, r, ub, 0), offset(m.s, r, ub, 0));
+  }
+}
+
+void flatMove(EnvelopeList& list, const Move& m, double r) {
+  sweptHalfDisc(list, m, r);
+  flatPlunge(list, m.ascending ? m.s : m.e, r);
+}
+
+// A point of the corner torus at e: band d (0 at the edge of the flat bottom, 9 at the widest
+// circle), in direction u.
+Point3 torusPoint(const Point3& e, double rf, double rc, int d, const Dir2& u) {
+  const StepTable& t = steps();
+  return offset(e, rf + rc * t.s[d], u, -rc * t.c[d]);
+}
+
+void torusPlunge(EnvelopeList& list, const Point3& e, double rf, double rc) {
+  const Point3 bottom{e.x, e.y, e.z - rc};
+  for (int a = 0; a < kTurn; ++a)
+    list.add(bottom, offset(bottom, rf, turned({}, a), 0),
+             offset(bottom, rf, turned({}, a + 1), 0));
+  for (int d = 0; d < 9; ++d) {
+    for (int a = 0; a < kTurn; ++a) {
+      const Dir2 ua = turned({}, a);
+      const Dir2 ub = turned({}, a + 1);
+      list.add(torusPoint(e, rf, rc, d + 1, ua), torusPoint(e, rf, rc, d, ua),
+               torusPoint(e, rf, rc, d, ub));
+      list.add(torusPoint(e, rf, rc, d + 1, ua), torusPoint(e, rf, rc, d, ub),
+               torusPoint(e, rf, rc, d + 1, ub));
+    }
+  }
+}
+
+// A move whose ends differ in height by less than a micron: the envelope is built level, at
+// the end's height.
+void torusLevelMove(EnvelopeList& list, const Move& m, double rf, double rc) {
+  const Point3 v{m.v.x, m.v.y, 0};
+  const Point3& e = m.e;
+  const Dir2 right = rightOf(m.heading);
+  const Dir2 left = turned(right, kHalfTurn);
+  const Point3 f1 = offset(e, rf, right, -rc);
+  const Point3 f2 = offset(e, rf, left, -rc);
+  list.add(f1, f2, f1 - v);
+  list.add(f1 - v, f2 - v, f2);
+  const Point3 bottom{e.x, e.y, e.z - rc};
+  for (int k = 0; k < kHalfTurn; ++k)
+    list.add(bottom, offset(bottom, rf, turned(right, k), 0),
+             offset(bottom, rf, turned(right, k + 1), 0));
+  const auto flank = [&](int d, const Dir2& side) {
+    const Point3 q0 = torusPoint(e, rf, rc, d, side);
+    const Point3 q1 = torusPoint(e, rf, rc, d + 1, side);
+    list.add(q0, q1, q0 - v);
+    list.add(q0 - v, q1 - v, q1);
+  };
+  for (int d = 0; d < 9; ++d) {
+    flank(d, right);
+    for (int k = 0; k < kHalfTurn; ++k) {
+      const Dir2 ua = turned(right, k);
+      const Dir2 ub = turned(right, k + 1);
+      list.add(torusPoint(e, rf, rc, d + 1, ua), torusPoint(e, rf, rc, d, ua),
+               torusPoint(e, rf, rc, d, ub));
+      list.add(torusPoint(e, rf, rc, d + 1, ua), torusPoint(e, rf, rc, d, ub),
+               torusPoint(e, rf, rc, d + 1, ub));
+    }
+    flank(d, left);
+  }
+}
+
+void torusInclinedMove(EnvelopeList& list, const Move& m, double rf, double rc) {
+  torusPlunge(list, m.e, rf, rc);
+  // The silhouette of the corner torus seen along the move: at each point of the corner-centre
+  // circle, the tube point whose normal is perpendicular both to the move and to the circle.
+  const StepTable& t = steps();
+  const double side = m.v.z >= 0 ? -1 : 1;
+  std::array<Point3, kTurn + 1> k{};
+  for (int a = 0; a <= kTurn; ++a) {
+    const Point3 n{-m.v.z * t.c[a], -m.v.z * t.s[a], m.v.x * t.c[a] + m.v.y * t.s[a]};
+    const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    const double scale = len > 0 ? side * rc / len : 0;
+    k[a] = Point3{rf * t.c[a], rf * t.s[a], 0} + n * scale;
+  }
+  for (int a = 0; a < kTurn; ++a) {
+    const Point3 b = m.s + k[a];
+    const Point3 c = m.s + k[a + 1];
+    list.add(b, c, b + m.v);
+    list.add(b + m.v, c + m.v, c);
+  }
+}
+
+void conePlunge(EnvelopeList& list, const Point3& e, double rt, double r, double h) {
+  for (int a = 0; a < kTurn; ++a) {
+    const Dir2 ua = turned({}, a);
+    const Dir2 ub = turned({}, a + 1);
+    const Point3 tipA = offset(e, rt, ua, 0);
+    const Point3 tipB = offset(e, rt, ub, 0);
+    const Point3 topA = offset(e, r, ua, h);
+    list.add(e, tipA, tipB);
+    list.add(tipA, tipB, topA);
+    list.add(topA, offset(e, r, ub, h), tipB);
+  }
+}
+
+void coneMove(EnvelopeList& list, const Move& m, double rt, double r, double h) {
+  for (const Dir2& side : {rightOf(m.heading), leftOf(m.heading)}) {
+    list.add(offset(m.s, rt, side, 0), offset(m.e, rt, side, 0), offset(m.s, r, side, h));
+    list.add(offset(m.e, rt, side, 0), offset(m.e, r, side, h), offset(m.s, r, side, h));
+  }
+  sweptHalfDisc(list, m, rt);
+  conePlunge(list, m.e, rt, r, h);
+}
+
+void drillPlunge(EnvelopeList& list, const Point3& e, double r, double h) {
+  for (int a = 0; a < kTurn; ++a)
+    list.add(e, offset(e, r, turned({}, a), h), offset(e, r, turned({}, a + 1), h));
+}
+
+void drillMove(EnvelopeList& list, const Move& m, double r, double h) {
+  for (const Dir2& side : {rightOf(m.heading), leftOf(m.heading)}) {
+    list.add(m.s, m.e, offset(m.s, r, side, h));
+    list.add(m.e, offset(m.e, r, side, h), offset(m.s, r, side, h));
+  }
+  drillPlunge(list, m.e, r, h);
+}
+
+bool finite(const Point3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Ends closer in height than this make a torus move level.
+constexpr double kTorusLevelTolerance = 0.001;
+
+}  // namespace
+
+void BuildMeshEnvelope(EnvelopeList& list, const Point3& s, const Point3& e,
+                       const ToolShape& shape) {
+  list.clear();
+  list.reserve(kMaxEnvelopeTriangles);
+  const ToolProfile tool = makeToolProfile(shape);
+  if (!tool.valid() || !finite(s) || !finite(e)) return;
+  const double r = tool.outerRadius;
+
+  if (s.x == e.x && s.y == e.y) {
+    if (s.z < e.z) return;
+    switch (tool.type) {
+      case kToolBall:
+        return ballPlunge(list, e, r);
+      case kToolFlat:
+        return flatPlunge(list, e, r);
+      case kToolTorus:
+        return torusPlunge(list, e, tool.flatRadius, tool.cornerRadius);
+      case kToolCone:
+        return conePlunge(list, e, tool.tipRadius, r, tool.coneLength);
+      case kToolDrill:
+        return drillPlunge(list, e, r, tool.coneLength);
+      default:
+        return;
+    }
+  }
+
+  Move m;
+  m.s = s;
+  m.e = e;
+  m.v = e - s;
+  const double h = std::hypot(m.v.x, m.v.y);
+  // Ends so far apart that their difference overflows describe no move.
+  if (!(h > 0) || !std::isfinite(h) || !std::isfinite(m.v.z)) return;
+  m.heading = {m.v.x / h, m.v.y / h};
+  m.ascending = m.v.z > 0;
+  switch (tool.type) {
+    case kToolBall:
+      return ballMove(list, m, r);
+    case kToolFlat:
+      return flatMove(list, m, r);
+    case kToolTorus:
+      if (std::fabs(s.z - e.z) < kTorusLevelTolerance) {
+        return torusLevelMove(list, m, tool.flatRadius, tool.cornerRadius);
+      }
+      return torusInclinedMove(list, m, tool.flatRadius, tool.cornerRadius);
+    case kToolCone:
+      return coneMove(list, m, tool.tipRadius, r, tool.coneLength);
+    case kToolDrill:
+      return drillMove(list, m, r, tool.coneLength);
+    default:
+      return;
+  }
+}
+
+void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
+  double* heights = grid.heights().data();
+  uint32_t* colours = grid.colours().data();
+  int32_t* lines = grid.linePositions().data();
+  const uint32_t colour = grid.currentCutColour;
+  const int32_t line = grid.currentLinePosition;
+  for (const EnvelopeTriangle& tri : list.triangles()) {
+    const TriangleCoverage cover(tri.a, tri.b, tri.c);
+    const double lowest = cover.lowestZ();
+    cover.forEachCandidate(grid, [&](int32_t k, double x, double y) {
+      const double h = heights[k];
+      // A node below the whole triangle cannot be lowered by it.
+      if (h < lowest) return;
+      double z = 0;
+      if (!cover.heightAt(x, y, z) || !(h >= z)) return;
+      heights[k] = z;
+      colours[k] = colour;
+      lines[k] = line;
+    });
+  }
+}
+
+void removeWithMeshEnvelope(StockGrid& grid, EnvelopeList& list, const Point3& s, const Point3& e,
+                            const ToolShape& tool) {
+  BuildMeshEnvelope(list, s, e, tool);
+  ApplyEnvelopeToStock(grid, list);
+}
+
+}  // namespace tarvelo
