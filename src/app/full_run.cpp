@@ -38,6 +38,7 @@ bool Simuler_Ligne_Suivante(Session& session, ProgramEditor& editor) {
   run.position = editor.selectionStart();
   run.lineNumber = 1;
   std::string line = editor.selectedText();
+  session.currentBlock = line;
   editor.setSelectionColor(Executer_Bloc(session, line, run));
   if (run.eventKind != event_kind::kNone) AddLatestEvent(session, run.eventKind);
   editor.setSelection(editor.selectionStart() + (run.jumped ? 0 : editor.selectionLength()), 0);
@@ -74,6 +75,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     run.lineNumber = ++lineNumber;
     ++session.counters.lines;
     std::string line = editor.selectedText();
+    session.currentBlock = line;
     editor.setSelectionColor(Executer_Bloc(session, line, run));
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
 
@@ -126,7 +128,7 @@ bool continueCommand(Session& session, ProgramEditor& editor) {
 
 bool runFullProgram(Session& session, ProgramEditor& editor) {
   if (!Analyser_Fichier(session, session.FichierIso, true)) return false;
-  session.counters = {};
+  session.startRunRecords();
   editor.setSelection(0, 0);
   int32_t position = 0;
   const bool completed = Continuer_Programme(session, editor, false, position);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/program_editor.hpp"
-#include "app/seams.hpp"
 #include "app/session.hpp"
 #include "base/line_reader.hpp"
 #include "base/utf16.hpp"
@@ -12,6 +11,8 @@
 #include "iso/simple_interpreter.hpp"
 #include "motion/linear_move.hpp"
 #include "motion/tool_change.hpp"
+#include "stock/stock_commands.hpp"
+#include "tools/holder_sections.hpp"
 
 namespace tarvelo {
 
@@ -133,8 +134,7 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
   session.PathPoints.assign(1, PathPoint{});
   session.StopDemande = false;
   session.etatSimple.motionCode = kNoMotion;
-  session.counters = {};
-  session.runToolChanges.clear();
+  session.startRunRecords();
   editor.setSelection(editor.selectionStart(), 0);
   int32_t lineNumber = 0;
   RunState run;
@@ -142,7 +142,9 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
     position = editor.selectionStart();
     ++lineNumber;
     Selectionner_Ligne(editor);
-    const std::string block = Normaliser_Bloc(editor.selectedText());
+    const std::string text = editor.selectedText();
+    const std::string block = Normaliser_Bloc(text);
+    session.currentBlock = text;
     session.etatSimple.mCode = kNoMCode;
     editor.setSelectionColor(Bloc_Simple(session, block));
     // Directives may have replaced the session's tables; the selection is still ours.
@@ -167,8 +169,7 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
   session.StopDemande = false;
   session.ui.setBusy(true);
   session.etatSimple.motionCode = kNoMotion;
-  session.counters = {};
-  session.runToolChanges.clear();
+  session.startRunRecords();
   LineReader reader(path);
   if (path.empty() || !reader.isOpen()) {
     session.ui.setBusy(false);
@@ -185,6 +186,7 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
   while (reader.next(line)) {
     ++lineNumber;
     const std::string block = Normaliser_Bloc(line);
+    session.currentBlock = line;
     session.etatSimple.mCode = kNoMCode;
     Bloc_Simple(session, block);
     if (!executeSimpleLine(session, run, block, linePosition, lineNumber)) {

@@ -18,6 +18,12 @@ void Session::Init_Codes_ISO() {
   CodesISO.subProgramCall = 77;
 }
 
+void Session::startRunRecords() {
+  counters = {};
+  runToolChanges.clear();
+  runEvents.clear();
+}
+
 void Session::Afficher_Statut(std::string_view text, int level) {
   ui.showStatus(text, level);
 }

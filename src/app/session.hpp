@@ -21,6 +21,7 @@
 #include "iso/simple_interpreter.hpp"
 #include "mesh/mesh_record.hpp"
 #include "motion/geometry.hpp"
+#include "stock/mesh_removal.hpp"
 #include "stock/stock_grid.hpp"
 #include "tools/holder_record.hpp"
 #include "tools/holder_sections.hpp"
@@ -75,6 +76,7 @@ struct RunEvent {
   std::string text;     // as its tree node shows it
   Point3 position;      // end of the move, program coordinates
   double depth = 0;     // the collision length
+  std::string block;    // the program line that made the move
 };
 
 // Everything a running program shares: one per application window, one per test.
@@ -117,6 +119,8 @@ struct Session {
   // The Z-map, rebuilt from `stock` and IncrementCourant by ReinitStock; empty (increment 0)
   // until the first re-initialisation.
   StockGrid stockGrid;
+  // The swept envelope of the last mesh-mode move, kept for drawing.
+  EnvelopeList envelope;
   // The view on screen.
   ViewValues view;
   // What the situation file configures besides the stock and the tools.
@@ -172,7 +176,12 @@ struct Session {
     return std::chrono::system_clock::now();
   };
 
+  // The program line being executed, for the events its moves record; set by the runs.
+  std::string currentBlock;
+
   void Init_Codes_ISO();
+  // Empties what a run over a whole program records: counters, tool changes, events.
+  void startRunRecords();
   // The text of a numbered message in the chosen language.
   std::string Msg(int32_t id) const { return texts.Msg(id); }
   void Afficher_Statut(std::string_view text, int level = 0);

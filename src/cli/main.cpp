@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/full_run.hpp"
 #include "app/memory_ports.hpp"
 #include "app/run_loop.hpp"
-#include "app/seams.hpp"
 #include "app/session.hpp"
 #include "app/situation.hpp"
 #include "base/atomic_file.hpp"
@@ -21,6 +21,9 @@
 #include "cli/options.hpp"
 #include "cli/report.hpp"
 #include "config/project_file.hpp"
+#include "mesh/stl_writer.hpp"
+#include "stock/stock_commands.hpp"
+#include "tools/holder_sections.hpp"
 #include "tools/tool_library.hpp"
 
 namespace fs = std::filesystem;
@@ -56,6 +59,17 @@ fs::path defaultSituation(const fs::path& program) {
   std::error_code ec;
   if (fs::is_regular_file(beside, ec)) return beside;
   return fs::path(TARVELO_EXAMPLES_DIR) / "Base.dat";
+}
+
+// Material removed by the run: the height lowered at every node times the cell area.
+double removedVolume(const std::vector<double>& before, const StockGrid& grid) {
+  const auto after = grid.heights();
+  if (after.size() != before.size()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (after[i] < before[i]) sum += before[i] - after[i];
+  }
+  return sum * grid.increment * grid.increment;
 }
 
 }  // namespace
@@ -99,10 +113,9 @@ int main(int argc, char** argv) {
   } else {
     session.applicationFolder = setup.parent_path();
     session.CheminSituation = setup;
-    Charger_Situation(session, setup);
+    loadSituationAtStartUp(session, setup);
   }
   if (!session.SituationChargee) return fail("cannot read situation file " + setup.string());
-  session.IncrementCourant = session.stock.increment;
 
   session.ModeCalcul = !o.meshMode;
   session.TestCollAvecHolder = o.holder;
@@ -117,6 +130,8 @@ int main(int argc, char** argv) {
   ReinitStock(session);
 
   noteOpenedProgram(session, o.program);
+  const auto heights = session.stockGrid.heights();
+  const std::vector<double> before(heights.begin(), heights.end());
   std::signal(SIGINT, onInterrupt);
 
   const auto start = std::chrono::steady_clock::now();
@@ -149,6 +164,12 @@ int main(int argc, char** argv) {
     report.toolChanges.push_back(
         {t.lineNumber, t.T, inMagazine ? Designation_Outil(session.tools[t.T], t.T) : t.text});
   }
+  for (const auto& e : session.runEvents) {
+    report.events.push_back(
+        {e.kind == RunEventKind::HolderCollision ? "holder-collision" : "rapid-through-material",
+         e.lineNumber, e.text, e.block, e.position, e.depth});
+  }
+  report.removedVolume = removedVolume(before, session.stockGrid);
   report.calculationSeconds = seconds;
   report.statusTexts = ui.statusTexts();
 
@@ -165,6 +186,14 @@ int main(int argc, char** argv) {
     report.outcome = "holder-collision";
   }
 
+  if (!o.stl.empty()) {
+    const StlWriteResult written = WriteStockStl(o.stl, session.stockGrid);
+    if (!written.ok) {
+      std::fprintf(stderr, "tarvelo-sim: cannot write %s: %s\n", o.stl.c_str(),
+                   written.error.c_str());
+      if (status == kCompleted) status = kBadInput;
+    }
+  }
   if (!o.report.empty()) {
     std::string why;
     if (!writeFileAtomically(o.report, cli::reportJson(report), &why)) {

@@ -6,7 +6,6 @@
 
 #include "app/program_editor.hpp"
 #include "app/run_loop.hpp"
-#include "app/seams.hpp"
 #include "app/session.hpp"
 #include "app/situation.hpp"
 #include "base/atomic_file.hpp"
@@ -14,6 +13,8 @@
 #include "base/text.hpp"
 #include "config/ini_file.hpp"
 #include "mesh/stl_reader.hpp"
+#include "stock/stock_commands.hpp"
+#include "tools/holder_sections.hpp"
 
 namespace tarvelo {
 

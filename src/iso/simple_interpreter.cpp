@@ -2,11 +2,12 @@
 
 #include <vector>
 
-#include "app/seams.hpp"
 #include "app/session.hpp"
 #include "app/situation.hpp"
 #include "base/text.hpp"
 #include "config/ini_file.hpp"
+#include "stock/stock_commands.hpp"
+#include "tools/holder_sections.hpp"
 
 namespace tarvelo {
 

@@ -5,7 +5,7 @@
 #include "app/session.hpp"
 #include "base/text.hpp"
 #include "stock/exact_removal.hpp"
-#include "stock/mesh_mode.hpp"
+#include "stock/mesh_removal.hpp"
 
 namespace tarvelo {
 
@@ -45,7 +45,7 @@ void reportCollision(Session& session, int16_t section, std::string text, double
   const RunEventKind kind =
       section == 0 ? RunEventKind::RapidThroughMaterial : RunEventKind::HolderCollision;
   session.runEvents.push_back(
-      {kind, lineNumber, linePosition, section, std::move(text), end, depth});
+      {kind, lineNumber, linePosition, section, std::move(text), end, depth, session.currentBlock});
 }
 
 void exactMove(Session& session, Point3 S, Point3 E, const Point3& end, int32_t linePosition,
@@ -111,7 +111,8 @@ bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
   if (session.ModeCalcul) {
     exactMove(session, S, E, end, linePosition, lineNumber, rapid, slot, tool);
   } else {
-    removeWithMeshEnvelope(session, S, E);
+    // No collision is measured in this mode, and the holder is not tested.
+    removeWithMeshEnvelope(grid, session.envelope, S, E, shapeOf(tool, tool.RayonCoin));
   }
 
   if (session.VisuPendantSimu) {

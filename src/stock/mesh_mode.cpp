@@ -1,7 +1,0 @@
-#include "stock/mesh_mode.hpp"
-
-namespace tarvelo {
-
-void removeWithMeshEnvelope(Session& /*session*/, const Point3& /*S*/, const Point3& /*E*/) {}
-
-}  // namespace tarvelo
