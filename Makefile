@@ -23,7 +23,8 @@ test: deps $(BUILD_TEST)/build.ninja
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 
 run: build
-	$(BUILD_REL)/tarvelo-sim $(EXAMPLE)
+	$(BUILD_REL)/tarvelo-sim --holder --stl build/example.stl --report build/example.json $(EXAMPLE)
+	@echo "Machined stock: build/example.stl, report: build/example.json"
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -155,6 +155,46 @@ TEST_F(SimTest, ExampleRunWritesAReport) {
   EXPECT_FALSE(fs::exists(dir / "run.json.tmp"));
 }
 
+TEST_F(SimTest, CollisionsAreReportedAndAHolderCollisionStopsWithStatusOne) {
+  const std::string program = std::string(TARVELO_SOURCE_DIR) + "/examples/collisions.nc";
+  const fs::path report = dir / "c.json";
+  const Result withHolder = run({"-q", "--holder", "--report", report.string(), program});
+  EXPECT_EQ(withHolder.status, 1);
+  std::string json = readFile(report);
+  EXPECT_NE(json.find("{\"kind\": \"rapid-through-material\", \"line\": 6, \"text\": "
+                      "\"Ligne :6\", \"block\": \"N40 G0 X60\", \"position\": [60, 40, -3], "
+                      "\"depth\": 3}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"kind\": \"holder-collision\", \"line\": 9"), std::string::npos);
+  EXPECT_NE(json.find("\"outcome\": \"holder-collision\""), std::string::npos);
+
+  // Without the holder test the run goes to its end; mesh mode measures no collision.
+  EXPECT_EQ(run({"-q", "--report", report.string(), program}).status, 0);
+  EXPECT_NE(readFile(report).find("\"lines\": 12"), std::string::npos);
+  EXPECT_EQ(run({"-q", "--mode", "mesh", "--report", report.string(), program}).status, 0);
+  json = readFile(report);
+  EXPECT_NE(json.find("\"events\": []"), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"removedVolume\": 0,"), std::string::npos) << json;
+}
+
+TEST_F(SimTest, MachinedStockIsWrittenAsStl) {
+  const fs::path stl = dir / "out.stl";
+  const Result r = run({"-q", "--increment", "2", "--stl", stl.string(), example});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = readFile(stl);
+  EXPECT_EQ(text.rfind("solid ", 0), 0u);
+  // 120 x 80 mm at a 2 mm step: 60 x 40 squares of two facets.
+  size_t facets = 0;
+  for (size_t at = 0; (at = text.find("facet normal", at)) != std::string::npos; ++at)
+    ++facets;
+  EXPECT_EQ(facets, 60u * 40u * 2u);
+  EXPECT_NE(text.find("endsolid"), std::string::npos);
+  // An STL that cannot be written is an error, and nothing is left behind.
+  const Result bad = run({"-q", "--stl", (dir / "no" / "x.stl").string(), example});
+  EXPECT_EQ(bad.status, 2);
+}
+
 TEST_F(SimTest, RefusedToolStopsWithStatusOne) {
   const auto program = write("t9.nc", "G0 X0 Y0 Z10\nT9 M6\nG1 X10\n");
   const fs::path report = dir / "t9.json";
