@@ -28,6 +28,11 @@ class RecordingUi : public UiPort {
   void showStockOrigin(const Point3& origin) override { stockOrigins.push_back(origin); }
   void rebuildStockDisplay(bool coarse) override { stockDisplays.push_back(coarse); }
   void repaint() override { ++repaints; }
+  void setCaption(std::string_view text) override { caption = text; }
+  void showG77Window(bool visible, std::string_view text,
+                     std::span<const uint32_t> blockColours) override {
+    g77Window.push_back({visible, std::string(text), blockColours.size()});
+  }
 
   // The visible text of status panel 1, and every text it showed, in order.
   std::string status;
@@ -41,6 +46,13 @@ class RecordingUi : public UiPort {
   std::vector<Point3> stockOrigins;
   std::vector<bool> stockDisplays;
   int repaints = 0;
+  std::string caption;
+  struct G77View {
+    bool visible;
+    std::string text;
+    size_t colours;
+  };
+  std::vector<G77View> g77Window;
 };
 
 // A program editor held in memory, with per-character formatting.

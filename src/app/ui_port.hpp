@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/point3.hpp"
@@ -35,6 +36,12 @@ class UiPort {
   // Fields of the program-origin window (motion code 55) and of the stock window.
   virtual void showProgramOrigin(const Point3& /*origin*/) {}
   virtual void showStockOrigin(const Point3& /*origin*/) {}
+  // The main window's caption follows the units of the full interpreter.
+  virtual void setCaption(std::string_view /*caption*/) {}
+  // The G77 trace window: shown while sub-program ranges run, with their blocks one per line
+  // and the colour each block got.
+  virtual void showG77Window(bool /*visible*/, std::string_view /*text*/,
+                             std::span<const uint32_t> /*blockColours*/) {}
 };
 
 }  // namespace tarvelo

@@ -376,6 +376,7 @@ void Appliquer_Unite(Session& session) {
     m.unitsFactor = 1;
   }
   session.unitsCaption = std::string("Halvicor (") + (m.unitsText == "IN" ? "in" : "mm") + ")";
+  session.ui.setCaption(session.unitsCaption);
 }
 
 void Lire_Codes_G(Session& session, std::string_view text, bool& incremental) {

@@ -37,15 +37,24 @@ std::filesystem::path subProgramPath(const Session& session, int32_t H) {
   return std::filesystem::path(program.substr(0, cut)) / std::to_string(H);
 }
 
+void showWindow(Session& session) {
+  const G77Window& w = session.subPrograms.window;
+  session.ui.showG77Window(w.visible, w.text, w.blockColours);
+}
+
 // Counts the G77 calls running one inside the other.
 struct DepthGuard {
-  explicit DepthGuard(SubProgramState& s) : state(s) { ++state.depth; }
+  explicit DepthGuard(Session& s) : session(s) { ++session.subPrograms.depth; }
   ~DepthGuard() {
+    SubProgramState& state = session.subPrograms;
     --state.depth;
     state.DansSousProgramme = state.depth > 0;
-    if (state.depth == 0) state.window.visible = false;
+    if (state.depth == 0) {
+      state.window.visible = false;
+      showWindow(session);
+    }
   }
-  SubProgramState& state;
+  Session& session;
 };
 
 // The character offset of `found` at a line start of the text, or -1.
@@ -108,7 +117,7 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
   }
   const G77Call call = Lire_G77(block);
   sp.window.visible = true;
-  DepthGuard depth(sp);
+  DepthGuard depth(session);
   sp.DansSousProgramme = true;
 
   if (call.H != 0) {
@@ -119,6 +128,7 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
 
   sp.window.text.clear();
   sp.window.blockColours.clear();
+  showWindow(session);
   session.ui.processEvents();
   const BlockTable& table = sp.TableBlocsN;
   for (int32_t i = 1; i <= call.S; ++i) {
@@ -129,10 +139,12 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
       }
       std::string text = table.at(j);
       sp.window.text += "\r\n" + text;
+      showWindow(session);
       session.ui.processEvents();
 
       const size_t eventsBefore = session.EventList.size();
       sp.window.blockColours.push_back(Executer_Bloc(session, text, run));
+      showWindow(session);
       // Only an event this block recorded is completed (a tool change records none).
       if (run.eventKind != event_kind::kNone && session.EventList.size() > eventsBefore) {
         EventRecord& e = session.EventList.back();

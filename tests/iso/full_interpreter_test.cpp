@@ -107,6 +107,7 @@ TEST_F(ExecuterBlocTest, InchesUseTheSinglePrecisionFactorAndStay) {
   run("G70");
   EXPECT_EQ(session.machine.unitsText, "IN");
   EXPECT_EQ(session.unitsCaption, "Halvicor (in)");
+  EXPECT_EQ(ui.caption, "Halvicor (in)");
   run("G1 X1 Y-2");
   EXPECT_EQ(pos().x, static_cast<double>(25.4f));
   EXPECT_EQ(pos().y, -2 * static_cast<double>(25.4f));

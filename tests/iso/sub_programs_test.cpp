@@ -181,6 +181,12 @@ TEST_F(G77Test, RangeRunsSTimesAndSkipsMissingNumbers) {
   EXPECT_EQ(session.subPrograms.window.blockColours.size(), 4u);
   EXPECT_FALSE(session.subPrograms.window.visible);
   EXPECT_FALSE(session.subPrograms.DansSousProgramme);
+  // The window was shown growing block by block, then hidden.
+  ASSERT_GE(ui.g77Window.size(), 3u);
+  EXPECT_TRUE(ui.g77Window[1].visible);
+  EXPECT_EQ(ui.g77Window[1].text, "\r\nN10 G91 G1 X1");
+  EXPECT_FALSE(ui.g77Window.back().visible);
+  EXPECT_EQ(ui.g77Window.back().colours, 4u);
   // A range past the table runs nothing.
   moves.clear();
   execute("G77 N50 N99999999");
