@@ -1,6 +1,7 @@
 #include "app/run_loop.hpp"
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "app/program_editor.hpp"
@@ -108,17 +109,27 @@ bool endsWithLineBreak(const ProgramEditor& editor) {
   return last == u'\r' || last == u'\n';
 }
 
-// The two refusals of the run commands; the run from the caret needs no program file.
-bool refuseWithout(Session& session, bool needProgram) {
+// The two refusals of the run commands (the run from the caret needs no program file), then
+// the start time in the status panel; nothing when refused.
+std::optional<Clock::time_point> startCommand(Session& session, bool needProgram) {
   if (!session.SituationChargee) {
     session.Afficher_Statut(kNoSituation);
-    return false;
+    return std::nullopt;
   }
   if (needProgram && session.FichierIso.empty()) {
     session.Afficher_Statut(kNoProgram);
-    return false;
+    return std::nullopt;
   }
-  return true;
+  session.Effacer_Statut();
+  const auto start = session.now();
+  session.Afficher_Statut("temps departs " + clockText(start));
+  return start;
+}
+
+void showEndTimes(Session& session, Clock::time_point start) {
+  const auto end = session.now();
+  session.Afficher_Statut("temps fin " + clockText(end));
+  session.Afficher_Statut("temps diff " + elapsedText(start, end));
 }
 
 }  // namespace
@@ -175,9 +186,7 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
     session.ui.setBusy(false);
     return false;
   }
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  const int64_t total = ec ? 0 : static_cast<int64_t>(size);
+  const int64_t total = reader.size();
   RunState run;
   run.fromFile = true;
   int32_t linePosition = 0;
@@ -203,20 +212,16 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
 }
 
 bool runEditorCommand(Session& session, ProgramEditor& editor) {
-  if (!refuseWithout(session, true)) return false;
-  session.Effacer_Statut();
+  const auto start = startCommand(session, true);
+  if (!start) return false;
   editor.setSelection(0, 0);
-  const auto start = session.now();
-  session.Afficher_Statut("temps departs " + clockText(start));
   session.ui.rebuildStockDisplay(true);
   session.SimulationEnCours = true;
   int32_t position = 0;
   const bool completed = Simuler_Programme(session, editor, position, false) || session.StopDemande;
   session.SimulationEnCours = false;
   session.ui.rebuildStockDisplay(true);
-  const auto end = session.now();
-  session.Afficher_Statut("temps fin " + clockText(end));
-  session.Afficher_Statut("temps diff " + elapsedText(start, end));
+  showEndTimes(session, *start);
   session.ui.processEvents();
   session.ui.repaint();
   session.ui.rebuildStockDisplay(false);
@@ -224,24 +229,18 @@ bool runEditorCommand(Session& session, ProgramEditor& editor) {
 }
 
 bool runFromCaretCommand(Session& session, ProgramEditor& editor) {
-  if (!refuseWithout(session, false)) return false;
-  session.Effacer_Statut();
-  const auto start = session.now();
-  session.Afficher_Statut("temps departs " + clockText(start));
+  const auto start = startCommand(session, false);
+  if (!start) return false;
   int32_t position = editor.selectionStart();
   const bool completed = Simuler_Programme(session, editor, position, false) || session.StopDemande;
-  const auto end = session.now();
-  session.Afficher_Statut("temps fin " + clockText(end));
-  session.Afficher_Statut("temps diff " + elapsedText(start, end));
+  showEndTimes(session, *start);
   return completed;
 }
 
 bool runFileCommand(Session& session, ProgramEditor& editor) {
-  if (!refuseWithout(session, true)) return false;
-  session.Effacer_Statut();
+  const auto start = startCommand(session, true);
+  if (!start) return false;
   editor.setSelection(0, 0);
-  const auto start = session.now();
-  session.Afficher_Statut("temps departs " + clockText(start));
   session.ui.rebuildStockDisplay(true);
   editor.setText("");
 
@@ -259,7 +258,7 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
 
   const auto t2 = session.now();
   session.Afficher_Statut("Temps Fin Calcul " + clockText(t2));
-  session.Afficher_Statut("Durée Calcul " + elapsedText(start, t2));
+  session.Afficher_Statut("Durée Calcul " + elapsedText(*start, t2));
   session.ui.processEvents();
   session.ui.rebuildStockDisplay(true);
   const auto t3 = session.now();

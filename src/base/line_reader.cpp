@@ -6,6 +6,8 @@ LineReader::LineReader(const std::filesystem::path& path) : buffer_(1 << 16) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return;
   file_ = std::fopen(path.c_str(), "rb");
+  const auto size = std::filesystem::file_size(path, ec);
+  size_ = ec ? 0 : static_cast<int64_t>(size);
 }
 
 LineReader::~LineReader() {

@@ -22,6 +22,8 @@ class LineReader {
   // The next line without its line end; false when the file has no more lines.
   bool next(std::string& line);
   int64_t bytesRead() const { return consumed_; }
+  // Size of the file when it was opened (0 when unknown, as for a pipe).
+  int64_t size() const { return size_; }
 
  private:
   bool fill();
@@ -31,6 +33,7 @@ class LineReader {
   size_t pos_ = 0;
   size_t end_ = 0;
   int64_t consumed_ = 0;
+  int64_t size_ = 0;
   bool skipLf_ = false;  // the previous line ended with CR: a following LF belongs to it
 };
 

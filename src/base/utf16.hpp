@@ -6,8 +6,8 @@
 
 namespace tarvelo {
 
-// UTF-8 to UTF-16; bytes that are not UTF-8 are taken as Windows-1252-like single
-// characters (each byte its own code unit) so no input is ever lost or rejected.
+// UTF-8 to UTF-16; a byte that is not UTF-8 is taken as its Windows-1252 character, so
+// no input is ever lost or rejected.
 std::u16string utf8ToUtf16(std::string_view text);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);

@@ -217,9 +217,7 @@ bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool 
     session.ui.setBusy(false);
     return false;
   }
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  const int64_t total = ec ? 0 : static_cast<int64_t>(size);
+  const int64_t total = reader.size();
 
   BlockValues values;
   bool incremental = false;
