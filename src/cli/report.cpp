@@ -102,7 +102,20 @@ std::string reportSummary(const Report& r) {
                 r.program.c_str(), r.outcome.c_str(), static_cast<long long>(r.lines),
                 static_cast<long long>(r.moves), r.toolChanges.size(), r.events.size(),
                 r.removedVolume / 1000.0, r.calculationSeconds);
-  return buf;
+  std::string out = buf;
+  // The events a user has to look at, each with the line that caused it; a crashed program
+  // can hold thousands, so the list stops after a screenful.
+  constexpr size_t kShown = 20;
+  for (size_t i = 0; i < r.events.size() && i < kShown; ++i) {
+    const ReportEvent& e = r.events[i];
+    out += "  line " + std::to_string(e.line) + ": " +
+           (e.kind == "holder-collision" ? "holder collision" : "rapid through material") +
+           ", depth " + numberText(e.depth) + " mm: " + e.block + "\n";
+  }
+  if (r.events.size() > kShown) {
+    out += "  ... and " + std::to_string(r.events.size() - kShown) + " more events\n";
+  }
+  return out;
 }
 
 }  // namespace tarvelo::cli

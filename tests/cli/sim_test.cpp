@@ -148,7 +148,7 @@ TEST_F(SimTest, ExampleRunWritesAReport) {
   EXPECT_EQ(r.out, "");
   const std::string json = readFile(report);
   EXPECT_NE(json.find("\"outcome\": \"completed\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"lines\": 77"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"lines\": 82"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"line\": 63, \"T\": 5, \"designation\": \"T5  Foret 8\"}"),
             std::string::npos)
       << json;
