@@ -188,6 +188,8 @@ void executeG79(Session& session, std::string_view block, const std::string& lin
     if (at < 0) return;
     run.editor->setSelection(at, textLength(found));
     run.jumped = true;
+    // A jump back is how a program loops: it must answer a stop request like a move does.
+    session.ui.processEvents();
   }
   Ajouter_Evenement(session, 6, text, target.xyz(), line, false, 0, "");
   BuildSimulationTree(session);
