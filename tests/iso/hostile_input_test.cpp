@@ -55,6 +55,41 @@ class HostileInput : public ::testing::Test {
   std::vector<MoveRecord> moves;
 };
 
+// Ten megabytes in one line, in the shapes that make readers loop over their own text.
+TEST_F(HostileInput, TenMegabyteLinesGoThroughEveryReader) {
+  constexpr size_t kSize = 10 << 20;
+  auto repeated = [](std::string_view part) {
+    std::string text;
+    text.reserve(kSize + part.size());
+    while (text.size() < kSize)
+      text += part;
+    return text;
+  };
+  const std::string lines[] = {
+      "G1 X" + std::string(kSize, '5'),
+      "N" + std::string(kSize, '9'),
+      repeated("G1 "),
+      repeated("G"),
+      repeated("N"),
+      repeated("("),
+      repeated("#"),
+      repeated("G77 N1 N2 "),
+      "G79 [" + std::string(kSize / 2, '(') + "1" + std::string(kSize / 2, ')') + ">0] N10",
+  };
+  for (const std::string& line : lines) {
+    const std::string block = Normaliser_Bloc(line);
+    EXPECT_GE(block.size(), line.size()) << line.substr(0, 12);
+    classifyLine(block);
+    Valeur_Mot(block, "X", session.variables);
+    session.etatSimple.mCode = kNoMCode;
+    Bloc_Simple(session, block);
+    execute(line);
+    session.StopDemande = false;
+  }
+  // The nested brackets gave one error box, not one per level.
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
 TEST_F(HostileInput, HugeBlockNumbersSaturate) {
   analyse("N-2147483649 G1 X3\nN2147483648 G1 X1\nN99999999999 G1 X2\n");
   // A negative number names no block.
