@@ -90,6 +90,26 @@ TEST_F(HostileInput, TenMegabyteLinesGoThroughEveryReader) {
   EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
+// One faulty expression, one box: a line of a million unknown names would otherwise ask
+// for a million clicks.
+TEST_F(HostileInput, AnExpressionReportsOnlyItsFirstError) {
+  std::string many = "a";
+  for (int i = 0; i < 1000000; ++i)
+    many += "+a";
+  EXPECT_EQ(Evaluer(many, session.evaluatorVariables, ui), 0);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "Variable 'a' inconnue");
+
+  // Errors of different kinds in one expression: the first is the one shown.
+  ui.boxes.clear();
+  EXPECT_EQ(Evaluer("(2+b)*foo(1", session.evaluatorVariables, ui), 0);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "Variable 'b' inconnue");
+  // Each evaluation reports its own first error.
+  EXPECT_EQ(Evaluer("c", session.evaluatorVariables, ui), 0);
+  EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
 TEST_F(HostileInput, HugeBlockNumbersSaturate) {
   analyse("N-2147483649 G1 X3\nN2147483648 G1 X1\nN99999999999 G1 X2\n");
   // A negative number names no block.
