@@ -276,6 +276,9 @@ bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool 
       break;
     }
   }
+  if (!session.StopDemande && reader.bytesRead() < total) {
+    session.Afficher_Statut(fileChangedText(path, lineNumber), 2);
+  }
   if (!keepLists) {
     session.EventList.clear();
     session.ToolChangeList.clear();

@@ -12,7 +12,9 @@
 #include "app/memory_ports.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/situation.hpp"
 #include "base/atomic_file.hpp"
+#include "iso/sub_programs.hpp"
 
 namespace tarvelo {
 namespace {
@@ -69,6 +71,65 @@ TEST_F(ChangingFiles, G79LoopWithoutMovesAnswersTheStopRequest) {
   EXPECT_FALSE(runFullProgram(session, editor));
   EXPECT_GE(ui.yields, 50);
   EXPECT_EQ(ui.status, "Simulation arrêtée à la demande");
+}
+
+TEST_F(ChangingFiles, ProgramTruncatedMidRunEndsWithAStatusText) {
+  const fs::path path = write("cut.nc", program(2000));
+  ui.onYield = [&](int n) {
+    if (n == 10) fs::resize_file(path, 100);
+  };
+  EXPECT_TRUE(Simuler_Fichier(session, path));
+  EXPECT_LT(session.counters.lines, 2000);
+  EXPECT_EQ(ui.status, fileChangedText(path, static_cast<int32_t>(session.counters.lines)));
+
+  // The analysis reads the same way.
+  write("cut.nc", program(2000));
+  ui.yields = 0;
+  EXPECT_TRUE(Analyser_Fichier(session, path, false));
+  EXPECT_EQ(ui.status.rfind("Lecture interrompue après la ligne ", 0), 0u) << ui.status;
+}
+
+TEST_F(ChangingFiles, ProgramDeletedMidRunIsReadToItsEnd) {
+  const fs::path path = write("gone.nc", program(2000));
+  ui.onYield = [&](int n) {
+    if (n == 10) fs::remove(path);
+  };
+  EXPECT_TRUE(Simuler_Fichier(session, path));
+  // The open file stays readable after its name is removed.
+  EXPECT_EQ(session.counters.lines, 2000);
+  EXPECT_EQ(moves.back().end.x, 2000);
+}
+
+TEST_F(ChangingFiles, ProgramUnchangedEndsWithoutTheText) {
+  const fs::path path = write("whole.nc", program(50) + "G1 X7\r");
+  EXPECT_TRUE(Simuler_Fichier(session, path));
+  EXPECT_EQ(session.counters.lines, 51);
+  for (const std::string& text : ui.statusHistory)
+    EXPECT_EQ(text.find("Lecture interrompue"), std::string::npos) << text;
+}
+
+// A situation file removed between the existence check and the reading.
+TEST_F(ChangingFiles, SituationDeletedBetweenCheckAndOpen) {
+  class DeletingUi : public RecordingUi {
+   public:
+    void showStatus(std::string_view text, int level) override {
+      // The load clears the status panel between its check and its reading.
+      if (text.empty() && !victim.empty()) fs::remove(victim);
+      RecordingUi::showStatus(text, level);
+    }
+    fs::path victim;
+  };
+  DeletingUi deleting;
+  Session s(deleting);
+  s.tools.assign(4, ToolRecord{});
+  const fs::path base = write("Base.dat", "[LIB_OUTIL]\r\nNb_Outil=1\r\n");
+  deleting.victim = base;
+  Charger_Situation(s, base);
+  EXPECT_EQ(deleting.statusHistory,
+            (std::vector<std::string>{"", "ATTENTION FICHIER ILLISIBLE !!!", base.string()}));
+  EXPECT_FALSE(s.SituationChargee);
+  EXPECT_EQ(s.tools.size(), 4u);
+  EXPECT_FALSE(fs::exists(base));
 }
 
 }  // namespace
