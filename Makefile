@@ -4,7 +4,7 @@ BUILD_REL  := build/release
 JOBS       ?= $(shell nproc)
 EXAMPLE    ?= examples/pocket.nc
 
-.PHONY: deps build test run format format-check clean
+.PHONY: deps build test run format format-check clean fuzz
 
 deps:
 	@scripts/install-deps
@@ -34,3 +34,17 @@ format-check:
 
 clean:
 	rm -rf build
+
+# libFuzzer targets (clang): `make fuzz` builds them, `make fuzz FUZZ_SECONDS=600` also runs
+# each one that long, one at a time. Never part of `make test`.
+BUILD_FUZZ   := build/fuzz
+FUZZ_SECONDS ?= 0
+
+$(BUILD_FUZZ)/build.ninja:
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTARVELO_FUZZ=ON -DTARVELO_TESTS=OFF -DTARVELO_WERROR=ON
+
+fuzz:
+	@scripts/install-fuzz-deps
+	$(MAKE) $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@if [ "$(FUZZ_SECONDS)" -gt 0 ]; then scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS); fi

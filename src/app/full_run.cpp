@@ -20,7 +20,10 @@ constexpr const char* kNoProgram = "Vous devez ouvrir un fichier Iso pour le sim
 
 // The text shown when a run stops on a request: the depth guard of G77 names itself.
 std::string stopText(const Session& session) {
-  return session.subPrograms.depthExceeded ? subProgramDepthText() : interpreterMessage(1641);
+  const SubProgramState& sp = session.subPrograms;
+  if (sp.depthExceeded) return subProgramDepthText();
+  if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget);
+  return interpreterMessage(1641);
 }
 
 }  // namespace
@@ -32,6 +35,7 @@ bool Simuler_Ligne_Suivante(Session& session, ProgramEditor& editor) {
   }
   session.StopDemande = false;
   session.subPrograms.depthExceeded = false;
+  session.subPrograms.blocksExceeded = false;
   Selectionner_Ligne(editor);
   BlockRun run;
   run.editor = &editor;
@@ -49,6 +53,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
                          int32_t& position) {
   session.StopDemande = false;
   session.subPrograms.depthExceeded = false;
+  session.subPrograms.blocksExceeded = false;
   editor.setSelection(editor.selectionStart(), 0);
   const int64_t fileSize = Taille_Fichier(session.FichierIso);
   if (editor.selectionStart() == fileSize) {

@@ -207,8 +207,16 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
     const int64_t next = static_cast<int64_t>(linePosition) + textLength(line);
     linePosition = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
   }
+  if (!session.StopDemande && reader.bytesRead() < total) {
+    session.Afficher_Statut(fileChangedText(path, lineNumber), 0);
+  }
   session.ui.setBusy(false);
   return true;
+}
+
+std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber) {
+  return "Lecture interrompue après la ligne " + std::to_string(lineNumber) +
+         " : fichier modifié ou illisible " + path.string();
 }
 
 bool runEditorCommand(Session& session, ProgramEditor& editor) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace tarvelo {
 
@@ -17,6 +18,10 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
 // The same over the lines of a file on disk. False when the path is empty, the file cannot
 // be read, or a tool change is refused; true otherwise (also when stopped).
 bool Simuler_Fichier(Session& session, const std::filesystem::path& path);
+
+// The status text of a program file that shrank, vanished or failed while a run or the
+// analysis read it: the reading ended after `lineNumber` lines.
+std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber);
 
 // PointPrecedent := PointCourant; the point joins the drawn path; PointCourant := point.
 void Noter_Point(Session& session, double x, double y, double z);

@@ -164,7 +164,11 @@ std::string encodeFileText(std::string_view utf8, TextEncoding encoding) {
     case TextEncoding::Windows1252:
       break;
   }
-  return utf8ToCp1252(utf8);
+  std::string bytes = utf8ToCp1252(utf8);
+  // 1252 bytes that happen to form UTF-8 ("Ã©" gives C3 A9) would read back as other text
+  // ("é"): such a text is written as UTF-8, which reads back as itself.
+  if (!isAscii(bytes) && isValidUtf8(bytes) && isValidUtf8(utf8)) return std::string(utf8);
+  return bytes;
 }
 
 std::string foldCase(std::string_view utf8) {

@@ -27,6 +27,8 @@ struct DecodedText {
 
 // File bytes to UTF-8: valid UTF-8 is kept (a BOM removed), anything else reads as 1252.
 DecodedText decodeFileText(std::string_view bytes);
+// UTF-8 to file bytes that decodeFileText reads back as the same text: a 1252 text whose
+// bytes would read as UTF-8 is written as UTF-8.
 std::string encodeFileText(std::string_view utf8, TextEncoding encoding);
 
 // Case folding as Windows compares names: ASCII letters and the letters of Windows-1252

@@ -48,6 +48,10 @@ std::string readValue(std::string_view value) {
   return std::string(value);
 }
 
+std::string asUtf8(std::string_view text) {
+  return isValidUtf8(text) ? std::string(text) : cp1252ToUtf8(text);
+}
+
 bool hasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -155,9 +159,16 @@ void IniFile::insertLine(size_t at, std::string text) {
                 Line{std::move(text), std::string(kLineEnd)});
 }
 
-bool IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
-  section = trim(section);
-  key = trim(key);
+bool IniFile::set(std::string_view sectionText, std::string_view keyText,
+                  std::string_view valueText) {
+  // Bytes that are not UTF-8 (a 1252 program line) read as 1252, as in files: written as
+  // they are they would make a UTF-8 file read as 1252, every other value with it.
+  const std::string sectionUtf8 = asUtf8(sectionText);
+  const std::string keyUtf8 = asUtf8(keyText);
+  const std::string valueUtf8 = asUtf8(valueText);
+  std::string_view section = trim(sectionUtf8);
+  std::string_view key = trim(keyUtf8);
+  const std::string_view value = valueUtf8;
   if (section.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos) {
     return false;
   }

@@ -61,7 +61,7 @@ class IniFile {
   // section, or adds the section at the end of the file. Lines it adds end with CR LF.
   // False, and nothing changed, when a name or the value could not be written and read back
   // (a line break anywhere, "=" or a leading "[" or ";" in a key, "]" in a section, an empty
-  // name).
+  // name). Texts that are not UTF-8 are taken as 1252, as file bytes are.
   bool set(std::string_view section, std::string_view key, std::string_view value);
 
   // The file's content as save() writes it.

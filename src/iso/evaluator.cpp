@@ -48,10 +48,10 @@ class Reader {
     double result = expression();
     if (aborted_) return 0;
     if (i_ < s_.size()) {
-      Erreur_Eval(ui_, "'%1' non valide à la fin de l'expression", s_.substr(i_));
+      error("'%1' non valide à la fin de l'expression", s_.substr(i_));
     }
     if (!std::isfinite(result)) {
-      Erreur_Eval(ui_, kUnknownValue, s_);
+      error(kUnknownValue, s_);
       result = 0;
     }
     return result;
@@ -59,6 +59,14 @@ class Reader {
 
  private:
   char cur() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+
+  // One box per expression: a line of a million faulty parts ("a+a+a...") would otherwise
+  // ask for a million clicks. Evaluation goes on with 0 for every faulty part.
+  void error(std::string_view message, std::string_view argument) {
+    if (reported_) return;
+    reported_ = true;
+    Erreur_Eval(ui_, message, argument);
+  }
 
   // Depth is counted on the expression level, which every bracket and every right-hand
   // operand of "*", "/", "\", "%", "^" enters.
@@ -71,11 +79,8 @@ class Reader {
   double expression() {
     Depth guard(*this);
     if (depth_ > kMaxExpressionDepth) {
-      if (!aborted_) {
-        aborted_ = true;
-        Erreur_Eval(ui_, "Expression trop imbriquée (plus de %1 niveaux)",
-                    std::to_string(kMaxExpressionDepth));
-      }
+      aborted_ = true;
+      error("Expression trop imbriquée (plus de %1 niveaux)", std::to_string(kMaxExpressionDepth));
       return 0;
     }
     // A leading sign starts the sum at 0.
@@ -119,7 +124,7 @@ class Reader {
       }
       default: {
         if (a < 0 && b != std::trunc(b)) {
-          Erreur_Eval(ui_, kUnknownValue, numberText(a) + "^" + numberText(b));
+          error(kUnknownValue, numberText(a) + "^" + numberText(b));
           return 0;
         }
         return std::pow(a, b);
@@ -131,7 +136,7 @@ class Reader {
     if (cur() == c) {
       ++i_;
     } else {
-      Erreur_Eval(ui_, "'%1' attendu", std::string(1, c));
+      error("'%1' attendu", std::string(1, c));
     }
   }
 
@@ -168,7 +173,7 @@ class Reader {
         return function(name, arg);
       }
       if (vars_.Existe(name)) return vars_.Item(name)->Valeur;
-      Erreur_Eval(ui_, "Variable '%1' inconnue", name);
+      error("Variable '%1' inconnue", name);
       return 0;
     }
     return 0;
@@ -178,7 +183,7 @@ class Reader {
     // Written all in lower case or all in upper case.
     const std::string lower = folded(name);
     if (name != lower && name != upper(lower)) {
-      Erreur_Eval(ui_, "Fonction '%1()' inconnue", name);
+      error("Fonction '%1()' inconnue", name);
       return 0;
     }
     if (lower == "cos") return std::cos(x);
@@ -189,12 +194,12 @@ class Reader {
     if (lower == "int") return std::floor(x);
     if (lower == "acos" || lower == "asin") {
       if (!(x >= -1 && x <= 1)) {
-        Erreur_Eval(ui_, kUnknownValue, name + "(" + numberText(x) + ")");
+        error(kUnknownValue, name + "(" + numberText(x) + ")");
         return 0;
       }
       return lower == "acos" ? ArcCos(x) : ArcSin(x);
     }
-    Erreur_Eval(ui_, "Fonction '%1()' inconnue", name);
+    error("Fonction '%1()' inconnue", name);
     return 0;
   }
 
@@ -209,6 +214,7 @@ class Reader {
   size_t i_ = 0;
   int depth_ = 0;
   bool aborted_ = false;
+  bool reported_ = false;
   const Vars& vars_;
   UiPort& ui_;
 };

@@ -44,8 +44,8 @@ class Vars {
 inline constexpr int kMaxExpressionDepth = 256;
 
 // The value of an expression. Binding is this reader's own: "*", "/", "\", "%" and "^"
-// take the whole expression on their right, so 2*3+4 is 14 and 8/2/2 is 8. Errors are
-// shown in a box (Erreur_Eval) and evaluation goes on with 0 for the faulty part.
+// take the whole expression on their right, so 2*3+4 is 14 and 8/2/2 is 8. The first error
+// is shown in a box (Erreur_Eval) and evaluation goes on with 0 for every faulty part.
 double Evaluer(std::string_view text, const Vars& vars, UiPort& ui);
 
 // Sets or creates a variable; a name that is not a letter followed by letters and digits

@@ -380,12 +380,17 @@ void Appliquer_Unite(Session& session) {
 }
 
 void Lire_Codes_G(Session& session, std::string_view text, bool& incremental) {
-  std::string rest(text);
-  while (has(rest, 'G')) {
-    std::string part = Apres_Premier(rest, "G");
-    applyGCode(session, roundToInt32(readNumber(Avant_Premier(part, " "))), incremental);
+  // Views, not copies, and no search for a blank past the last one: a line of a million G
+  // words is read in one pass.
+  std::string_view rest = text;
+  bool blanks = true;
+  for (size_t g = rest.find('G'); g != std::string_view::npos; g = rest.find('G')) {
+    const std::string_view part = rest.substr(g + 1);
+    const size_t blank = blanks ? part.find(' ') : std::string_view::npos;
+    blanks = blank != std::string_view::npos;
+    applyGCode(session, roundToInt32(readNumber(part.substr(0, blank))), incremental);
     session.blockState.hasGWord = true;
-    rest = has(part, ' ') ? Apres_Premier(part, " ") : std::move(part);
+    rest = blanks ? part.substr(blank + 1) : part;
   }
 }
 

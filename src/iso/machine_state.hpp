@@ -124,12 +124,19 @@ struct SubProgramState {
   bool DansSousProgramme = false;
   int depth = 0;               // G77 calls running one inside the other
   bool depthExceeded = false;  // the run was stopped because the calls went too deep
-  bool ModePasAPas = false;    // step mode: wait for ContinuerDemande after each block
+  // Blocks run by the outermost G77 call and those it made; past the budget the run stops.
+  int64_t blocksRun = 0;
+  int64_t blockBudget = 1'000'000;
+  bool blocksExceeded = false;  // the run was stopped because the calls ran too many blocks
+  bool ModePasAPas = false;     // step mode: wait for ContinuerDemande after each block
   bool ContinuerDemande = false;
   G77Window window;
 };
 
 // Deepest nesting of G77 calls; a range that calls itself stops there.
 inline constexpr int kMaxSubProgramDepth = 64;
+// Text of the G77 window: the oldest blocks are dropped beyond this many bytes, so that a
+// range repeated without end does not fill the memory.
+inline constexpr size_t kMaxG77WindowText = 1 << 20;
 
 }  // namespace tarvelo

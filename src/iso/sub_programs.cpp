@@ -67,11 +67,34 @@ int32_t findBlockLine(const std::string& text, const std::string& found) {
   return -1;
 }
 
+// The G77 window keeps the newest blocks: past twice its bound the text drops its oldest
+// blocks down to the bound (the newest block always stays), and the colours keep as many.
+void boundWindow(G77Window& window) {
+  std::string& text = window.text;
+  if (text.size() > 2 * kMaxG77WindowText) {
+    size_t cut = 0;
+    while (text.size() - cut > kMaxG77WindowText) {
+      const size_t next = text.find("\r\n", cut + 2);
+      if (next == std::string::npos) break;
+      cut = next;
+    }
+    text.erase(0, cut);
+  }
+  auto& colours = window.blockColours;
+  if (colours.size() > 2 * kMaxG77WindowText) {
+    colours.erase(colours.begin(), colours.end() - static_cast<std::ptrdiff_t>(kMaxG77WindowText));
+  }
+}
+
 }  // namespace
 
 std::string subProgramDepthText() {
   return "G77 : plus de " + std::to_string(kMaxSubProgramDepth) +
          " appels imbriqués, simulation arrêtée";
+}
+
+std::string subProgramBlocksText(int64_t budget) {
+  return "G77 : plus de " + std::to_string(budget) + " blocs exécutés, simulation arrêtée";
 }
 
 G77Call Lire_G77(std::string_view block) {
@@ -116,6 +139,7 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
     return;
   }
   const G77Call call = Lire_G77(block);
+  if (sp.depth == 0) sp.blocksRun = 0;
   sp.window.visible = true;
   DepthGuard depth(session);
   sp.DansSousProgramme = true;
@@ -131,10 +155,20 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
   showWindow(session);
   session.ui.processEvents();
   const BlockTable& table = sp.TableBlocsN;
+  // A range without blocks runs nothing, however often it is repeated.
+  const int64_t first = table.nextFrom(call.firstN);
+  if (first < 0 || first > call.lastN) return;
   for (int32_t i = 1; i <= call.S; ++i) {
-    for (int64_t j = table.nextFrom(call.firstN); j >= 0 && j <= call.lastN;) {
+    for (int64_t j = first; j >= 0 && j <= call.lastN;) {
       if (session.StopDemande) {
-        if (!sp.depthExceeded) session.Afficher_Statut(msg(1641), 2);
+        if (!sp.depthExceeded && !sp.blocksExceeded) session.Afficher_Statut(msg(1641), 2);
+        return;
+      }
+      // Repeats multiply: S and nested ranges could run for ever from a few lines.
+      if (++sp.blocksRun > sp.blockBudget) {
+        session.Afficher_Statut(subProgramBlocksText(sp.blockBudget), 2);
+        sp.blocksExceeded = true;
+        session.StopDemande = true;
         return;
       }
       std::string text = table.at(j);
@@ -144,6 +178,7 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
 
       const size_t eventsBefore = session.EventList.size();
       sp.window.blockColours.push_back(Executer_Bloc(session, text, run));
+      boundWindow(sp.window);
       showWindow(session);
       // Only an event this block recorded is completed (a tool change records none).
       if (run.eventKind != event_kind::kNone && session.EventList.size() > eventsBefore) {
@@ -200,6 +235,8 @@ void executeG79(Session& session, std::string_view block, const std::string& lin
     if (at < 0) return;
     run.editor->setSelection(at, textLength(found));
     run.jumped = true;
+    // A jump back is how a program loops: it must answer a stop request like a move does.
+    session.ui.processEvents();
   }
   Ajouter_Evenement(session, 6, text, target.xyz(), line, false, 0, "");
   BuildSimulationTree(session);
@@ -248,6 +285,9 @@ bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool 
       session.Afficher_Statut(msg(1641), 2);
       break;
     }
+  }
+  if (!session.StopDemande && reader.bytesRead() < total) {
+    session.Afficher_Statut(fileChangedText(path, lineNumber), 2);
   }
   if (!keepLists) {
     session.EventList.clear();

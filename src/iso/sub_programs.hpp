@@ -45,5 +45,7 @@ void executeG79(Session& session, std::string_view block, const std::string& lin
 
 // The status text of a run stopped by G77 calls nested too deep.
 std::string subProgramDepthText();
+// The status text of a run stopped by G77 calls that ran more blocks than their budget.
+std::string subProgramBlocksText(int64_t budget);
 
 }  // namespace tarvelo
