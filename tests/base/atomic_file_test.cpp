@@ -1,8 +1,10 @@
 #include "base/atomic_file.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
+#include "config/test_folder.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -13,26 +15,6 @@ namespace tarvelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Makes writes past `bytes` fail with EFBIG, as a full disk would, even for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 class AtomicFileTest : public ::testing::Test {
  protected:
@@ -104,7 +86,7 @@ TEST_F(AtomicFileTest, AFullDiskLeavesTheOldFileAndNoTemporary) {
   std::string error;
   bool written = true;
   {
-    FileSizeLimit limit(16);
+    testing::DiskFull limit(16);
     written = writeFileAtomically(file, std::string(4096, 'x'), &error);
   }
   EXPECT_FALSE(written);

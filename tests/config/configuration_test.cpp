@@ -20,7 +20,8 @@ using testing::crlf;
 using testing::DiskFull;
 using testing::TestFolder;
 
-const fs::path kTwelveTools = fs::path(TARVELO_SOURCE_DIR) / "tests/data/situations/base_12_tools.dat";
+const fs::path kTwelveTools =
+    fs::path(TARVELO_SOURCE_DIR) / "tests/data/situations/base_12_tools.dat";
 
 class ConfigurationTest : public ::testing::Test {
  protected:

@@ -1,8 +1,10 @@
 #include "config/ini_file.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
+#include "config/test_folder.hpp"
 
 #include <csignal>
 #include <fstream>
@@ -170,26 +172,6 @@ TEST(IniFileWrite, AwkwardValuesReadBack) {
   }
 }
 
-// Makes writes past `bytes` fail with EFBIG, as a full disk would, even for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 class IniFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -260,7 +242,7 @@ TEST_F(IniFileOnDisk, AFailedWriteLeavesTheOldFile) {
   const std::string old = "; keep me\r\n[BRUT]\r\nIncrement=2\r\n";
   put(file_, old);
   {
-    FileSizeLimit limit(8);  // a full disk
+    testing::DiskFull limit(8);  // a full disk
     EXPECT_FALSE(WriteIniString("BRUT", "Increment", "1", file_));
   }
   EXPECT_EQ(bytes(file_), old);
