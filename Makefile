@@ -1,10 +1,11 @@
 # The README's entry points. `make test` and `make run` install what they need first.
 BUILD_TEST := build/asan
 BUILD_REL  := build/release
+BUILD_BENCH := build/bench
 JOBS       ?= $(shell nproc)
 EXAMPLE    ?= examples/pocket.nc
 
-.PHONY: deps build test run format format-check clean fuzz
+.PHONY: deps build test run format format-check clean fuzz bench bench-deps
 
 deps:
 	@scripts/install-deps
@@ -21,6 +22,19 @@ build: deps $(BUILD_REL)/build.ninja
 test: deps $(BUILD_TEST)/build.ninja
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+# Benchmarks and the comparison with the peer: never part of `make test`.
+bench-deps:
+	@bench/install-deps
+
+$(BUILD_BENCH)/build.ninja:
+	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTS=OFF -DTARVELO_BENCH=ON
+
+bench: deps bench-deps $(BUILD_BENCH)/build.ninja
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
+	$(BUILD_BENCH)/bench/tarvelo_bench --benchmark_min_time=0.2
+	bench/run_whole --build $(BUILD_BENCH)
+	bench/compare_peer --build $(BUILD_BENCH) --results bench/RESULTS.md
 
 run: build
 	$(BUILD_REL)/tarvelo-sim --holder --stl build/example.stl --report build/example.json $(EXAMPLE)

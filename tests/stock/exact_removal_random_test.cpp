@@ -1,0 +1,214 @@
+// The exact engine against the straightforward reference on thousands of random moves of every
+// type and case, each from the same stock, itself left by earlier random moves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stock/exact_reference.hpp"
+#include "stock/exact_removal.hpp"
+
+namespace tarvelo {
+namespace {
+
+constexpr double kTop = 20;
+constexpr double kSide = 20;
+// Heights may differ by the rounding of two closed forms of the same surface; near the rim,
+// where the surface is vertical, a square root of a few rounding errors.
+constexpr double kHeightTolerance = 2e-7;
+
+struct Tool {
+  const char* name;
+  ToolShape shape;
+};
+
+void PrintTo(const Tool& tool, std::ostream* os) {
+  *os << tool.name;
+}
+
+const Tool kTools[] = {
+    {"ball", {kToolBall, 6, 3, 0, 0}},
+    {"flat", {kToolFlat, 5, 0, 0, 0}},
+    {"torus", {kToolTorus, 8, 1.5, 0, 0}},
+    {"bull", {kToolTorus, 4, 1.9, 0, 0}},
+    {"cone", {kToolCone, 8, 0, 2, 3}},
+    {"cone steep", {kToolCone, 6, 0, 1, 9}},
+    {"drill", {kToolDrill, 4, 0, 0, 1.2016}},
+    {"drill steep", {kToolDrill, 3, 0, 0, 6}},
+    {"ball small", {kToolBall, 1.1, 0.55, 0, 0}},
+};
+
+enum class Kind { Level, Rising, Falling, Steep, VerticalDown, VerticalUp };
+constexpr Kind kKinds[] = {Kind::Level, Kind::Rising,       Kind::Falling,
+                           Kind::Steep, Kind::VerticalDown, Kind::VerticalUp};
+
+class Moves {
+ public:
+  Moves(uint32_t seed, double inc) : rng_(seed), inc_(inc) {}
+
+  // A point on the stock or a little off it: on a node, halfway between nodes, or anywhere.
+  double coordinate() {
+    const double v = std::uniform_real_distribution<double>(-2, kSide + 2)(rng_);
+    switch (std::uniform_int_distribution<int>(0, 2)(rng_)) {
+      case 0:
+        return std::round(v / inc_) * inc_;
+      case 1:
+        return (std::floor(v / inc_) + 0.5) * inc_;
+      default:
+        return v;
+    }
+  }
+  double height() { return std::uniform_real_distribution<double>(kTop - 6, kTop + 1)(rng_); }
+  double length() { return std::uniform_real_distribution<double>(0.05, 12)(rng_); }
+
+  std::pair<Point3, Point3> make(Kind kind) {
+    const Point3 s{coordinate(), coordinate(), height()};
+    const double angle = std::uniform_real_distribution<double>(-180, 180)(rng_);
+    // Along an axis now and then, so that moves run exactly along rows of nodes.
+    const double a = std::uniform_int_distribution<int>(0, 3)(rng_) == 0
+                         ? std::round(angle / 90) * 90 * std::numbers::pi / 180
+                         : angle * std::numbers::pi / 180;
+    const double l = std::uniform_int_distribution<int>(0, 4)(rng_) == 0 ? 0.5 : length();
+    Point3 e{s.x + l * std::cos(a), s.y + l * std::sin(a), s.z};
+    const double rise = std::uniform_real_distribution<double>(0.001, 3)(rng_);
+    switch (kind) {
+      case Kind::Level:
+        break;
+      case Kind::Rising:
+        e.z = s.z + rise;
+        break;
+      case Kind::Falling:
+        e.z = s.z - rise;
+        break;
+      case Kind::Steep:
+        e = {s.x + 0.1 * std::cos(a), s.y + 0.1 * std::sin(a), s.z - 4 * rise};
+        break;
+      case Kind::VerticalDown:
+        e = {s.x, s.y, s.z - rise};
+        break;
+      case Kind::VerticalUp:
+        e = {s.x, s.y, s.z + rise};
+        break;
+    }
+    return {s, e};
+  }
+
+  std::mt19937& rng() { return rng_; }
+
+ private:
+  std::mt19937 rng_;
+  double inc_;
+};
+
+StockGrid freshStock(double inc) {
+  StockGrid g;
+  g.lengthX = kSide;
+  g.lengthY = kSide;
+  g.heightZ = kTop;
+  ReinitStock(g, inc);
+  return g;
+}
+
+// Compares the engine's grid with the reference's after the same move from the same grid.
+// Where either wrote a node the two agree on its height; they agree on its stamps unless the
+// move took no more than the tolerance off it (a cut that rounding may make or not). Nodes
+// within a rounding error of the tool's rim are either side of it by chance and are left out.
+void expectSameCut(const StockGrid& before, const StockGrid& engine, const StockGrid& ref,
+                   const Point3& s, const Point3& e, double radius, const std::string& what) {
+  for (int32_t i = 0; i < before.countX(); ++i) {
+    for (int32_t j = 0; j < before.countY(); ++j) {
+      const StockCell b = before.cell(i, j);
+      const StockCell a = engine.cell(i, j);
+      const StockCell r = ref.cell(i, j);
+      const double d = SegmentDistanceXY({i * before.increment, j * before.increment, 0}, s, e);
+      if (std::fabs(d - radius) <= 1e-9 * (1 + radius)) continue;
+      const std::string where = what + ", node " + std::to_string(i) + " " + std::to_string(j);
+      ASSERT_NEAR(a.height, r.height, kHeightTolerance) << where;
+      const bool deep = b.height - std::min(a.height, r.height) > kHeightTolerance;
+      if (deep) {
+        ASSERT_EQ(a.colour, r.colour) << where;
+        ASSERT_EQ(a.linePosition, r.linePosition) << where;
+      }
+    }
+  }
+}
+
+class ExactRemoveRandom : public testing::TestWithParam<Tool> {};
+
+TEST_P(ExactRemoveRandom, AgreesWithTheReferenceOnRandomMoves) {
+  const Tool& tool = GetParam();
+  const double radius = tool.shape.diametre / 2;
+  int lowered = 0;
+  for (const double inc : {0.25, 0.3}) {
+    Moves moves(7 + static_cast<uint32_t>(tool.shape.type * 100 + inc * 10), inc);
+    StockGrid grid = freshStock(inc);
+    for (int n = 0; n < 300; ++n) {
+      const Kind kind = kKinds[n % std::size(kKinds)];
+      auto [s, e] = moves.make(kind);
+      const bool collision = n % 3 == 0;
+      StockGrid engine = grid;
+      StockGrid ref = grid;
+      engine.currentLinePosition = ref.currentLinePosition = n + 1;
+      engine.currentCutColour = ref.currentCutColour = 0x10000u + static_cast<uint32_t>(n);
+      const double la = ExactRemove(engine, s, e, tool.shape, collision);
+      const double lr = referenceExactRemove(ref, s, e, tool.shape, collision);
+      const std::string what = std::string(tool.name) + ", move " + std::to_string(n);
+      EXPECT_NEAR(la, lr, kHeightTolerance) << what;
+      expectSameCut(grid, engine, ref, s, e, radius, what);
+      if (HasFatalFailure()) return;
+      for (size_t k = 0; k < grid.heights().size(); ++k)
+        lowered += engine.heights()[k] < grid.heights()[k];
+      // Go on from the reference's stock; now and then start again from a fresh one.
+      grid = n % 50 == 49 ? freshStock(inc) : ref;
+    }
+  }
+  EXPECT_GT(lowered, 1000);
+}
+
+// A tool moving on from where it stopped, as along a program: the start pose was cut by the
+// move before, and only a real cut may stamp a node again.
+TEST_P(ExactRemoveRandom, AgreesWithTheReferenceAlongChainedMoves) {
+  const Tool& tool = GetParam();
+  const double radius = tool.shape.diametre / 2;
+  const double inc = 0.2;
+  Moves moves(99 + static_cast<uint32_t>(tool.shape.type), inc);
+  StockGrid grid = freshStock(inc);
+  Point3 at{kSide / 2, kSide / 2, kTop - 1};
+  for (int n = 0; n < 300; ++n) {
+    auto [s, e] = moves.make(kKinds[std::uniform_int_distribution<int>(0, 5)(moves.rng())]);
+    const Point3 step = e - s;
+    e = at + step;
+    // Kept over the stock and within its height.
+    e.x = std::clamp(e.x, 0.0, kSide);
+    e.y = std::clamp(e.y, 0.0, kSide);
+    e.z = std::clamp(e.z, kTop - 8, kTop + 1);
+    StockGrid engine = grid;
+    StockGrid ref = grid;
+    engine.currentLinePosition = ref.currentLinePosition = n + 1;
+    ExactRemove(engine, at, e, tool.shape, false);
+    referenceExactRemove(ref, at, e, tool.shape, false);
+    expectSameCut(grid, engine, ref, at, e, radius,
+                  std::string(tool.name) + ", chained move " + std::to_string(n));
+    if (HasFatalFailure()) return;
+    grid = ref;
+    at = e;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTools, ExactRemoveRandom, testing::ValuesIn(kTools),
+                         [](const testing::TestParamInfo<Tool>& info) {
+                           std::string n;
+                           for (const char* p = info.param.name; *p; ++p) {
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace tarvelo
