@@ -489,6 +489,14 @@ uint32_t Analyser_Bloc(Session& session, std::string_view normalised, BlockValue
   return 0;
 }
 
+std::string eventText(std::string_view text) {
+  if (text.size() <= kMaxEventText) return std::string(text);
+  size_t cut = kMaxEventText;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
+
 void Ajouter_Evenement(Session& session, int16_t kind, std::string_view text, const Point3& target,
                        std::string_view blockText, bool inSubProgram, int32_t repeat,
                        std::string_view callingBlock) {
@@ -496,14 +504,14 @@ void Ajouter_Evenement(Session& session, int16_t kind, std::string_view text, co
   e.kind = kind;
   e.message = text;
   e.target = target;
-  e.blockText = blockText;
+  e.blockText = eventText(blockText);
   e.position = session.machine.position;
   e.placement = session.mesh.position;
   e.placementAngle = session.mesh.angle;
   e.programOrigin = session.machine.ProgramOrigin;
   e.inSubProgram = inSubProgram;
   e.repeat = repeat;
-  e.callingBlock = callingBlock;
+  e.callingBlock = eventText(callingBlock);
   session.EventList.push_back(std::move(e));
 }
 
@@ -543,7 +551,7 @@ uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
     const ToolRecord* tool =
         m.T >= 0 && static_cast<size_t>(m.T) < session.tools.size() ? &session.tools[m.T] : nullptr;
     session.ToolChangeList.push_back(
-        {"T" + std::to_string(m.T) + " - (" + (tool ? tool->Nom : "") + ")", m.T, line,
+        {"T" + std::to_string(m.T) + " - (" + (tool ? tool->Nom : "") + ")", m.T, eventText(line),
          run.lineNumber});
     if (!Changer_Outil(session, m.T)) session.Afficher_Statut(message(1623), toolWord ? 2 : 3);
     return 0;

@@ -59,6 +59,10 @@ void Lire_Codes_G(Session& session, std::string_view text, bool& incremental);
 // Sets the units factor from the units text ("IN": 25.4, anything else: "MM", 1).
 void Appliquer_Unite(Session& session);
 
+// A block text as events and tool changes keep it: cut to kMaxEventText bytes (on a
+// character boundary) with "..." after the cut.
+std::string eventText(std::string_view text);
+
 // Appends one event with the machine position, the part placement and the program origin
 // of this moment.
 void Ajouter_Evenement(Session& session, int16_t kind, std::string_view message,

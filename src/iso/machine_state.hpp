@@ -77,6 +77,10 @@ struct BlockValues {
   double X = 0, Y = 0, Z = 0, A = 0, B = 0, C = 0, I = 0, J = 0, K = 0;
 };
 
+// Longest block text an event or a tool change keeps, in bytes: a program looping over a
+// line of megabytes would otherwise keep a copy of it per pass.
+inline constexpr size_t kMaxEventText = 1000;
+
 // One simulation event, as the tree shows it.
 struct EventRecord {
   int16_t kind = 0;

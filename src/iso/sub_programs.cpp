@@ -185,7 +185,7 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
         EventRecord& e = session.EventList.back();
         e.inSubProgram = true;
         e.repeat = i;
-        e.callingBlock = line;
+        e.callingBlock = eventText(line);
         e.placement = session.mesh.position;
         e.placementAngle = session.mesh.angle;
         e.programOrigin = m.ProgramOrigin;
@@ -273,7 +273,7 @@ bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool 
       const bool slot = T >= 0 && static_cast<size_t>(T) < session.tools.size();
       session.ToolChangeList.push_back(
           {"T" + std::to_string(T) + " - (" + (slot ? session.tools[T].Nom : std::string()) + ")",
-           T, Nettoyer_Ligne(line), lineNumber});
+           T, eventText(Nettoyer_Ligne(line)), lineNumber});
     }
     zone.min = {std::min(zone.min.x, values.X), std::min(zone.min.y, values.Y),
                 std::min(zone.min.z, values.Z)};

@@ -174,5 +174,29 @@ TEST_F(HostileInput, TheG77WindowKeepsOnlyTheNewestBlocks) {
   EXPECT_LE(window.blockColours.size(), 80u);
 }
 
+// Each pass of a loop records its events: a copy of a line of megabytes per event would
+// fill the memory long before anyone presses Esc (the test uses 64 KB lines).
+TEST_F(HostileInput, EventsKeepABoundedCopyOfTheirBlocks) {
+  const std::string comment = " (" + std::string(1 << 16, 'x') + ")";
+  analyse("N10 L1=L1+1" + comment + "\nN20 T1" + comment + "\n");
+  execute("G77 N10 N20 S20" + comment);
+  EXPECT_EQ(session.variables.l[1], 21);  // the analysis made the assignment once
+  ASSERT_EQ(session.EventList.size(), 20u);
+  for (const EventRecord& e : session.EventList) {
+    EXPECT_EQ(e.blockText, eventText("N10 L1=L1+1" + comment));
+    EXPECT_EQ(e.callingBlock.size(), kMaxEventText + 3);
+  }
+  ASSERT_FALSE(session.ToolChangeList.empty());
+  for (const ToolChangeEntry& t : session.ToolChangeList)
+    EXPECT_LE(t.blockText.size(), kMaxEventText + 3);
+
+  // The cut falls on a character boundary.
+  std::string accents = "a";
+  for (int i = 0; i < 600; ++i)
+    accents += "é";
+  EXPECT_EQ(eventText(accents), accents.substr(0, kMaxEventText - 1) + "...");
+  EXPECT_EQ(eventText("N10 G1 X1"), "N10 G1 X1");
+}
+
 }  // namespace
 }  // namespace tarvelo
