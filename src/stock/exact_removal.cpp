@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "base/text.hpp"
 
@@ -38,14 +40,18 @@ struct Margins {
 // Nodes of one row handled per pre-test pass; the flags live on the stack.
 constexpr int32_t kChunk = 256;
 
+// What the vectorised loops call is forced inline: their clones are compiled with options of
+// their own, and would not otherwise take in functions compiled without them.
+#define TARVELO_INLINE [[gnu::always_inline]] inline
+
 // min and max by value, in the form the vectoriser turns into selects.
-inline double minOf(double a, double b) {
+TARVELO_INLINE double minOf(double a, double b) {
   return b < a ? b : a;
 }
-inline double maxOf(double a, double b) {
+TARVELO_INLINE double maxOf(double a, double b) {
   return a < b ? b : a;
 }
-inline double clampTo(double v, double lo, double hi) {
+TARVELO_INLINE double clampTo(double v, double lo, double hi) {
   return minOf(maxOf(v, lo), hi);
 }
 
@@ -149,43 +155,348 @@ struct Footprint {
   }
 };
 
-// Visits the nodes of the footprint that lie on the stock, row by row. For each row the
-// kernel gives a row object with maybe(y, h), a cheap test free of roots and divisions that
-// is false only for nodes the move cannot lower, run over a chunk of the row at a time so
-// that it vectorises; and exact(y, h), the node's height under the tool, for the nodes that
-// passed. Returns the collision length.
-template <class Kernel>
-__attribute__((target_clones("default", "avx2", "arch=x86-64-v4"))) double scanFootprint(
-    StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
-  const double inc = grid.increment;
-  if (!(inc > 0)) return 0;
-  const int32_t lastX = grid.lastNodeX();
-  const int32_t lastY = grid.lastNodeY();
-  const double fi0 = std::max(std::floor((std::min(fp.sx, fp.ex) - fp.r) / inc), 0.0);
-  const double fi1 =
-      std::min(std::ceil((std::max(fp.sx, fp.ex) + fp.r) / inc), static_cast<double>(lastX));
-  if (!(fi0 <= fi1) || lastY < 0) return 0;
-  const auto i0 = static_cast<int32_t>(fi0);
-  const auto i1 = static_cast<int32_t>(fi1);
+// The rows of nodes that meet the footprint on the stock, each with the range of its nodes
+// that may lie in the footprint: while (rows.next()) uses i, x, j0, j1.
+class FootprintRows {
+ public:
+  FootprintRows(const StockGrid& grid, const Footprint& fp) : fp_(fp), inc_(grid.increment) {
+    const int32_t lastX = grid.lastNodeX();
+    lastY_ = grid.lastNodeY();
+    if (!(inc_ > 0) || lastY_ < 0) return;
+    const double fi0 = std::max(std::floor((std::min(fp.sx, fp.ex) - fp.r) / inc_), 0.0);
+    const double fi1 =
+        std::min(std::ceil((std::max(fp.sx, fp.ex) + fp.r) / inc_), static_cast<double>(lastX));
+    if (!(fi0 <= fi1)) return;
+    i = static_cast<int32_t>(fi0) - 1;
+    last_ = static_cast<int32_t>(fi1);
+  }
 
+  [[gnu::always_inline]] bool next() {
+    while (i < last_) {
+      ++i;
+      x = i * inc_;
+      double lo = 0;
+      double hi = 0;
+      if (!fp_.span(x, lo, hi)) continue;
+      const double fj0 = std::max(std::floor(lo / inc_), 0.0);
+      const double fj1 = std::min(std::ceil(hi / inc_), static_cast<double>(lastY_));
+      if (!(fj0 <= fj1)) continue;
+      j0 = static_cast<int32_t>(fj0);
+      j1 = static_cast<int32_t>(fj1);
+      return true;
+    }
+    return false;
+  }
+
+  int32_t i = 0;
+  double x = 0;
+  int32_t j0 = 0;
+  int32_t j1 = 0;
+  int32_t lastY() const { return lastY_; }
+
+ private:
+  Footprint fp_;
+  double inc_;
+  int32_t lastY_ = -1;
+  int32_t last_ = -1;
+};
+
+// Vectors of node values for the x86-64 vector units: the kernels below are written once for a
+// plain double and for these, with the same operations lane by lane, so that every width gives
+// the same bits (contractions into fused multiply-adds are kept out where the unit has them).
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TARVELO_X86_VECTORS 1
+// The vector helpers take and return vectors wider than the baseline unit; they are all
+// inlined into functions built for the wider units, so no call ever passes one.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double D2 __attribute__((vector_size(16)));
+typedef double D4 __attribute__((vector_size(32)));
+typedef double D8 __attribute__((vector_size(64)));
+typedef int32_t I2 __attribute__((vector_size(8)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+inline D2 root(D2 v) {
+  return __builtin_ia32_sqrtpd(v);
+}
+__attribute__((target("avx"))) inline D4 root(D4 v) {
+  return __builtin_ia32_sqrtpd256(v);
+}
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 root(D8 v) {
+  return __builtin_ia32_sqrtpd512_mask(v, v, static_cast<unsigned char>(0xFF), 4);
+}
+
+template <class V>
+struct LaneInts;
+template <>
+struct LaneInts<D2> {
+  using type = I2;
+};
+template <>
+struct LaneInts<D4> {
+  using type = I4;
+};
+template <>
+struct LaneInts<D8> {
+  using type = I8;
+};
+
+typedef int64_t L2 __attribute__((vector_size(16)));
+typedef int64_t L4 __attribute__((vector_size(32)));
+typedef int64_t L8 __attribute__((vector_size(64)));
+
+inline bool anyLane(L2 m) {
+  return __builtin_ia32_movmskpd(reinterpret_cast<D2>(m)) != 0;
+}
+__attribute__((target("avx"))) inline bool anyLane(L4 m) {
+  return __builtin_ia32_movmskpd256(reinterpret_cast<D4>(m)) != 0;
+}
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline bool anyLane(L8 m) {
+  typedef long long Q8 __attribute__((vector_size(64)));
+  const Q8 q = reinterpret_cast<Q8>(m);
+  return __builtin_ia32_ptestmq512(q, q, static_cast<unsigned char>(0xFF)) != 0;
+}
+#endif
+
+TARVELO_INLINE bool anyLane(bool m) {
+  return m;
+}
+
+TARVELO_INLINE double root(double v) {
+  return std::sqrt(v);
+}
+
+// The mask of a comparison of V: bool for a double, a vector of 0 / -1 for a vector.
+template <class V>
+using MaskOf = decltype(V{} < V{});
+
+template <class V>
+constexpr int kLanes = sizeof(V) / sizeof(double);
+
+template <class V>
+TARVELO_INLINE V splat(double s) {
+  if constexpr (std::is_same_v<V, double>) {
+    return s;
+  } else {
+    return s - V{};
+  }
+}
+
+template <class M>
+TARVELO_INLINE M andM(M a, M b) {
+  return static_cast<M>(a & b);
+}
+template <class M>
+TARVELO_INLINE M orM(M a, M b) {
+  return static_cast<M>(a | b);
+}
+template <class M>
+TARVELO_INLINE M notM(M m) {
+  if constexpr (std::is_same_v<M, bool>) {
+    return !m;
+  } else {
+    return ~m;
+  }
+}
+template <class M, class V>
+TARVELO_INLINE V pick(M m, V a, V b) {
+  if constexpr (sizeof(V) == 64) {
+    // Spelt in bits: a select of 512-bit doubles by an integer mask is otherwise done lane
+    // by lane.
+    return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
+  } else {
+    return m ? a : b;
+  }
+}
+// min and max as the vector units do them: (b < a ? b : a) and (a < b ? b : a), what the
+// plain doubles compute too.
+TARVELO_INLINE double vmin(double a, double b) {
+  return b < a ? b : a;
+}
+TARVELO_INLINE double vmax(double a, double b) {
+  return a < b ? b : a;
+}
+#ifdef TARVELO_X86_VECTORS
+inline D2 vmin(D2 a, D2 b) {
+  return __builtin_ia32_minpd(b, a);
+}
+inline D2 vmax(D2 a, D2 b) {
+  return __builtin_ia32_maxpd(b, a);
+}
+__attribute__((target("avx"))) inline D4 vmin(D4 a, D4 b) {
+  return __builtin_ia32_minpd256(b, a);
+}
+__attribute__((target("avx"))) inline D4 vmax(D4 a, D4 b) {
+  return __builtin_ia32_maxpd256(b, a);
+}
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 vmin(D8 a, D8 b) {
+  return __builtin_ia32_minpd512_mask(b, a, a, static_cast<unsigned char>(0xFF), 4);
+}
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 vmax(D8 a, D8 b) {
+  return __builtin_ia32_maxpd512_mask(b, a, a, static_cast<unsigned char>(0xFF), 4);
+}
+#endif
+
+// Visits the nodes of the footprint on the stock with a kernel whose row object gives, for
+// V nodes at a time from node j (the end of a row one by one), their heights under the tool
+// and whether the move lowers them to it: cut(j, y, h, write). Nodes not written are stored
+// back unchanged. Returns the collision length.
+template <class V, class Kernel>
+TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool collision,
+                                const Kernel& kernel) {
+  using M = MaskOf<V>;
+  constexpr int kL = kLanes<V>;
+  double* heights = grid.heights().data();
+  uint32_t* colours = grid.colours().data();
+  int32_t* lines = grid.linePositions().data();
+  const uint32_t colour = collision ? kCollisionColour : grid.currentCutColour;
+  const int32_t line = grid.currentLinePosition;
+  const double inc = grid.increment;
+  V lane{};
+  if constexpr (kL > 1) {
+    for (int l = 0; l < kL; ++l)
+      lane[l] = l;
+  }
+  V deepest = splat<V>(0);
+  double deepestOne = 0;
+  FootprintRows rows(grid, fp);
+  while (rows.next()) {
+    const auto row = kernel.row(rows.x);
+    const int32_t base = grid.index(rows.i, 0);
+    double* hp = heights + base;
+    uint32_t* cp = colours + base;
+    int32_t* lp = lines + base;
+    int32_t j0 = rows.j0;
+    int32_t j1 = rows.j1;
+    if constexpr (kL > 1) {
+      // Whole vectors only: a short row is widened over nodes of the stock outside the
+      // footprint, which the kernel leaves alone, and the last vector of a row overlaps the
+      // one before it. Computing a node again within the move gives what was just written,
+      // which is written again unchanged, with no depth.
+      if (j1 - j0 + 1 < kL) {
+        j0 = std::max(0, j1 - kL + 1);
+        j1 = std::min(rows.lastY(), j0 + kL - 1);
+      }
+      if (j1 - j0 + 1 >= kL) {
+        using I = typename LaneInts<V>::type;
+        const I colourLanes = static_cast<int32_t>(colour) - I{};
+        const I lineLanes = line - I{};
+        for (int32_t j = j0;; j += kL) {
+          j = std::min(j, j1 - kL + 1);
+          V h;
+          std::memcpy(&h, hp + j, sizeof h);
+          // (j + l) inc, as the single nodes compute it.
+          const V y = (static_cast<double>(j) + lane) * inc;
+          M write{};
+          const V z = row.template cut<V>(j, y, h, write);
+          if (!anyLane(write)) {
+            if (j == j1 - kL + 1) break;
+            continue;
+          }
+          const V out = pick(write, z, h);
+          std::memcpy(hp + j, &out, sizeof out);
+          const I w = __builtin_convertvector(write, I);
+          I c;
+          std::memcpy(&c, cp + j, sizeof c);
+          c = pick(w, colourLanes, c);
+          std::memcpy(cp + j, &c, sizeof c);
+          I ln;
+          std::memcpy(&ln, lp + j, sizeof ln);
+          ln = pick(w, lineLanes, ln);
+          std::memcpy(lp + j, &ln, sizeof ln);
+          if (collision) deepest = vmax(deepest, pick(write, h - z, V{}));
+          if (j == j1 - kL + 1) break;
+        }
+        continue;
+      }
+    }
+    for (int32_t j = j0; j <= j1; ++j) {
+      const double h = hp[j];
+      bool write = false;
+      const double z = row.template cut<double>(j, j * inc, h, write);
+      if (!write) continue;
+      hp[j] = z;
+      cp[j] = colour;
+      lp[j] = line;
+      deepestOne = std::max(deepestOne, h - z);
+    }
+  }
+  if (!collision) return 0;
+  if constexpr (kL > 1) {
+    for (int l = 0; l < kL; ++l)
+      deepestOne = std::max(deepestOne, deepest[l]);
+  }
+  return deepestOne;
+}
+
+// The fused scan at the widest width the processor has.
+#ifdef TARVELO_X86_VECTORS
+template <class Kernel>
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) double fusedScan512(
+    StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
+  return fusedScan<D4>(grid, fp, collision, kernel);
+}
+
+template <class Kernel>
+__attribute__((target("avx2"))) double fusedScan256(StockGrid& grid, const Footprint& fp,
+                                                    bool collision, const Kernel& kernel) {
+  return fusedScan<D4>(grid, fp, collision, kernel);
+}
+
+enum class VectorUnit { k128, k256, k512 };
+
+VectorUnit vectorUnit() {
+  static const VectorUnit unit = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return VectorUnit::k512;
+    if (__builtin_cpu_supports("avx2")) return VectorUnit::k256;
+    return VectorUnit::k128;
+  }();
+  return unit;
+}
+#endif
+
+template <class Kernel>
+double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
+#ifdef TARVELO_X86_VECTORS
+  switch (vectorUnit()) {
+    case VectorUnit::k512:
+      return fusedScan512(grid, fp, collision, kernel);
+    case VectorUnit::k256:
+      return fusedScan256(grid, fp, collision, kernel);
+    default:
+      return fusedScan<D2>(grid, fp, collision, kernel);
+  }
+#else
+  return fusedScan<double>(grid, fp, collision, kernel);
+#endif
+}
+
+// The pre-test scan below is cloned for the vector units of newer processors; contractions
+// into fused multiply-adds are kept out so that every clone computes the same bits.
+#define TARVELO_VECTOR_CLONES \
+  __attribute__((target_clones("default", "avx2", "arch=x86-64-v4"), optimize("fp-contract=off")))
+
+// Visits the nodes of the footprint on the stock with a kernel whose row object gives
+// maybe(y, h), a cheap test free of roots and divisions that is false only for nodes the move
+// cannot lower, run over a chunk of a row at a time so that it vectorises; and exact(y, h),
+// the node's height under the tool, for the nodes that passed. Returns the collision length.
+template <class Kernel>
+TARVELO_VECTOR_CLONES double scanFiltered(StockGrid& grid, const Footprint& fp, bool collision,
+                                          const Kernel& kernel) {
   Writer out{grid.heights().data(),       grid.colours().data(),
              grid.linePositions().data(), collision ? kCollisionColour : grid.currentCutColour,
              grid.currentLinePosition,    collision};
   const double* heights = out.heights;
+  const double inc = grid.increment;
   // One flag per node, as wide as a height, so that the pre-test loop vectorises.
   alignas(64) int64_t pass[kChunk];
-  for (int32_t i = i0; i <= i1; ++i) {
-    const double x = i * inc;
-    double lo = 0;
-    double hi = 0;
-    if (!fp.span(x, lo, hi)) continue;
-    const double fj0 = std::max(std::floor(lo / inc), 0.0);
-    const double fj1 = std::min(std::ceil(hi / inc), static_cast<double>(lastY));
-    if (!(fj0 <= fj1)) continue;
-    const auto j0 = static_cast<int32_t>(fj0);
-    const auto j1 = static_cast<int32_t>(fj1);
-    const auto row = kernel.row(x);
-    const int32_t base = grid.index(i, 0);
+  FootprintRows rows(grid, fp);
+  while (rows.next()) {
+    const int32_t j0 = rows.j0;
+    const int32_t j1 = rows.j1;
+    const auto row = kernel.row(rows.x);
+    const int32_t base = grid.index(rows.i, 0);
     for (int32_t jc = j0; jc <= j1; jc += kChunk) {
       const int32_t n = std::min(kChunk, j1 - jc + 1);
       const double* h = heights + base + jc;
@@ -201,100 +512,116 @@ __attribute__((target_clones("default", "avx2", "arch=x86-64-v4"))) double scanF
   return out.length;
 }
 
-// Whether a node at squared distance d2 from the tool's axis, whose height is q above the
-// reference point, can lie above the cutting surface there: free of roots, exact up to the
-// pre-test margins. One per tool type, so that the pre-test loops hold no branch.
-struct BallTest {
-  double r2m, hm;
-  // above z0 - sqrt(R^2 - d^2)
-  bool operator()(double d2, double q) const {
-    q += hm;
-    return (q >= 0) | (d2 + q * q <= r2m);
+// cut() of the kernels whose rows give maybe(y, h), a cheap test false only for nodes that
+// the move cannot lower, and node(y, h, write): node() is spared when no lane passes.
+template <class Row, class V>
+TARVELO_INLINE V cutWithPretest(const Row& row, V y, V h, MaskOf<V>& write) {
+  if (!anyLane(row.template maybe<V>(y, h))) {
+    write = MaskOf<V>{};
+    return V{};
+  }
+  return row.template node<V>(y, h, write);
+}
+
+// The write rule of every case: a node is lowered to the tool's height z when that is not
+// above it; when its lowest height is reached at the start pose, only when the move takes
+// more than the start tolerance off it.
+template <class V, class M>
+TARVELO_INLINE M lowers(V z, V h, M startOnly) {
+  return orM(andM(startOnly, M(z < h - kStartCutTolerance)), andM(notM(startOnly), M(z <= h)));
+}
+
+// The tool's profile as a function of the squared distance from its axis, without branches:
+// the height of the cutting surface above the reference point (d2 within the outer radius).
+struct BallLift {
+  double r2;
+  template <class V>
+  TARVELO_INLINE V operator()(V d2) const {
+    return V{} - root(vmax(r2 - d2, V{}));
   }
 };
 
-struct FlatTest {
-  double hm;
-  bool operator()(double, double q) const { return q + hm >= 0; }
-};
-
-struct ConeTest {
-  double rt, invSlope, hm;
-  // above z0 + slope (d - rt): d <= rt + q / slope
-  bool operator()(double d2, double q) const {
-    q += hm;
-    const double reach = rt + q * invSlope;
-    return (q >= 0) & (d2 <= reach * reach * (1 + kPretestMargin) + hm);
+struct FlatLift {
+  template <class V>
+  TARVELO_INLINE V operator()(V) const {
+    return V{};
   }
 };
 
-struct TorusTest {
-  double rc, hm;
-  // not below the flat bottom, rc under the reference point
-  bool operator()(double, double q) const { return q + hm >= -rc; }
+struct ConeLift {
+  double rt, slope;
+  template <class V>
+  TARVELO_INLINE V operator()(V d2) const {
+    return slope * vmax(root(d2) - rt, V{});
+  }
 };
 
-// Calls f with the pre-test of the tool's type.
+struct TorusLift {
+  double rf, rc;
+  template <class V>
+  TARVELO_INLINE V operator()(V d2) const {
+    const V e = vmax(root(d2) - rf, V{});
+    return V{} - root(vmax((rc - e) * (rc + e), V{}));
+  }
+};
+
+// Calls f with the profile of the tool's type.
 template <class F>
-double withProfileTest(const ToolProfile& tool, const Margins& m, F&& f) {
+double withLift(const ToolProfile& tool, F&& f) {
   switch (tool.type) {
     case kToolBall:
-      return f(BallTest{m.r2m, m.height});
+      return f(BallLift{tool.outerRadius * tool.outerRadius});
     case kToolCone:
     case kToolDrill:
-      if (tool.flankSlope > 0) return f(ConeTest{tool.tipRadius, 1 / tool.flankSlope, m.height});
-      return f(FlatTest{m.height});
+      return f(ConeLift{tool.tipRadius, tool.flankSlope});
     case kToolTorus:
-      return f(TorusTest{tool.cornerRadius, m.height});
+      return f(TorusLift{tool.flatRadius, tool.cornerRadius});
     default:
-      return f(FlatTest{m.height});
+      return f(FlatLift{});
   }
 }
 
 // The tool standing at (cx, cy) with its reference point at z0: the plunge, and the start
 // pose of a vertical move upwards (startOnly).
-template <class Test>
+template <class Lift>
 struct PoseKernel {
-  ToolProfile tool;
-  Test test;
+  Lift lift;
   double cx, cy, z0, r2, lowestReach;
   bool startOnly;
 
-  struct Row;
-  Row row(double x) const;
+  struct Row {
+    const PoseKernel& k;
+    double dx2;
+    template <class V>
+    TARVELO_INLINE V cut(int32_t, V y, V h, MaskOf<V>& write) const {
+      return cutWithPretest(*this, y, h, write);
+    }
+    template <class V>
+    TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
+      using M = MaskOf<V>;
+      const V dy = y - k.cy;
+      return andM(M(dx2 + dy * dy <= k.r2), M(k.lowestReach <= h));
+    }
+    template <class V>
+    TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
+      using M = MaskOf<V>;
+      const V dy = y - k.cy;
+      const V d2 = dx2 + dy * dy;
+      const V z = k.z0 + k.lift(d2);
+      const M start = k.startOnly ? M(splat<V>(0) < 1) : M(splat<V>(1) < 0);
+      write = andM(andM(M(d2 <= k.r2), M(k.lowestReach <= h)), lowers(z, h, start));
+      return z;
+    }
+  };
+  TARVELO_INLINE Row row(double x) const { return {*this, (x - cx) * (x - cx)}; }
 };
-
-template <class Test>
-struct PoseKernel<Test>::Row {
-  PoseKernel k;
-  double dx2;
-  bool maybe(double y, double h) const {
-    const double dy = y - k.cy;
-    const double d2 = dx2 + dy * dy;
-    const double above = (k.startOnly ? h - kStartCutTolerance : h) - k.z0;
-    return (h >= k.lowestReach) & (d2 <= k.r2) & k.test(d2, above);
-  }
-  NodeHeight exact(double y, double) const {
-    const double dy = y - k.cy;
-    const double d2 = dx2 + dy * dy;
-    if (!(d2 <= k.r2)) return {};
-    return {true, k.z0 + k.tool.heightAt(std::sqrt(d2)), k.startOnly};
-  }
-};
-
-template <class Test>
-typename PoseKernel<Test>::Row PoseKernel<Test>::row(double x) const {
-  return {*this, (x - cx) * (x - cx)};
-}
 
 double pose(StockGrid& grid, const ToolProfile& tool, double cx, double cy, double z0,
             bool collision, bool startOnly) {
   const double r = tool.outerRadius;
-  const Margins m = Margins::of(r, cx, cy, cx, cy, z0, z0);
-  return withProfileTest(tool, m, [&](auto test) {
-    const PoseKernel<decltype(test)> k{tool,     test, cx, cy, z0, r * r, z0 + tool.lowestPoint(),
-                                       startOnly};
-    return scanFootprint(grid, {cx, cy, cx, cy, r}, collision, k);
+  return withLift(tool, [&](auto lift) {
+    const PoseKernel<decltype(lift)> k{lift, cx, cy, z0, r * r, z0 + tool.lowestPoint(), startOnly};
+    return scanFused(grid, {cx, cy, cx, cy, r}, collision, k);
   });
 }
 
@@ -311,51 +638,57 @@ struct Move {
 
 // A level move of a tool other than the ball: the node's height is the profile at its
 // distance from the segment.
-template <class Test>
+template <class Lift>
 struct LevelKernel {
-  ToolProfile tool;
-  Test test;
+  Lift lift;
   Move mv;
   double invL2, r2, lowestReach;
 
-  struct Row;
-  Row row(double x) const;
+  struct Row {
+    const LevelKernel& k;
+    double wx;
+    template <class V>
+    TARVELO_INLINE V cut(int32_t, V y, V h, MaskOf<V>& write) const {
+      return cutWithPretest(*this, y, h, write);
+    }
+    template <class V>
+    TARVELO_INLINE V distance2(V y) const {
+      const Move& mv = k.mv;
+      const V wy = y - mv.sy;
+      const V tau = vmin(vmax((wx * mv.vx + wy * mv.vy) * k.invL2, V{}), splat<V>(1));
+      const V dx = wx - tau * mv.vx;
+      const V dy = wy - tau * mv.vy;
+      return dx * dx + dy * dy;
+    }
+    template <class V>
+    TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
+      using M = MaskOf<V>;
+      return andM(M(distance2(y) <= k.r2), M(k.lowestReach <= h));
+    }
+    template <class V>
+    TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
+      using M = MaskOf<V>;
+      const V d2 = distance2(y);
+      const V z = k.mv.sz + k.lift(d2);
+      write = andM(andM(M(d2 <= k.r2), M(k.lowestReach <= h)), M(z <= h));
+      return z;
+    }
+  };
+  TARVELO_INLINE Row row(double x) const { return {*this, x - mv.sx}; }
 };
-
-template <class Test>
-struct LevelKernel<Test>::Row {
-  LevelKernel k;
-  double wx;
-  double distance2(double y) const {
-    const double wy = y - k.mv.sy;
-    const double tau = clampTo((wx * k.mv.vx + wy * k.mv.vy) * k.invL2, 0.0, 1.0);
-    const double dx = wx - tau * k.mv.vx;
-    const double dy = wy - tau * k.mv.vy;
-    return dx * dx + dy * dy;
-  }
-  bool maybe(double y, double h) const {
-    const double d2 = distance2(y);
-    return (h >= k.lowestReach) & (d2 <= k.r2) & k.test(d2, h - k.mv.sz);
-  }
-  NodeHeight exact(double y, double) const {
-    const double d2 = distance2(y);
-    if (!(d2 <= k.r2)) return {};
-    return {true, k.mv.sz + k.tool.heightAt(std::sqrt(d2)), false};
-  }
-};
-
-template <class Test>
-typename LevelKernel<Test>::Row LevelKernel<Test>::row(double x) const {
-  return {*this, x - mv.sx};
-}
 
 double levelMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
   const double r = tool.outerRadius;
-  return withProfileTest(tool, mv.margins(r), [&](auto test) {
-    const LevelKernel<decltype(test)> k{tool,      test,  mv,
-                                        1 / mv.l2, r * r, mv.sz + tool.lowestPoint()};
-    return scanFootprint(grid, mv.footprint(r), collision, k);
+  return withLift(tool, [&](auto lift) {
+    const LevelKernel<decltype(lift)> k{lift, mv, 1 / mv.l2, r * r, mv.sz + tool.lowestPoint()};
+    return scanFused(grid, mv.footprint(r), collision, k);
   });
+}
+
+// u <= sigma sqrt(v2) for sigma = +1 or -1, without the root.
+template <class V>
+TARVELO_INLINE MaskOf<V> belowSignedRoot(V u, V v2, double sigma) {
+  return MaskOf<V>(sigma * vmin(sigma * u, u * u - v2) <= 0);
 }
 
 // The ball on any non-vertical move. Over one node, the height of the ball's surface as its
@@ -363,101 +696,173 @@ double levelMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool 
 // perpendicular to the move, or the end of the move nearer that point. With a the distance
 // along the move from s to the node's foot, rho the node's distance from the line of the move
 // and m = sqrt(R^2 - rho^2), that point lies k m before the foot, k = slope / sqrt(1 + slope^2),
-// and the height there is s.z + slope a - m sqrt(1 + slope^2).
+// and the height there is s.z + slope a - m sqrt(1 + slope^2). Which of the three places holds
+// is decided on squares, so that each node takes one root.
 //
-// The pre-test: the node at height H is reached when some centre c(tau) of the move has
-// |xy - c.xy|^2 + max(c.z - H, 0)^2 <= R^2, a convex function of tau whose minimum has a
-// closed form. A node whose lowest point is the start pose is tested against H minus the
-// start tolerance instead.
+// The start pose is the lowest point over a node under it when the surface, seen from the
+// node, rises from there: dz sqrt(R^2 - |w|^2) >= w.v; such a node is written only when cut
+// deeper than the start tolerance.
+//
+// Most of the footprint of a short move lies behind its start (a <= -|k| R) or beyond its
+// end (a >= l + |k| R), where the lowest point over a node is surely the start or the end
+// pose. Each row finds those stretches first and tests their nodes against that pose alone.
 struct BallKernel {
   Move mv;
   double ex, ey, ez;
-  double r2, r2m, hm, invL, invL2, invL2z, k, c1, lowestReach;
+  double r2, invL, invL2, k2, c1, lowestReach, dz2, sigma;
+  double r2m, hm, invL2z;  // for the pre-test
+  double inc, rearReach, frontReach;
 
-  // The start pose is the lowest point over the node: the node is under it and the surface,
-  // seen from the node, rises from there (dz sqrt(R^2 - |w|^2) >= w.v).
-  static bool startIsLowest(double wv, double s2, double dz) {
-    return s2 >= 0 &&
-           (wv <= 0 ? (dz >= 0 || dz * dz * s2 <= wv * wv) : (dz > 0 && dz * dz * s2 >= wv * wv));
-  }
+  struct Row {
+    const BallKernel& b;
+    double wx, ex2;
+    int32_t rear0, rear1, front0, front1;
 
-  struct Row;
-  Row row(double x) const;
-};
-
-struct BallKernel::Row {
-  BallKernel b;
-  double wx, ex2;
-
-  bool maybe(double y, double h) const {
-    const double vx = b.mv.vx;
-    const double vy = b.mv.vy;
-    const double dz = b.mv.dz;
-    const double wy = y - b.mv.sy;
-    const double wv = wx * vx + wy * vy;
-    const double w2 = wx * wx + wy * wy;
-    const double q0 = b.mv.sz - h;
-    // At the start pose, deeper than the tolerance.
-    const double qs = maxOf(q0 + kStartCutTolerance - b.hm, 0.0);
-    const bool startCut = w2 + qs * qs <= b.r2m;
-    // Anywhere along the move.
-    const double ta = wv * b.invL2;
-    const double tb = (wv - q0 * dz) * b.invL2z;
-    const double tau = clampTo(q0 + ta * dz <= 0 ? ta : tb, 0.0, 1.0);
-    const double dx = wx - tau * vx;
-    const double dy = wy - tau * vy;
-    const double dq = maxOf(q0 - b.hm + tau * dz, 0.0);
-    const bool moveCut = dx * dx + dy * dy + dq * dq <= b.r2m;
-    return h >= b.lowestReach && (startIsLowest(wv, b.r2 - w2, dz) ? startCut : moveCut);
-  }
-
-  NodeHeight exact(double y, double) const {
-    const Move& mv = b.mv;
-    const double wy = y - mv.sy;
-    const double wv = wx * mv.vx + wy * mv.vy;
-    const double w2 = wx * wx + wy * wy;
-    const double s2 = b.r2 - w2;
-    if (startIsLowest(wv, s2, mv.dz)) return {true, mv.sz - std::sqrt(s2), true};
-    const double cross = wx * mv.vy - wy * mv.vx;
-    const double m2 = b.r2 - cross * cross * b.invL2;
-    if (!(m2 >= 0)) return {};
-    const double m = std::sqrt(m2);
-    const double a = wv * b.invL;
-    const double t = a - b.k * m;
-    if (t <= 0) {
-      if (!(s2 >= 0)) return {};
-      return {true, mv.sz - std::sqrt(s2), false};
+    template <class V>
+    TARVELO_INLINE V cut(int32_t j, V y, V h, MaskOf<V>& write) const {
+      using M = MaskOf<V>;
+      const int32_t last = j + kLanes<V> - 1;
+      if (j >= rear0 && last <= rear1) {
+        const V wy = y - b.mv.sy;
+        const V w2 = wx * wx + wy * wy;
+        const V qs = vmax(b.mv.sz - h + (kStartCutTolerance - b.hm), V{});
+        const M reach = M(b.lowestReach <= h);
+        if (!anyLane(andM(reach, M(w2 + qs * qs <= b.r2m)))) {
+          write = M{};
+          return V{};
+        }
+        const V s2 = b.r2 - w2;
+        const V z = b.mv.sz - root(vmax(s2, V{}));
+        write = andM(andM(M(0 <= s2), reach), lowers(z, h, M(splat<V>(0) < 1)));
+        return z;
+      }
+      if (j >= front0 && last <= front1) {
+        const V dy = y - b.ey;
+        const V e2r = ex2 + dy * dy;
+        const V qe = vmax(b.ez - h - b.hm, V{});
+        const M reach = M(b.lowestReach <= h);
+        if (!anyLane(andM(reach, M(e2r + qe * qe <= b.r2m)))) {
+          write = M{};
+          return V{};
+        }
+        const V e2 = b.r2 - e2r;
+        const V z = b.ez - root(vmax(e2, V{}));
+        write = andM(andM(M(0 <= e2), reach), M(z <= h));
+        return z;
+      }
+      return cutWithPretest(*this, y, h, write);
     }
-    if (t >= mv.l) {
-      const double dy = y - b.ey;
-      return {true, b.ez - std::sqrt(std::max(b.r2 - ex2 - dy * dy, 0.0)), false};
+
+    // The node at height H is reached when some centre c(tau) of the move has
+    // |xy - c.xy|^2 + max(c.z - H, 0)^2 <= R^2, a convex function of tau whose minimum has a
+    // closed form; when the start pose is the lowest point over the node, when the start pose
+    // alone reaches H minus the start tolerance. Root-free, and looser than the exact
+    // computation by the pre-test margins.
+    template <class V>
+    TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
+      using M = MaskOf<V>;
+      const Move& mv = b.mv;
+      const V wy = y - mv.sy;
+      const V wv = wx * mv.vx + wy * mv.vy;
+      const V w2 = wx * wx + wy * wy;
+      const V s2 = b.r2 - w2;
+      const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
+      const V q0 = mv.sz - h;
+      const V qs = vmax(q0 + (kStartCutTolerance - b.hm), V{});
+      const M startCut = M(w2 + qs * qs <= b.r2m);
+      const V ta = wv * b.invL2;
+      const V tb = (wv - q0 * mv.dz) * b.invL2z;
+      const V tau = vmin(vmax(pick(M(q0 + ta * mv.dz <= 0), ta, tb), V{}), splat<V>(1));
+      const V dx = wx - tau * mv.vx;
+      const V dy = wy - tau * mv.vy;
+      const V dq = vmax(q0 - b.hm + tau * mv.dz, V{});
+      const M moveCut = M(dx * dx + dy * dy + dq * dq <= b.r2m);
+      return andM(M(b.lowestReach <= h), pick(fromStart, startCut, moveCut));
     }
-    return {true, mv.sz + mv.slope * a - b.c1 * m, false};
+
+    template <class V>
+    TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
+      using M = MaskOf<V>;
+      const Move& mv = b.mv;
+      const V wy = y - mv.sy;
+      const V wv = wx * mv.vx + wy * mv.vy;
+      const V s2 = b.r2 - (wx * wx + wy * wy);
+      const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
+      const V cross = wx * mv.vy - wy * mv.vx;
+      const V m2 = b.r2 - cross * cross * b.invL2;
+      const V a = wv * b.invL;
+      const V km2 = b.k2 * m2;
+      // Lowest at the start (a <= k m) or at the end (l - a <= -k m), else on the way.
+      const M atStart = orM(fromStart, belowSignedRoot(a, km2, b.sigma));
+      const M atEnd = andM(notM(atStart), belowSignedRoot(mv.l - a, km2, -b.sigma));
+      const V dy = y - b.ey;
+      const V e2 = b.r2 - (ex2 + dy * dy);
+      const V radicand = pick(atStart, s2, pick(atEnd, e2, m2));
+      const V base =
+          pick(atStart, splat<V>(mv.sz), pick(atEnd, splat<V>(b.ez), mv.sz + mv.slope * a));
+      const V scale = pick(orM(atStart, atEnd), splat<V>(1), splat<V>(b.c1));
+      const V z = base - scale * root(vmax(radicand, V{}));
+      const M under = pick(atStart, M(0 <= s2), pick(atEnd, M(0 <= e2), M(0 <= m2)));
+      write = andM(andM(under, M(b.lowestReach <= h)), lowers(z, h, fromStart));
+      return z;
+    }
+  };
+  TARVELO_INLINE Row row(double x) const {
+    Row r{*this, x - mv.sx, (x - ex) * (x - ex), 0, -1, 0, -1};
+    // a(y) = (wx vx + (y - sy) vy) / l; the stretches a <= rearReach and a >= frontReach,
+    // each narrowed by a node so that rounding never puts a node on the wrong side.
+    constexpr double kFar = 1e9;
+    const double a0 = r.wx * mv.vx * invL;
+    if (mv.vy == 0) {
+      if (a0 <= rearReach) r.rear1 = std::numeric_limits<int32_t>::max();
+      if (a0 >= frontReach) r.front1 = std::numeric_limits<int32_t>::max();
+      return r;
+    }
+    const auto nodeAt = [&](double a) {
+      const double y = mv.sy + (a - a0) * mv.l / mv.vy;
+      return std::clamp(y / inc, -kFar, kFar);
+    };
+    const double rearEdge = nodeAt(rearReach);
+    const double frontEdge = nodeAt(frontReach);
+    if (mv.vy > 0) {
+      r.rear1 = static_cast<int32_t>(std::floor(rearEdge)) - 1;
+      r.front0 = static_cast<int32_t>(std::ceil(frontEdge)) + 1;
+      r.front1 = std::numeric_limits<int32_t>::max();
+    } else {
+      r.rear0 = static_cast<int32_t>(std::ceil(rearEdge)) + 1;
+      r.rear1 = std::numeric_limits<int32_t>::max();
+      r.front1 = static_cast<int32_t>(std::floor(frontEdge)) - 1;
+    }
+    return r;
   }
 };
-
-BallKernel::Row BallKernel::row(double x) const {
-  return {*this, x - mv.sx, (x - ex) * (x - ex)};
-}
 
 double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
   const double r = tool.outerRadius;
   const double c1 = std::sqrt(1 + mv.slope * mv.slope);
+  const double k = mv.slope / c1;
   const Margins m = mv.margins(r);
-  const BallKernel k{mv,
+  // Keeps the sure stretches clear of the places where the lowest point changes.
+  const double margin = 1e-9 * (1 + r + mv.l);
+  const BallKernel b{mv,
                      mv.sx + mv.vx,
                      mv.sy + mv.vy,
                      mv.sz + mv.dz,
                      r * r,
-                     m.r2m,
-                     m.height,
                      1 / mv.l,
                      1 / mv.l2,
-                     1 / (mv.l2 + mv.dz * mv.dz),
-                     mv.slope / c1,
+                     k * k,
                      c1,
-                     std::min(mv.sz, mv.sz + mv.dz) - r};
-  return scanFootprint(grid, mv.footprint(r), collision, k);
+                     std::min(mv.sz, mv.sz + mv.dz) - r,
+                     mv.dz * mv.dz,
+                     mv.dz < 0 ? -1.0 : 1.0,
+                     m.r2m,
+                     m.height,
+                     1 / (mv.l2 + mv.dz * mv.dz),
+                     grid.increment,
+                     -std::fabs(k) * r - margin,
+                     mv.l + std::fabs(k) * r + margin};
+  return scanFused(grid, mv.footprint(r), collision, b);
 }
 
 // The swept tool of an inclined move of the other tools. Over one node the height of the
@@ -484,7 +889,7 @@ struct SweepKernel {
     // Copied for the pre-test loop, which then reads no memory but the heights.
     double sy, sz, vx, vy, dz, r2m, hm, invL2, invDz, lowest, lowestReach;
 
-    bool maybe(double y, double h) const {
+    [[gnu::always_inline]] bool maybe(double y, double h) const {
       const double wy = y - sy;
       // The moments at which the lowest point is not above the node: tau dz <= q.
       const double q = h - sz - lowest + hm;
@@ -538,7 +943,7 @@ double sweep(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool coll
                               1 / mv.dz,
                               tool.lowestPoint(),
                               std::min(mv.sz, mv.sz + mv.dz) + tool.lowestPoint()};
-  return scanFootprint(grid, mv.footprint(r), collision, k);
+  return scanFiltered(grid, mv.footprint(r), collision, k);
 }
 
 double sign(double v) {
