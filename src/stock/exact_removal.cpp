@@ -251,6 +251,12 @@ inline bool anyLane(L2 m) {
 __attribute__((target("avx"))) inline bool anyLane(L4 m) {
   return __builtin_ia32_movmskpd256(reinterpret_cast<D4>(m)) != 0;
 }
+inline bool allLanes(L2 m) {
+  return __builtin_ia32_movmskpd(reinterpret_cast<D2>(m)) == 0x3;
+}
+__attribute__((target("avx"))) inline bool allLanes(L4 m) {
+  return __builtin_ia32_movmskpd256(reinterpret_cast<D4>(m)) == 0xF;
+}
 __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline bool anyLane(L8 m) {
   typedef long long Q8 __attribute__((vector_size(64)));
   const Q8 q = reinterpret_cast<Q8>(m);
@@ -383,27 +389,39 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool colli
         const I lineLanes = line - I{};
         for (int32_t j = j0;; j += kL) {
           j = std::min(j, j1 - kL + 1);
+          // j + l exactly, for y = (j + l) inc as the single nodes compute it.
+          const V nodeIndex = static_cast<double>(j) + lane;
           V h;
           std::memcpy(&h, hp + j, sizeof h);
-          // (j + l) inc, as the single nodes compute it.
-          const V y = (static_cast<double>(j) + lane) * inc;
+          // Nodes below the lowest point the tool reaches are the commonest to skip.
+          if (!anyLane(M(kernel.lowestReach <= h))) {
+            if (j == j1 - kL + 1) break;
+            continue;
+          }
+          const V y = nodeIndex * inc;
           M write{};
           const V z = row.template cut<V>(j, y, h, write);
           if (!anyLane(write)) {
             if (j == j1 - kL + 1) break;
             continue;
           }
-          const V out = pick(write, z, h);
-          std::memcpy(hp + j, &out, sizeof out);
-          const I w = __builtin_convertvector(write, I);
-          I c;
-          std::memcpy(&c, cp + j, sizeof c);
-          c = pick(w, colourLanes, c);
-          std::memcpy(cp + j, &c, sizeof c);
-          I ln;
-          std::memcpy(&ln, lp + j, sizeof ln);
-          ln = pick(w, lineLanes, ln);
-          std::memcpy(lp + j, &ln, sizeof ln);
+          if (allLanes(write)) {
+            std::memcpy(hp + j, &z, sizeof z);
+            std::memcpy(cp + j, &colourLanes, sizeof colourLanes);
+            std::memcpy(lp + j, &lineLanes, sizeof lineLanes);
+          } else {
+            const V out = pick(write, z, h);
+            std::memcpy(hp + j, &out, sizeof out);
+            const I w = __builtin_convertvector(write, I);
+            I c;
+            std::memcpy(&c, cp + j, sizeof c);
+            c = pick(w, colourLanes, c);
+            std::memcpy(cp + j, &c, sizeof c);
+            I ln;
+            std::memcpy(&ln, lp + j, sizeof ln);
+            ln = pick(w, lineLanes, ln);
+            std::memcpy(lp + j, &ln, sizeof ln);
+          }
           if (collision) deepest = vmax(deepest, pick(write, h - z, V{}));
           if (j == j1 - kL + 1) break;
         }
@@ -590,7 +608,7 @@ struct PoseKernel {
   bool startOnly;
 
   struct Row {
-    const PoseKernel& k;
+    const PoseKernel k;
     double dx2;
     template <class V>
     TARVELO_INLINE V cut(int32_t, V y, V h, MaskOf<V>& write) const {
@@ -645,11 +663,20 @@ struct LevelKernel {
   double invL2, r2, lowestReach;
 
   struct Row {
-    const LevelKernel& k;
+    const LevelKernel k;
     double wx;
     template <class V>
     TARVELO_INLINE V cut(int32_t, V y, V h, MaskOf<V>& write) const {
-      return cutWithPretest(*this, y, h, write);
+      using M = MaskOf<V>;
+      const V d2 = distance2(y);
+      const M under = andM(M(d2 <= k.r2), M(k.lowestReach <= h));
+      if (!anyLane(under)) {
+        write = M{};
+        return V{};
+      }
+      const V z = k.mv.sz + k.lift(d2);
+      write = andM(under, M(z <= h));
+      return z;
     }
     template <class V>
     TARVELO_INLINE V distance2(V y) const {
@@ -659,19 +686,6 @@ struct LevelKernel {
       const V dx = wx - tau * mv.vx;
       const V dy = wy - tau * mv.vy;
       return dx * dx + dy * dy;
-    }
-    template <class V>
-    TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
-      using M = MaskOf<V>;
-      return andM(M(distance2(y) <= k.r2), M(k.lowestReach <= h));
-    }
-    template <class V>
-    TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
-      using M = MaskOf<V>;
-      const V d2 = distance2(y);
-      const V z = k.mv.sz + k.lift(d2);
-      write = andM(andM(M(d2 <= k.r2), M(k.lowestReach <= h)), M(z <= h));
-      return z;
     }
   };
   TARVELO_INLINE Row row(double x) const { return {*this, x - mv.sx}; }
@@ -713,129 +727,133 @@ struct BallKernel {
   double r2m, hm, invL2z;  // for the pre-test
   double inc, rearReach, frontReach;
 
-  struct Row {
-    const BallKernel& b;
-    double wx, ex2;
-    int32_t rear0, rear1, front0, front1;
+  struct Row;
+  TARVELO_INLINE Row row(double x) const;
+};
 
-    template <class V>
-    TARVELO_INLINE V cut(int32_t j, V y, V h, MaskOf<V>& write) const {
-      using M = MaskOf<V>;
-      const int32_t last = j + kLanes<V> - 1;
-      if (j >= rear0 && last <= rear1) {
-        const V wy = y - b.mv.sy;
-        const V w2 = wx * wx + wy * wy;
-        const V qs = vmax(b.mv.sz - h + (kStartCutTolerance - b.hm), V{});
-        const M reach = M(b.lowestReach <= h);
-        if (!anyLane(andM(reach, M(w2 + qs * qs <= b.r2m)))) {
-          write = M{};
-          return V{};
-        }
-        const V s2 = b.r2 - w2;
-        const V z = b.mv.sz - root(vmax(s2, V{}));
-        write = andM(andM(M(0 <= s2), reach), lowers(z, h, M(splat<V>(0) < 1)));
-        return z;
-      }
-      if (j >= front0 && last <= front1) {
-        const V dy = y - b.ey;
-        const V e2r = ex2 + dy * dy;
-        const V qe = vmax(b.ez - h - b.hm, V{});
-        const M reach = M(b.lowestReach <= h);
-        if (!anyLane(andM(reach, M(e2r + qe * qe <= b.r2m)))) {
-          write = M{};
-          return V{};
-        }
-        const V e2 = b.r2 - e2r;
-        const V z = b.ez - root(vmax(e2, V{}));
-        write = andM(andM(M(0 <= e2), reach), M(z <= h));
-        return z;
-      }
-      return cutWithPretest(*this, y, h, write);
-    }
+struct BallKernel::Row {
+  const BallKernel b;
+  double wx, ex2;
+  int32_t rear0, rear1, front0, front1;
 
-    // The node at height H is reached when some centre c(tau) of the move has
-    // |xy - c.xy|^2 + max(c.z - H, 0)^2 <= R^2, a convex function of tau whose minimum has a
-    // closed form; when the start pose is the lowest point over the node, when the start pose
-    // alone reaches H minus the start tolerance. Root-free, and looser than the exact
-    // computation by the pre-test margins.
-    template <class V>
-    TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
-      using M = MaskOf<V>;
-      const Move& mv = b.mv;
-      const V wy = y - mv.sy;
-      const V wv = wx * mv.vx + wy * mv.vy;
+  template <class V>
+  TARVELO_INLINE V cut(int32_t j, V y, V h, MaskOf<V>& write) const {
+    using M = MaskOf<V>;
+    const int32_t last = j + kLanes<V> - 1;
+    if (j >= rear0 && last <= rear1) {
+      const V wy = y - b.mv.sy;
       const V w2 = wx * wx + wy * wy;
+      const V qs = vmax(b.mv.sz - h + (kStartCutTolerance - b.hm), V{});
+      const M reach = M(b.lowestReach <= h);
+      if (!anyLane(andM(reach, M(w2 + qs * qs <= b.r2m)))) {
+        write = M{};
+        return V{};
+      }
       const V s2 = b.r2 - w2;
-      const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
-      const V q0 = mv.sz - h;
-      const V qs = vmax(q0 + (kStartCutTolerance - b.hm), V{});
-      const M startCut = M(w2 + qs * qs <= b.r2m);
-      const V ta = wv * b.invL2;
-      const V tb = (wv - q0 * mv.dz) * b.invL2z;
-      const V tau = vmin(vmax(pick(M(q0 + ta * mv.dz <= 0), ta, tb), V{}), splat<V>(1));
-      const V dx = wx - tau * mv.vx;
-      const V dy = wy - tau * mv.vy;
-      const V dq = vmax(q0 - b.hm + tau * mv.dz, V{});
-      const M moveCut = M(dx * dx + dy * dy + dq * dq <= b.r2m);
-      return andM(M(b.lowestReach <= h), pick(fromStart, startCut, moveCut));
-    }
-
-    template <class V>
-    TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
-      using M = MaskOf<V>;
-      const Move& mv = b.mv;
-      const V wy = y - mv.sy;
-      const V wv = wx * mv.vx + wy * mv.vy;
-      const V s2 = b.r2 - (wx * wx + wy * wy);
-      const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
-      const V cross = wx * mv.vy - wy * mv.vx;
-      const V m2 = b.r2 - cross * cross * b.invL2;
-      const V a = wv * b.invL;
-      const V km2 = b.k2 * m2;
-      // Lowest at the start (a <= k m) or at the end (l - a <= -k m), else on the way.
-      const M atStart = orM(fromStart, belowSignedRoot(a, km2, b.sigma));
-      const M atEnd = andM(notM(atStart), belowSignedRoot(mv.l - a, km2, -b.sigma));
-      const V dy = y - b.ey;
-      const V e2 = b.r2 - (ex2 + dy * dy);
-      const V radicand = pick(atStart, s2, pick(atEnd, e2, m2));
-      const V base =
-          pick(atStart, splat<V>(mv.sz), pick(atEnd, splat<V>(b.ez), mv.sz + mv.slope * a));
-      const V scale = pick(orM(atStart, atEnd), splat<V>(1), splat<V>(b.c1));
-      const V z = base - scale * root(vmax(radicand, V{}));
-      const M under = pick(atStart, M(0 <= s2), pick(atEnd, M(0 <= e2), M(0 <= m2)));
-      write = andM(andM(under, M(b.lowestReach <= h)), lowers(z, h, fromStart));
+      const V z = b.mv.sz - root(vmax(s2, V{}));
+      write = andM(andM(M(0 <= s2), reach), lowers(z, h, M(splat<V>(0) < 1)));
       return z;
     }
-  };
-  TARVELO_INLINE Row row(double x) const {
-    Row r{*this, x - mv.sx, (x - ex) * (x - ex), 0, -1, 0, -1};
-    // a(y) = (wx vx + (y - sy) vy) / l; the stretches a <= rearReach and a >= frontReach,
-    // each narrowed by a node so that rounding never puts a node on the wrong side.
-    constexpr double kFar = 1e9;
-    const double a0 = r.wx * mv.vx * invL;
-    if (mv.vy == 0) {
-      if (a0 <= rearReach) r.rear1 = std::numeric_limits<int32_t>::max();
-      if (a0 >= frontReach) r.front1 = std::numeric_limits<int32_t>::max();
-      return r;
+    if (j >= front0 && last <= front1) {
+      const V dy = y - b.ey;
+      const V e2r = ex2 + dy * dy;
+      const V qe = vmax(b.ez - h - b.hm, V{});
+      const M reach = M(b.lowestReach <= h);
+      if (!anyLane(andM(reach, M(e2r + qe * qe <= b.r2m)))) {
+        write = M{};
+        return V{};
+      }
+      const V e2 = b.r2 - e2r;
+      const V z = b.ez - root(vmax(e2, V{}));
+      write = andM(andM(M(0 <= e2), reach), M(z <= h));
+      return z;
     }
-    const auto nodeAt = [&](double a) {
-      const double y = mv.sy + (a - a0) * mv.l / mv.vy;
-      return std::clamp(y / inc, -kFar, kFar);
-    };
-    const double rearEdge = nodeAt(rearReach);
-    const double frontEdge = nodeAt(frontReach);
-    if (mv.vy > 0) {
-      r.rear1 = static_cast<int32_t>(std::floor(rearEdge)) - 1;
-      r.front0 = static_cast<int32_t>(std::ceil(frontEdge)) + 1;
-      r.front1 = std::numeric_limits<int32_t>::max();
-    } else {
-      r.rear0 = static_cast<int32_t>(std::ceil(rearEdge)) + 1;
-      r.rear1 = std::numeric_limits<int32_t>::max();
-      r.front1 = static_cast<int32_t>(std::floor(frontEdge)) - 1;
-    }
-    return r;
+    return cutWithPretest(*this, y, h, write);
+  }
+
+  // The node at height H is reached when some centre c(tau) of the move has
+  // |xy - c.xy|^2 + max(c.z - H, 0)^2 <= R^2, a convex function of tau whose minimum has a
+  // closed form; when the start pose is the lowest point over the node, when the start pose
+  // alone reaches H minus the start tolerance. Root-free, and looser than the exact
+  // computation by the pre-test margins.
+  template <class V>
+  TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
+    using M = MaskOf<V>;
+    const Move& mv = b.mv;
+    const V wy = y - mv.sy;
+    const V wv = wx * mv.vx + wy * mv.vy;
+    const V w2 = wx * wx + wy * wy;
+    const V s2 = b.r2 - w2;
+    const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
+    const V q0 = mv.sz - h;
+    const V qs = vmax(q0 + (kStartCutTolerance - b.hm), V{});
+    const M startCut = M(w2 + qs * qs <= b.r2m);
+    const V ta = wv * b.invL2;
+    const V tb = (wv - q0 * mv.dz) * b.invL2z;
+    const V tau = vmin(vmax(pick(M(q0 + ta * mv.dz <= 0), ta, tb), V{}), splat<V>(1));
+    const V dx = wx - tau * mv.vx;
+    const V dy = wy - tau * mv.vy;
+    const V dq = vmax(q0 - b.hm + tau * mv.dz, V{});
+    const M moveCut = M(dx * dx + dy * dy + dq * dq <= b.r2m);
+    return andM(M(b.lowestReach <= h), pick(fromStart, startCut, moveCut));
+  }
+
+  template <class V>
+  TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
+    using M = MaskOf<V>;
+    const Move& mv = b.mv;
+    const V wy = y - mv.sy;
+    const V wv = wx * mv.vx + wy * mv.vy;
+    const V s2 = b.r2 - (wx * wx + wy * wy);
+    const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
+    const V cross = wx * mv.vy - wy * mv.vx;
+    const V m2 = b.r2 - cross * cross * b.invL2;
+    const V a = wv * b.invL;
+    const V km2 = b.k2 * m2;
+    // Lowest at the start (a <= k m) or at the end (l - a <= -k m), else on the way.
+    const M atStart = orM(fromStart, belowSignedRoot(a, km2, b.sigma));
+    const M atEnd = andM(notM(atStart), belowSignedRoot(mv.l - a, km2, -b.sigma));
+    const V dy = y - b.ey;
+    const V e2 = b.r2 - (ex2 + dy * dy);
+    const V radicand = pick(atStart, s2, pick(atEnd, e2, m2));
+    const V base =
+        pick(atStart, splat<V>(mv.sz), pick(atEnd, splat<V>(b.ez), mv.sz + mv.slope * a));
+    const V scale = pick(orM(atStart, atEnd), splat<V>(1), splat<V>(b.c1));
+    const V z = base - scale * root(vmax(radicand, V{}));
+    const M under = pick(atStart, M(0 <= s2), pick(atEnd, M(0 <= e2), M(0 <= m2)));
+    write = andM(andM(under, M(b.lowestReach <= h)), lowers(z, h, fromStart));
+    return z;
   }
 };
+
+TARVELO_INLINE BallKernel::Row BallKernel::row(double x) const {
+  Row r{*this, x - mv.sx, (x - ex) * (x - ex), 0, -1, 0, -1};
+  // a(y) = (wx vx + (y - sy) vy) / l; the stretches a <= rearReach and a >= frontReach,
+  // each narrowed by a node so that rounding never puts a node on the wrong side.
+  constexpr double kFar = 1e9;
+  const double a0 = r.wx * mv.vx * invL;
+  if (mv.vy == 0) {
+    if (a0 <= rearReach) r.rear1 = std::numeric_limits<int32_t>::max();
+    if (a0 >= frontReach) r.front1 = std::numeric_limits<int32_t>::max();
+    return r;
+  }
+  const auto nodeAt = [&](double a) {
+    const double y = mv.sy + (a - a0) * mv.l / mv.vy;
+    return std::clamp(y / inc, -kFar, kFar);
+  };
+  const double rearEdge = nodeAt(rearReach);
+  const double frontEdge = nodeAt(frontReach);
+  if (mv.vy > 0) {
+    r.rear1 = static_cast<int32_t>(std::floor(rearEdge)) - 1;
+    r.front0 = static_cast<int32_t>(std::ceil(frontEdge)) + 1;
+    r.front1 = std::numeric_limits<int32_t>::max();
+  } else {
+    r.rear0 = static_cast<int32_t>(std::ceil(rearEdge)) + 1;
+    r.rear1 = std::numeric_limits<int32_t>::max();
+    r.front1 = static_cast<int32_t>(std::floor(frontEdge)) - 1;
+  }
+  return r;
+}
 
 double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
   const double r = tool.outerRadius;
