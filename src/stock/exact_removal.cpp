@@ -211,19 +211,14 @@ class FootprintRows {
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double D2 __attribute__((vector_size(16)));
 typedef double D4 __attribute__((vector_size(32)));
-typedef double D8 __attribute__((vector_size(64)));
 typedef int32_t I2 __attribute__((vector_size(8)));
 typedef int32_t I4 __attribute__((vector_size(16)));
-typedef int32_t I8 __attribute__((vector_size(32)));
 
 inline D2 root(D2 v) {
   return __builtin_ia32_sqrtpd(v);
 }
 __attribute__((target("avx"))) inline D4 root(D4 v) {
   return __builtin_ia32_sqrtpd256(v);
-}
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 root(D8 v) {
-  return __builtin_ia32_sqrtpd512_mask(v, v, static_cast<unsigned char>(0xFF), 4);
 }
 
 template <class V>
@@ -236,14 +231,9 @@ template <>
 struct LaneInts<D4> {
   using type = I4;
 };
-template <>
-struct LaneInts<D8> {
-  using type = I8;
-};
 
 typedef int64_t L2 __attribute__((vector_size(16)));
 typedef int64_t L4 __attribute__((vector_size(32)));
-typedef int64_t L8 __attribute__((vector_size(64)));
 
 inline bool anyLane(L2 m) {
   return __builtin_ia32_movmskpd(reinterpret_cast<D2>(m)) != 0;
@@ -256,11 +246,6 @@ inline bool allLanes(L2 m) {
 }
 __attribute__((target("avx"))) inline bool allLanes(L4 m) {
   return __builtin_ia32_movmskpd256(reinterpret_cast<D4>(m)) == 0xF;
-}
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline bool anyLane(L8 m) {
-  typedef long long Q8 __attribute__((vector_size(64)));
-  const Q8 q = reinterpret_cast<Q8>(m);
-  return __builtin_ia32_ptestmq512(q, q, static_cast<unsigned char>(0xFF)) != 0;
 }
 #endif
 
@@ -306,13 +291,7 @@ TARVELO_INLINE M notM(M m) {
 }
 template <class M, class V>
 TARVELO_INLINE V pick(M m, V a, V b) {
-  if constexpr (sizeof(V) == 64) {
-    // Spelt in bits: a select of 512-bit doubles by an integer mask is otherwise done lane
-    // by lane.
-    return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
-  } else {
-    return m ? a : b;
-  }
+  return m ? a : b;
 }
 // min and max as the vector units do them: (b < a ? b : a) and (a < b ? b : a), what the
 // plain doubles compute too.
@@ -335,13 +314,33 @@ __attribute__((target("avx"))) inline D4 vmin(D4 a, D4 b) {
 __attribute__((target("avx"))) inline D4 vmax(D4 a, D4 b) {
   return __builtin_ia32_maxpd256(b, a);
 }
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 vmin(D8 a, D8 b) {
-  return __builtin_ia32_minpd512_mask(b, a, a, static_cast<unsigned char>(0xFF), 4);
-}
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 vmax(D8 a, D8 b) {
-  return __builtin_ia32_maxpd512_mask(b, a, a, static_cast<unsigned char>(0xFF), 4);
-}
 #endif
+
+// Comparisons lane by lane, to a mask: le (<=) and lt (<); either side may be a plain number.
+template <class V>
+TARVELO_INLINE MaskOf<V> cmpLe(V a, V b) {
+  return MaskOf<V>(a <= b);
+}
+template <class V>
+TARVELO_INLINE MaskOf<V> cmpLt(V a, V b) {
+  return MaskOf<V>(a < b);
+}
+template <class V, class T>
+TARVELO_INLINE V asLanes(T x) {
+  if constexpr (std::is_same_v<T, V>) {
+    return x;
+  } else {
+    return splat<V>(static_cast<double>(x));
+  }
+}
+template <class V, class A, class B>
+TARVELO_INLINE MaskOf<V> le(A a, B b) {
+  return cmpLe(asLanes<V>(a), asLanes<V>(b));
+}
+template <class V, class A, class B>
+TARVELO_INLINE MaskOf<V> lt(A a, B b) {
+  return cmpLt(asLanes<V>(a), asLanes<V>(b));
+}
 
 // Visits the nodes of the footprint on the stock with a kernel whose row object gives, for
 // V nodes at a time from node j (the end of a row one by one), their heights under the tool
@@ -394,7 +393,7 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool colli
           V h;
           std::memcpy(&h, hp + j, sizeof h);
           // Nodes below the lowest point the tool reaches are the commonest to skip.
-          if (!anyLane(M(kernel.lowestReach <= h))) {
+          if (!anyLane(le<V>(kernel.lowestReach, h))) {
             if (j == j1 - kL + 1) break;
             continue;
           }
@@ -447,28 +446,30 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool colli
   return deepestOne;
 }
 
-// The fused scan at the widest width the processor has.
+// The fused scan in the best form the processor has: four lanes with the AVX-512 instruction
+// set (its mask and three-input logic instructions on 256-bit vectors; eight lanes measured no
+// faster), four with AVX2, two with the baseline unit.
 #ifdef TARVELO_X86_VECTORS
 template <class Kernel>
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) double fusedScan512(
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) double fusedScanX86v4(
     StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
   return fusedScan<D4>(grid, fp, collision, kernel);
 }
 
 template <class Kernel>
-__attribute__((target("avx2"))) double fusedScan256(StockGrid& grid, const Footprint& fp,
-                                                    bool collision, const Kernel& kernel) {
+__attribute__((target("avx2"))) double fusedScanAvx2(StockGrid& grid, const Footprint& fp,
+                                                     bool collision, const Kernel& kernel) {
   return fusedScan<D4>(grid, fp, collision, kernel);
 }
 
-enum class VectorUnit { k128, k256, k512 };
+enum class VectorUnit { kSse2, kAvx2, kX86v4 };
 
 VectorUnit vectorUnit() {
   static const VectorUnit unit = [] {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return VectorUnit::k512;
-    if (__builtin_cpu_supports("avx2")) return VectorUnit::k256;
-    return VectorUnit::k128;
+    if (__builtin_cpu_supports("x86-64-v4")) return VectorUnit::kX86v4;
+    if (__builtin_cpu_supports("avx2")) return VectorUnit::kAvx2;
+    return VectorUnit::kSse2;
   }();
   return unit;
 }
@@ -478,10 +479,10 @@ template <class Kernel>
 double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
 #ifdef TARVELO_X86_VECTORS
   switch (vectorUnit()) {
-    case VectorUnit::k512:
-      return fusedScan512(grid, fp, collision, kernel);
-    case VectorUnit::k256:
-      return fusedScan256(grid, fp, collision, kernel);
+    case VectorUnit::kX86v4:
+      return fusedScanX86v4(grid, fp, collision, kernel);
+    case VectorUnit::kAvx2:
+      return fusedScanAvx2(grid, fp, collision, kernel);
     default:
       return fusedScan<D2>(grid, fp, collision, kernel);
   }
@@ -546,7 +547,7 @@ TARVELO_INLINE V cutWithPretest(const Row& row, V y, V h, MaskOf<V>& write) {
 // more than the start tolerance off it.
 template <class V, class M>
 TARVELO_INLINE M lowers(V z, V h, M startOnly) {
-  return orM(andM(startOnly, M(z < h - kStartCutTolerance)), andM(notM(startOnly), M(z <= h)));
+  return orM(andM(startOnly, lt<V>(z, h - kStartCutTolerance)), andM(notM(startOnly), le<V>(z, h)));
 }
 
 // The tool's profile as a function of the squared distance from its axis, without branches:
@@ -616,9 +617,8 @@ struct PoseKernel {
     }
     template <class V>
     TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
-      using M = MaskOf<V>;
       const V dy = y - k.cy;
-      return andM(M(dx2 + dy * dy <= k.r2), M(k.lowestReach <= h));
+      return andM(le<V>(dx2 + dy * dy, k.r2), le<V>(k.lowestReach, h));
     }
     template <class V>
     TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
@@ -626,8 +626,8 @@ struct PoseKernel {
       const V dy = y - k.cy;
       const V d2 = dx2 + dy * dy;
       const V z = k.z0 + k.lift(d2);
-      const M start = k.startOnly ? M(splat<V>(0) < 1) : M(splat<V>(1) < 0);
-      write = andM(andM(M(d2 <= k.r2), M(k.lowestReach <= h)), lowers(z, h, start));
+      const M start = lt<V>(0.0, k.startOnly ? 1.0 : -1.0);
+      write = andM(andM(le<V>(d2, k.r2), le<V>(k.lowestReach, h)), lowers(z, h, start));
       return z;
     }
   };
@@ -669,13 +669,13 @@ struct LevelKernel {
     TARVELO_INLINE V cut(int32_t, V y, V h, MaskOf<V>& write) const {
       using M = MaskOf<V>;
       const V d2 = distance2(y);
-      const M under = andM(M(d2 <= k.r2), M(k.lowestReach <= h));
+      const M under = andM(le<V>(d2, k.r2), le<V>(k.lowestReach, h));
       if (!anyLane(under)) {
         write = M{};
         return V{};
       }
       const V z = k.mv.sz + k.lift(d2);
-      write = andM(under, M(z <= h));
+      write = andM(under, le<V>(z, h));
       return z;
     }
     template <class V>
@@ -702,7 +702,7 @@ double levelMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool 
 // u <= sigma sqrt(v2) for sigma = +1 or -1, without the root.
 template <class V>
 TARVELO_INLINE MaskOf<V> belowSignedRoot(V u, V v2, double sigma) {
-  return MaskOf<V>(sigma * vmin(sigma * u, u * u - v2) <= 0);
+  return le<V>(sigma * vmin(sigma * u, u * u - v2), 0.0);
 }
 
 // The ball on any non-vertical move. Over one node, the height of the ball's surface as its
@@ -744,28 +744,28 @@ struct BallKernel::Row {
       const V wy = y - b.mv.sy;
       const V w2 = wx * wx + wy * wy;
       const V qs = vmax(b.mv.sz - h + (kStartCutTolerance - b.hm), V{});
-      const M reach = M(b.lowestReach <= h);
-      if (!anyLane(andM(reach, M(w2 + qs * qs <= b.r2m)))) {
+      const M reach = le<V>(b.lowestReach, h);
+      if (!anyLane(andM(reach, le<V>(w2 + qs * qs, b.r2m)))) {
         write = M{};
         return V{};
       }
       const V s2 = b.r2 - w2;
       const V z = b.mv.sz - root(vmax(s2, V{}));
-      write = andM(andM(M(0 <= s2), reach), lowers(z, h, M(splat<V>(0) < 1)));
+      write = andM(andM(le<V>(0.0, s2), reach), lowers(z, h, lt<V>(0.0, 1.0)));
       return z;
     }
     if (j >= front0 && last <= front1) {
       const V dy = y - b.ey;
       const V e2r = ex2 + dy * dy;
       const V qe = vmax(b.ez - h - b.hm, V{});
-      const M reach = M(b.lowestReach <= h);
-      if (!anyLane(andM(reach, M(e2r + qe * qe <= b.r2m)))) {
+      const M reach = le<V>(b.lowestReach, h);
+      if (!anyLane(andM(reach, le<V>(e2r + qe * qe, b.r2m)))) {
         write = M{};
         return V{};
       }
       const V e2 = b.r2 - e2r;
       const V z = b.ez - root(vmax(e2, V{}));
-      write = andM(andM(M(0 <= e2), reach), M(z <= h));
+      write = andM(andM(le<V>(0.0, e2), reach), le<V>(z, h));
       return z;
     }
     return cutWithPretest(*this, y, h, write);
@@ -784,18 +784,18 @@ struct BallKernel::Row {
     const V wv = wx * mv.vx + wy * mv.vy;
     const V w2 = wx * wx + wy * wy;
     const V s2 = b.r2 - w2;
-    const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
+    const M fromStart = andM(le<V>(0.0, s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
     const V q0 = mv.sz - h;
     const V qs = vmax(q0 + (kStartCutTolerance - b.hm), V{});
-    const M startCut = M(w2 + qs * qs <= b.r2m);
+    const M startCut = le<V>(w2 + qs * qs, b.r2m);
     const V ta = wv * b.invL2;
     const V tb = (wv - q0 * mv.dz) * b.invL2z;
-    const V tau = vmin(vmax(pick(M(q0 + ta * mv.dz <= 0), ta, tb), V{}), splat<V>(1));
+    const V tau = vmin(vmax(pick(le<V>(q0 + ta * mv.dz, 0.0), ta, tb), V{}), splat<V>(1));
     const V dx = wx - tau * mv.vx;
     const V dy = wy - tau * mv.vy;
     const V dq = vmax(q0 - b.hm + tau * mv.dz, V{});
-    const M moveCut = M(dx * dx + dy * dy + dq * dq <= b.r2m);
-    return andM(M(b.lowestReach <= h), pick(fromStart, startCut, moveCut));
+    const M moveCut = le<V>(dx * dx + dy * dy + dq * dq, b.r2m);
+    return andM(le<V>(b.lowestReach, h), pick(fromStart, startCut, moveCut));
   }
 
   template <class V>
@@ -805,7 +805,7 @@ struct BallKernel::Row {
     const V wy = y - mv.sy;
     const V wv = wx * mv.vx + wy * mv.vy;
     const V s2 = b.r2 - (wx * wx + wy * wy);
-    const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
+    const M fromStart = andM(le<V>(0.0, s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
     const V cross = wx * mv.vy - wy * mv.vx;
     const V m2 = b.r2 - cross * cross * b.invL2;
     const V a = wv * b.invL;
@@ -820,8 +820,8 @@ struct BallKernel::Row {
         pick(atStart, splat<V>(mv.sz), pick(atEnd, splat<V>(b.ez), mv.sz + mv.slope * a));
     const V scale = pick(orM(atStart, atEnd), splat<V>(1), splat<V>(b.c1));
     const V z = base - scale * root(vmax(radicand, V{}));
-    const M under = pick(atStart, M(0 <= s2), pick(atEnd, M(0 <= e2), M(0 <= m2)));
-    write = andM(andM(under, M(b.lowestReach <= h)), lowers(z, h, fromStart));
+    const M under = pick(atStart, le<V>(0.0, s2), pick(atEnd, le<V>(0.0, e2), le<V>(0.0, m2)));
+    write = andM(andM(under, le<V>(b.lowestReach, h)), lowers(z, h, fromStart));
     return z;
   }
 };
