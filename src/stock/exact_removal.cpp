@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string_view>
 #include <type_traits>
 
 #include "base/text.hpp"
@@ -464,10 +466,15 @@ __attribute__((target("avx2"))) double fusedScanAvx2(StockGrid& grid, const Foot
 
 enum class VectorUnit { kSse2, kAvx2, kX86v4 };
 
+// TARVELO_VECTOR_UNIT=sse2 or avx2 in the environment holds the engine to a narrower unit, to
+// check that every form gives the same bits and to measure them.
 VectorUnit vectorUnit() {
   static const VectorUnit unit = [] {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return VectorUnit::kX86v4;
+    const char* wanted = std::getenv("TARVELO_VECTOR_UNIT");
+    const std::string_view cap = wanted ? wanted : "";
+    if (cap == "sse2") return VectorUnit::kSse2;
+    if (__builtin_cpu_supports("x86-64-v4") && cap != "avx2") return VectorUnit::kX86v4;
     if (__builtin_cpu_supports("avx2")) return VectorUnit::kAvx2;
     return VectorUnit::kSse2;
   }();
