@@ -724,9 +724,10 @@ TARVELO_INLINE MaskOf<V> belowSignedRoot(V u, V v2, double sigma) {
 // node, rises from there: dz sqrt(R^2 - |w|^2) >= w.v; such a node is written only when cut
 // deeper than the start tolerance.
 //
-// Most of the footprint of a short move lies behind its start (a <= -|k| R) or beyond its
-// end (a >= l + |k| R), where the lowest point over a node is surely the start or the end
-// pose. Each row finds those stretches first and tests their nodes against that pose alone.
+// Most of the footprint of a short move lies behind its start (a <= min(k, 0) R) or beyond
+// its end (a >= l + max(k, 0) R), where the lowest point over a node is surely the start or
+// the end pose (k m lies between -|k| R and |k| R). Each row finds those stretches first and tests
+// their nodes against that pose alone.
 struct BallKernel {
   Move mv;
   double ex, ey, ez;
@@ -885,8 +886,8 @@ double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool c
                      m.height,
                      1 / (mv.l2 + mv.dz * mv.dz),
                      grid.increment,
-                     -std::fabs(k) * r - margin,
-                     mv.l + std::fabs(k) * r + margin};
+                     std::min(k, 0.0) * r - margin,
+                     mv.l + std::max(k, 0.0) * r + margin};
   return scanFused(grid, mv.footprint(r), collision, b);
 }
 
