@@ -726,8 +726,8 @@ TARVELO_INLINE MaskOf<V> belowSignedRoot(V u, V v2, double sigma) {
 //
 // Most of the footprint of a short move lies behind its start (a <= min(k, 0) R) or beyond
 // its end (a >= l + max(k, 0) R), where the lowest point over a node is surely the start or
-// the end pose (k m lies between -|k| R and |k| R). Each row finds those stretches first and tests
-// their nodes against that pose alone.
+// the end pose (k m lies between -|k| R and |k| R). Each row finds those stretches first and
+// tests their nodes against that pose alone.
 struct BallKernel {
   Move mv;
   double ex, ey, ez;
