@@ -82,9 +82,14 @@ Dir2 halfDiscStart(const Move& m) {
 // The lower half of a ball of radius r centred at e.
 void ballPlunge(EnvelopeList& list, const Point3& e, double r) {
   const StepTable& t = steps();
-  const auto p = [&](int g, int a) {
-    return Point3{e.x + r * t.s[g] * t.c[a], e.y + r * t.s[g] * t.s[a], e.z - r * t.c[g]};
-  };
+  // Each point is shared by up to six triangles: worked out once.
+  std::array<std::array<Point3, kTurn + 1>, 10> ring;
+  for (int g = 1; g <= 9; ++g) {
+    for (int a = 0; a <= kTurn; ++a) {
+      ring[g][a] = {e.x + r * t.s[g] * t.c[a], e.y + r * t.s[g] * t.s[a], e.z - r * t.c[g]};
+    }
+  }
+  const auto p = [&](int g, int a) -> const Point3& { return ring[g][a]; };
   const Point3 bottom{e.x, e.y, e.z - r};
   for (int a = 0; a < kTurn; ++a)
     list.add(bottom, p(1, a), p(1, a + 1));
