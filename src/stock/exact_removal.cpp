@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string_view>
 #include <type_traits>
 
 #include "base/text.hpp"
@@ -211,19 +213,14 @@ class FootprintRows {
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double D2 __attribute__((vector_size(16)));
 typedef double D4 __attribute__((vector_size(32)));
-typedef double D8 __attribute__((vector_size(64)));
 typedef int32_t I2 __attribute__((vector_size(8)));
 typedef int32_t I4 __attribute__((vector_size(16)));
-typedef int32_t I8 __attribute__((vector_size(32)));
 
 inline D2 root(D2 v) {
   return __builtin_ia32_sqrtpd(v);
 }
 __attribute__((target("avx"))) inline D4 root(D4 v) {
   return __builtin_ia32_sqrtpd256(v);
-}
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 root(D8 v) {
-  return __builtin_ia32_sqrtpd512_mask(v, v, static_cast<unsigned char>(0xFF), 4);
 }
 
 template <class V>
@@ -236,14 +233,9 @@ template <>
 struct LaneInts<D4> {
   using type = I4;
 };
-template <>
-struct LaneInts<D8> {
-  using type = I8;
-};
 
 typedef int64_t L2 __attribute__((vector_size(16)));
 typedef int64_t L4 __attribute__((vector_size(32)));
-typedef int64_t L8 __attribute__((vector_size(64)));
 
 inline bool anyLane(L2 m) {
   return __builtin_ia32_movmskpd(reinterpret_cast<D2>(m)) != 0;
@@ -251,10 +243,11 @@ inline bool anyLane(L2 m) {
 __attribute__((target("avx"))) inline bool anyLane(L4 m) {
   return __builtin_ia32_movmskpd256(reinterpret_cast<D4>(m)) != 0;
 }
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline bool anyLane(L8 m) {
-  typedef long long Q8 __attribute__((vector_size(64)));
-  const Q8 q = reinterpret_cast<Q8>(m);
-  return __builtin_ia32_ptestmq512(q, q, static_cast<unsigned char>(0xFF)) != 0;
+inline bool allLanes(L2 m) {
+  return __builtin_ia32_movmskpd(reinterpret_cast<D2>(m)) == 0x3;
+}
+__attribute__((target("avx"))) inline bool allLanes(L4 m) {
+  return __builtin_ia32_movmskpd256(reinterpret_cast<D4>(m)) == 0xF;
 }
 #endif
 
@@ -300,13 +293,7 @@ TARVELO_INLINE M notM(M m) {
 }
 template <class M, class V>
 TARVELO_INLINE V pick(M m, V a, V b) {
-  if constexpr (sizeof(V) == 64) {
-    // Spelt in bits: a select of 512-bit doubles by an integer mask is otherwise done lane
-    // by lane.
-    return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
-  } else {
-    return m ? a : b;
-  }
+  return m ? a : b;
 }
 // min and max as the vector units do them: (b < a ? b : a) and (a < b ? b : a), what the
 // plain doubles compute too.
@@ -329,13 +316,33 @@ __attribute__((target("avx"))) inline D4 vmin(D4 a, D4 b) {
 __attribute__((target("avx"))) inline D4 vmax(D4 a, D4 b) {
   return __builtin_ia32_maxpd256(b, a);
 }
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 vmin(D8 a, D8 b) {
-  return __builtin_ia32_minpd512_mask(b, a, a, static_cast<unsigned char>(0xFF), 4);
-}
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) inline D8 vmax(D8 a, D8 b) {
-  return __builtin_ia32_maxpd512_mask(b, a, a, static_cast<unsigned char>(0xFF), 4);
-}
 #endif
+
+// Comparisons lane by lane, to a mask: le (<=) and lt (<); either side may be a plain number.
+template <class V>
+TARVELO_INLINE MaskOf<V> cmpLe(V a, V b) {
+  return MaskOf<V>(a <= b);
+}
+template <class V>
+TARVELO_INLINE MaskOf<V> cmpLt(V a, V b) {
+  return MaskOf<V>(a < b);
+}
+template <class V, class T>
+TARVELO_INLINE V asLanes(T x) {
+  if constexpr (std::is_same_v<T, V>) {
+    return x;
+  } else {
+    return splat<V>(static_cast<double>(x));
+  }
+}
+template <class V, class A, class B>
+TARVELO_INLINE MaskOf<V> le(A a, B b) {
+  return cmpLe(asLanes<V>(a), asLanes<V>(b));
+}
+template <class V, class A, class B>
+TARVELO_INLINE MaskOf<V> lt(A a, B b) {
+  return cmpLt(asLanes<V>(a), asLanes<V>(b));
+}
 
 // Visits the nodes of the footprint on the stock with a kernel whose row object gives, for
 // V nodes at a time from node j (the end of a row one by one), their heights under the tool
@@ -383,27 +390,39 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool colli
         const I lineLanes = line - I{};
         for (int32_t j = j0;; j += kL) {
           j = std::min(j, j1 - kL + 1);
+          // j + l exactly, for y = (j + l) inc as the single nodes compute it.
+          const V nodeIndex = static_cast<double>(j) + lane;
           V h;
           std::memcpy(&h, hp + j, sizeof h);
-          // (j + l) inc, as the single nodes compute it.
-          const V y = (static_cast<double>(j) + lane) * inc;
+          // Nodes below the lowest point the tool reaches are the commonest to skip.
+          if (!anyLane(le<V>(kernel.lowestReach, h))) {
+            if (j == j1 - kL + 1) break;
+            continue;
+          }
+          const V y = nodeIndex * inc;
           M write{};
           const V z = row.template cut<V>(j, y, h, write);
           if (!anyLane(write)) {
             if (j == j1 - kL + 1) break;
             continue;
           }
-          const V out = pick(write, z, h);
-          std::memcpy(hp + j, &out, sizeof out);
-          const I w = __builtin_convertvector(write, I);
-          I c;
-          std::memcpy(&c, cp + j, sizeof c);
-          c = pick(w, colourLanes, c);
-          std::memcpy(cp + j, &c, sizeof c);
-          I ln;
-          std::memcpy(&ln, lp + j, sizeof ln);
-          ln = pick(w, lineLanes, ln);
-          std::memcpy(lp + j, &ln, sizeof ln);
+          if (allLanes(write)) {
+            std::memcpy(hp + j, &z, sizeof z);
+            std::memcpy(cp + j, &colourLanes, sizeof colourLanes);
+            std::memcpy(lp + j, &lineLanes, sizeof lineLanes);
+          } else {
+            const V out = pick(write, z, h);
+            std::memcpy(hp + j, &out, sizeof out);
+            const I w = __builtin_convertvector(write, I);
+            I c;
+            std::memcpy(&c, cp + j, sizeof c);
+            c = pick(w, colourLanes, c);
+            std::memcpy(cp + j, &c, sizeof c);
+            I ln;
+            std::memcpy(&ln, lp + j, sizeof ln);
+            ln = pick(w, lineLanes, ln);
+            std::memcpy(lp + j, &ln, sizeof ln);
+          }
           if (collision) deepest = vmax(deepest, pick(write, h - z, V{}));
           if (j == j1 - kL + 1) break;
         }
@@ -429,28 +448,35 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool colli
   return deepestOne;
 }
 
-// The fused scan at the widest width the processor has.
+// The fused scan in the best form the processor has: four lanes with the AVX-512 instruction
+// set (its mask and three-input logic instructions on 256-bit vectors; eight lanes measured no
+// faster), four with AVX2, two with the baseline unit.
 #ifdef TARVELO_X86_VECTORS
 template <class Kernel>
-__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) double fusedScan512(
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) double fusedScanX86v4(
     StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
   return fusedScan<D4>(grid, fp, collision, kernel);
 }
 
 template <class Kernel>
-__attribute__((target("avx2"))) double fusedScan256(StockGrid& grid, const Footprint& fp,
-                                                    bool collision, const Kernel& kernel) {
+__attribute__((target("avx2"))) double fusedScanAvx2(StockGrid& grid, const Footprint& fp,
+                                                     bool collision, const Kernel& kernel) {
   return fusedScan<D4>(grid, fp, collision, kernel);
 }
 
-enum class VectorUnit { k128, k256, k512 };
+enum class VectorUnit { kSse2, kAvx2, kX86v4 };
 
+// TARVELO_VECTOR_UNIT=sse2 or avx2 in the environment holds the engine to a narrower unit, to
+// check that every form gives the same bits and to measure them.
 VectorUnit vectorUnit() {
   static const VectorUnit unit = [] {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return VectorUnit::k512;
-    if (__builtin_cpu_supports("avx2")) return VectorUnit::k256;
-    return VectorUnit::k128;
+    const char* wanted = std::getenv("TARVELO_VECTOR_UNIT");
+    const std::string_view cap = wanted ? wanted : "";
+    if (cap == "sse2") return VectorUnit::kSse2;
+    if (__builtin_cpu_supports("x86-64-v4") && cap != "avx2") return VectorUnit::kX86v4;
+    if (__builtin_cpu_supports("avx2")) return VectorUnit::kAvx2;
+    return VectorUnit::kSse2;
   }();
   return unit;
 }
@@ -460,10 +486,10 @@ template <class Kernel>
 double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
 #ifdef TARVELO_X86_VECTORS
   switch (vectorUnit()) {
-    case VectorUnit::k512:
-      return fusedScan512(grid, fp, collision, kernel);
-    case VectorUnit::k256:
-      return fusedScan256(grid, fp, collision, kernel);
+    case VectorUnit::kX86v4:
+      return fusedScanX86v4(grid, fp, collision, kernel);
+    case VectorUnit::kAvx2:
+      return fusedScanAvx2(grid, fp, collision, kernel);
     default:
       return fusedScan<D2>(grid, fp, collision, kernel);
   }
@@ -528,7 +554,7 @@ TARVELO_INLINE V cutWithPretest(const Row& row, V y, V h, MaskOf<V>& write) {
 // more than the start tolerance off it.
 template <class V, class M>
 TARVELO_INLINE M lowers(V z, V h, M startOnly) {
-  return orM(andM(startOnly, M(z < h - kStartCutTolerance)), andM(notM(startOnly), M(z <= h)));
+  return orM(andM(startOnly, lt<V>(z, h - kStartCutTolerance)), andM(notM(startOnly), le<V>(z, h)));
 }
 
 // The tool's profile as a function of the squared distance from its axis, without branches:
@@ -590,7 +616,7 @@ struct PoseKernel {
   bool startOnly;
 
   struct Row {
-    const PoseKernel& k;
+    const PoseKernel k;
     double dx2;
     template <class V>
     TARVELO_INLINE V cut(int32_t, V y, V h, MaskOf<V>& write) const {
@@ -598,9 +624,8 @@ struct PoseKernel {
     }
     template <class V>
     TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
-      using M = MaskOf<V>;
       const V dy = y - k.cy;
-      return andM(M(dx2 + dy * dy <= k.r2), M(k.lowestReach <= h));
+      return andM(le<V>(dx2 + dy * dy, k.r2), le<V>(k.lowestReach, h));
     }
     template <class V>
     TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
@@ -608,8 +633,8 @@ struct PoseKernel {
       const V dy = y - k.cy;
       const V d2 = dx2 + dy * dy;
       const V z = k.z0 + k.lift(d2);
-      const M start = k.startOnly ? M(splat<V>(0) < 1) : M(splat<V>(1) < 0);
-      write = andM(andM(M(d2 <= k.r2), M(k.lowestReach <= h)), lowers(z, h, start));
+      const M start = lt<V>(0.0, k.startOnly ? 1.0 : -1.0);
+      write = andM(andM(le<V>(d2, k.r2), le<V>(k.lowestReach, h)), lowers(z, h, start));
       return z;
     }
   };
@@ -645,11 +670,20 @@ struct LevelKernel {
   double invL2, r2, lowestReach;
 
   struct Row {
-    const LevelKernel& k;
+    const LevelKernel k;
     double wx;
     template <class V>
     TARVELO_INLINE V cut(int32_t, V y, V h, MaskOf<V>& write) const {
-      return cutWithPretest(*this, y, h, write);
+      using M = MaskOf<V>;
+      const V d2 = distance2(y);
+      const M under = andM(le<V>(d2, k.r2), le<V>(k.lowestReach, h));
+      if (!anyLane(under)) {
+        write = M{};
+        return V{};
+      }
+      const V z = k.mv.sz + k.lift(d2);
+      write = andM(under, le<V>(z, h));
+      return z;
     }
     template <class V>
     TARVELO_INLINE V distance2(V y) const {
@@ -659,19 +693,6 @@ struct LevelKernel {
       const V dx = wx - tau * mv.vx;
       const V dy = wy - tau * mv.vy;
       return dx * dx + dy * dy;
-    }
-    template <class V>
-    TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
-      using M = MaskOf<V>;
-      return andM(M(distance2(y) <= k.r2), M(k.lowestReach <= h));
-    }
-    template <class V>
-    TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
-      using M = MaskOf<V>;
-      const V d2 = distance2(y);
-      const V z = k.mv.sz + k.lift(d2);
-      write = andM(andM(M(d2 <= k.r2), M(k.lowestReach <= h)), M(z <= h));
-      return z;
     }
   };
   TARVELO_INLINE Row row(double x) const { return {*this, x - mv.sx}; }
@@ -688,7 +709,7 @@ double levelMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool 
 // u <= sigma sqrt(v2) for sigma = +1 or -1, without the root.
 template <class V>
 TARVELO_INLINE MaskOf<V> belowSignedRoot(V u, V v2, double sigma) {
-  return MaskOf<V>(sigma * vmin(sigma * u, u * u - v2) <= 0);
+  return le<V>(sigma * vmin(sigma * u, u * u - v2), 0.0);
 }
 
 // The ball on any non-vertical move. Over one node, the height of the ball's surface as its
@@ -703,9 +724,10 @@ TARVELO_INLINE MaskOf<V> belowSignedRoot(V u, V v2, double sigma) {
 // node, rises from there: dz sqrt(R^2 - |w|^2) >= w.v; such a node is written only when cut
 // deeper than the start tolerance.
 //
-// Most of the footprint of a short move lies behind its start (a <= -|k| R) or beyond its
-// end (a >= l + |k| R), where the lowest point over a node is surely the start or the end
-// pose. Each row finds those stretches first and tests their nodes against that pose alone.
+// Most of the footprint of a short move lies behind its start (a <= min(k, 0) R) or beyond
+// its end (a >= l + max(k, 0) R), where the lowest point over a node is surely the start or
+// the end pose (k m lies between -|k| R and |k| R). Each row finds those stretches first and
+// tests their nodes against that pose alone.
 struct BallKernel {
   Move mv;
   double ex, ey, ez;
@@ -713,129 +735,133 @@ struct BallKernel {
   double r2m, hm, invL2z;  // for the pre-test
   double inc, rearReach, frontReach;
 
-  struct Row {
-    const BallKernel& b;
-    double wx, ex2;
-    int32_t rear0, rear1, front0, front1;
+  struct Row;
+  TARVELO_INLINE Row row(double x) const;
+};
 
-    template <class V>
-    TARVELO_INLINE V cut(int32_t j, V y, V h, MaskOf<V>& write) const {
-      using M = MaskOf<V>;
-      const int32_t last = j + kLanes<V> - 1;
-      if (j >= rear0 && last <= rear1) {
-        const V wy = y - b.mv.sy;
-        const V w2 = wx * wx + wy * wy;
-        const V qs = vmax(b.mv.sz - h + (kStartCutTolerance - b.hm), V{});
-        const M reach = M(b.lowestReach <= h);
-        if (!anyLane(andM(reach, M(w2 + qs * qs <= b.r2m)))) {
-          write = M{};
-          return V{};
-        }
-        const V s2 = b.r2 - w2;
-        const V z = b.mv.sz - root(vmax(s2, V{}));
-        write = andM(andM(M(0 <= s2), reach), lowers(z, h, M(splat<V>(0) < 1)));
-        return z;
-      }
-      if (j >= front0 && last <= front1) {
-        const V dy = y - b.ey;
-        const V e2r = ex2 + dy * dy;
-        const V qe = vmax(b.ez - h - b.hm, V{});
-        const M reach = M(b.lowestReach <= h);
-        if (!anyLane(andM(reach, M(e2r + qe * qe <= b.r2m)))) {
-          write = M{};
-          return V{};
-        }
-        const V e2 = b.r2 - e2r;
-        const V z = b.ez - root(vmax(e2, V{}));
-        write = andM(andM(M(0 <= e2), reach), M(z <= h));
-        return z;
-      }
-      return cutWithPretest(*this, y, h, write);
-    }
+struct BallKernel::Row {
+  const BallKernel b;
+  double wx, ex2;
+  int32_t rear0, rear1, front0, front1;
 
-    // The node at height H is reached when some centre c(tau) of the move has
-    // |xy - c.xy|^2 + max(c.z - H, 0)^2 <= R^2, a convex function of tau whose minimum has a
-    // closed form; when the start pose is the lowest point over the node, when the start pose
-    // alone reaches H minus the start tolerance. Root-free, and looser than the exact
-    // computation by the pre-test margins.
-    template <class V>
-    TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
-      using M = MaskOf<V>;
-      const Move& mv = b.mv;
-      const V wy = y - mv.sy;
-      const V wv = wx * mv.vx + wy * mv.vy;
+  template <class V>
+  TARVELO_INLINE V cut(int32_t j, V y, V h, MaskOf<V>& write) const {
+    using M = MaskOf<V>;
+    const int32_t last = j + kLanes<V> - 1;
+    if (j >= rear0 && last <= rear1) {
+      const V wy = y - b.mv.sy;
       const V w2 = wx * wx + wy * wy;
+      const V qs = vmax(b.mv.sz - h + (kStartCutTolerance - b.hm), V{});
+      const M reach = le<V>(b.lowestReach, h);
+      if (!anyLane(andM(reach, le<V>(w2 + qs * qs, b.r2m)))) {
+        write = M{};
+        return V{};
+      }
       const V s2 = b.r2 - w2;
-      const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
-      const V q0 = mv.sz - h;
-      const V qs = vmax(q0 + (kStartCutTolerance - b.hm), V{});
-      const M startCut = M(w2 + qs * qs <= b.r2m);
-      const V ta = wv * b.invL2;
-      const V tb = (wv - q0 * mv.dz) * b.invL2z;
-      const V tau = vmin(vmax(pick(M(q0 + ta * mv.dz <= 0), ta, tb), V{}), splat<V>(1));
-      const V dx = wx - tau * mv.vx;
-      const V dy = wy - tau * mv.vy;
-      const V dq = vmax(q0 - b.hm + tau * mv.dz, V{});
-      const M moveCut = M(dx * dx + dy * dy + dq * dq <= b.r2m);
-      return andM(M(b.lowestReach <= h), pick(fromStart, startCut, moveCut));
-    }
-
-    template <class V>
-    TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
-      using M = MaskOf<V>;
-      const Move& mv = b.mv;
-      const V wy = y - mv.sy;
-      const V wv = wx * mv.vx + wy * mv.vy;
-      const V s2 = b.r2 - (wx * wx + wy * wy);
-      const M fromStart = andM(M(0 <= s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
-      const V cross = wx * mv.vy - wy * mv.vx;
-      const V m2 = b.r2 - cross * cross * b.invL2;
-      const V a = wv * b.invL;
-      const V km2 = b.k2 * m2;
-      // Lowest at the start (a <= k m) or at the end (l - a <= -k m), else on the way.
-      const M atStart = orM(fromStart, belowSignedRoot(a, km2, b.sigma));
-      const M atEnd = andM(notM(atStart), belowSignedRoot(mv.l - a, km2, -b.sigma));
-      const V dy = y - b.ey;
-      const V e2 = b.r2 - (ex2 + dy * dy);
-      const V radicand = pick(atStart, s2, pick(atEnd, e2, m2));
-      const V base =
-          pick(atStart, splat<V>(mv.sz), pick(atEnd, splat<V>(b.ez), mv.sz + mv.slope * a));
-      const V scale = pick(orM(atStart, atEnd), splat<V>(1), splat<V>(b.c1));
-      const V z = base - scale * root(vmax(radicand, V{}));
-      const M under = pick(atStart, M(0 <= s2), pick(atEnd, M(0 <= e2), M(0 <= m2)));
-      write = andM(andM(under, M(b.lowestReach <= h)), lowers(z, h, fromStart));
+      const V z = b.mv.sz - root(vmax(s2, V{}));
+      write = andM(andM(le<V>(0.0, s2), reach), lowers(z, h, lt<V>(0.0, 1.0)));
       return z;
     }
-  };
-  TARVELO_INLINE Row row(double x) const {
-    Row r{*this, x - mv.sx, (x - ex) * (x - ex), 0, -1, 0, -1};
-    // a(y) = (wx vx + (y - sy) vy) / l; the stretches a <= rearReach and a >= frontReach,
-    // each narrowed by a node so that rounding never puts a node on the wrong side.
-    constexpr double kFar = 1e9;
-    const double a0 = r.wx * mv.vx * invL;
-    if (mv.vy == 0) {
-      if (a0 <= rearReach) r.rear1 = std::numeric_limits<int32_t>::max();
-      if (a0 >= frontReach) r.front1 = std::numeric_limits<int32_t>::max();
-      return r;
+    if (j >= front0 && last <= front1) {
+      const V dy = y - b.ey;
+      const V e2r = ex2 + dy * dy;
+      const V qe = vmax(b.ez - h - b.hm, V{});
+      const M reach = le<V>(b.lowestReach, h);
+      if (!anyLane(andM(reach, le<V>(e2r + qe * qe, b.r2m)))) {
+        write = M{};
+        return V{};
+      }
+      const V e2 = b.r2 - e2r;
+      const V z = b.ez - root(vmax(e2, V{}));
+      write = andM(andM(le<V>(0.0, e2), reach), le<V>(z, h));
+      return z;
     }
-    const auto nodeAt = [&](double a) {
-      const double y = mv.sy + (a - a0) * mv.l / mv.vy;
-      return std::clamp(y / inc, -kFar, kFar);
-    };
-    const double rearEdge = nodeAt(rearReach);
-    const double frontEdge = nodeAt(frontReach);
-    if (mv.vy > 0) {
-      r.rear1 = static_cast<int32_t>(std::floor(rearEdge)) - 1;
-      r.front0 = static_cast<int32_t>(std::ceil(frontEdge)) + 1;
-      r.front1 = std::numeric_limits<int32_t>::max();
-    } else {
-      r.rear0 = static_cast<int32_t>(std::ceil(rearEdge)) + 1;
-      r.rear1 = std::numeric_limits<int32_t>::max();
-      r.front1 = static_cast<int32_t>(std::floor(frontEdge)) - 1;
-    }
-    return r;
+    return cutWithPretest(*this, y, h, write);
+  }
+
+  // The node at height H is reached when some centre c(tau) of the move has
+  // |xy - c.xy|^2 + max(c.z - H, 0)^2 <= R^2, a convex function of tau whose minimum has a
+  // closed form; when the start pose is the lowest point over the node, when the start pose
+  // alone reaches H minus the start tolerance. Root-free, and looser than the exact
+  // computation by the pre-test margins.
+  template <class V>
+  TARVELO_INLINE MaskOf<V> maybe(V y, V h) const {
+    using M = MaskOf<V>;
+    const Move& mv = b.mv;
+    const V wy = y - mv.sy;
+    const V wv = wx * mv.vx + wy * mv.vy;
+    const V w2 = wx * wx + wy * wy;
+    const V s2 = b.r2 - w2;
+    const M fromStart = andM(le<V>(0.0, s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
+    const V q0 = mv.sz - h;
+    const V qs = vmax(q0 + (kStartCutTolerance - b.hm), V{});
+    const M startCut = le<V>(w2 + qs * qs, b.r2m);
+    const V ta = wv * b.invL2;
+    const V tb = (wv - q0 * mv.dz) * b.invL2z;
+    const V tau = vmin(vmax(pick(le<V>(q0 + ta * mv.dz, 0.0), ta, tb), V{}), splat<V>(1));
+    const V dx = wx - tau * mv.vx;
+    const V dy = wy - tau * mv.vy;
+    const V dq = vmax(q0 - b.hm + tau * mv.dz, V{});
+    const M moveCut = le<V>(dx * dx + dy * dy + dq * dq, b.r2m);
+    return andM(le<V>(b.lowestReach, h), pick(fromStart, startCut, moveCut));
+  }
+
+  template <class V>
+  TARVELO_INLINE V node(V y, V h, MaskOf<V>& write) const {
+    using M = MaskOf<V>;
+    const Move& mv = b.mv;
+    const V wy = y - mv.sy;
+    const V wv = wx * mv.vx + wy * mv.vy;
+    const V s2 = b.r2 - (wx * wx + wy * wy);
+    const M fromStart = andM(le<V>(0.0, s2), belowSignedRoot(wv, b.dz2 * s2, b.sigma));
+    const V cross = wx * mv.vy - wy * mv.vx;
+    const V m2 = b.r2 - cross * cross * b.invL2;
+    const V a = wv * b.invL;
+    const V km2 = b.k2 * m2;
+    // Lowest at the start (a <= k m) or at the end (l - a <= -k m), else on the way.
+    const M atStart = orM(fromStart, belowSignedRoot(a, km2, b.sigma));
+    const M atEnd = andM(notM(atStart), belowSignedRoot(mv.l - a, km2, -b.sigma));
+    const V dy = y - b.ey;
+    const V e2 = b.r2 - (ex2 + dy * dy);
+    const V radicand = pick(atStart, s2, pick(atEnd, e2, m2));
+    const V base =
+        pick(atStart, splat<V>(mv.sz), pick(atEnd, splat<V>(b.ez), mv.sz + mv.slope * a));
+    const V scale = pick(orM(atStart, atEnd), splat<V>(1), splat<V>(b.c1));
+    const V z = base - scale * root(vmax(radicand, V{}));
+    const M under = pick(atStart, le<V>(0.0, s2), pick(atEnd, le<V>(0.0, e2), le<V>(0.0, m2)));
+    write = andM(andM(under, le<V>(b.lowestReach, h)), lowers(z, h, fromStart));
+    return z;
   }
 };
+
+TARVELO_INLINE BallKernel::Row BallKernel::row(double x) const {
+  Row r{*this, x - mv.sx, (x - ex) * (x - ex), 0, -1, 0, -1};
+  // a(y) = (wx vx + (y - sy) vy) / l; the stretches a <= rearReach and a >= frontReach,
+  // each narrowed by a node so that rounding never puts a node on the wrong side.
+  constexpr double kFar = 1e9;
+  const double a0 = r.wx * mv.vx * invL;
+  if (mv.vy == 0) {
+    if (a0 <= rearReach) r.rear1 = std::numeric_limits<int32_t>::max();
+    if (a0 >= frontReach) r.front1 = std::numeric_limits<int32_t>::max();
+    return r;
+  }
+  const auto nodeAt = [&](double a) {
+    const double y = mv.sy + (a - a0) * mv.l / mv.vy;
+    return std::clamp(y / inc, -kFar, kFar);
+  };
+  const double rearEdge = nodeAt(rearReach);
+  const double frontEdge = nodeAt(frontReach);
+  if (mv.vy > 0) {
+    r.rear1 = static_cast<int32_t>(std::floor(rearEdge)) - 1;
+    r.front0 = static_cast<int32_t>(std::ceil(frontEdge)) + 1;
+    r.front1 = std::numeric_limits<int32_t>::max();
+  } else {
+    r.rear0 = static_cast<int32_t>(std::ceil(rearEdge)) + 1;
+    r.rear1 = std::numeric_limits<int32_t>::max();
+    r.front1 = static_cast<int32_t>(std::floor(frontEdge)) - 1;
+  }
+  return r;
+}
 
 double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
   const double r = tool.outerRadius;
@@ -860,8 +886,8 @@ double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool c
                      m.height,
                      1 / (mv.l2 + mv.dz * mv.dz),
                      grid.increment,
-                     -std::fabs(k) * r - margin,
-                     mv.l + std::fabs(k) * r + margin};
+                     std::min(k, 0.0) * r - margin,
+                     mv.l + std::max(k, 0.0) * r + margin};
   return scanFused(grid, mv.footprint(r), collision, b);
 }
 
@@ -950,28 +976,108 @@ double sign(double v) {
   return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
 }
 
+// The swept flat, cone or drill of an inclined move, a vector of nodes at a time, as the sweep
+// above: the moments the node lies under the tool, tau1..tau2 = (a -+ m) / l within 0..1, and
+// the stationary point a - offset(rho, m) moved into them.
+template <class Lift, class Offset>
+struct InclinedKernel {
+  Lift lift;
+  Offset offset;
+  Move mv;
+  double r2, invL, invL2, lowestReach, ey;
+
+  struct Row {
+    const InclinedKernel k;
+    double wx, ex2;
+    template <class V>
+    TARVELO_INLINE V cut(int32_t, V y, V h, MaskOf<V>& write) const {
+      using M = MaskOf<V>;
+      const Move& mv = k.mv;
+      const V wy = y - mv.sy;
+      const V a = (wx * mv.vx + wy * mv.vy) * k.invL;
+      const V cross = wx * mv.vy - wy * mv.vx;
+      const V rho2 = cross * cross * k.invL2;
+      const V m2 = k.r2 - rho2;
+      // Under the start or the end pose as the plunge there decides it, so that a node on the
+      // rim of either is not lost to the rounding of the crossings.
+      const M inStart = le<V>(wx * wx + wy * wy, k.r2);
+      const V dyE = y - k.ey;
+      const M inEnd = le<V>(ex2 + dyE * dyE, k.r2);
+      const M near = andM(orM(le<V>(0.0, m2), orM(inStart, inEnd)), le<V>(k.lowestReach, h));
+      if (!anyLane(near)) {
+        write = M{};
+        return V{};
+      }
+      const V m = root(vmax(m2, V{}));
+      V lo = pick(inStart, V{}, vmax((a - m) * k.invL, V{}));
+      V hi = pick(inEnd, splat<V>(1), vmin((a + m) * k.invL, splat<V>(1)));
+      lo = pick(inEnd, vmin(lo, splat<V>(1)), lo);
+      hi = pick(inStart, vmax(hi, V{}), hi);
+      const V u = k.offset(root(rho2), m);
+      const V tau = vmin(vmax((a - u) * k.invL, lo), hi);
+      const V dx = wx - tau * mv.vx;
+      const V dy = wy - tau * mv.vy;
+      const V z = mv.sz + tau * mv.dz + k.lift(dx * dx + dy * dy);
+      write = andM(andM(near, le<V>(lo, hi)), lowers(z, h, le<V>(tau, 0.0)));
+      return z;
+    }
+  };
+  TARVELO_INLINE Row row(double x) const {
+    return {*this, x - mv.sx, (x - mv.sx - mv.vx) * (x - mv.sx - mv.vx)};
+  }
+};
+
+template <class Lift, class Offset>
+double inclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision, Lift lift,
+                Offset offset) {
+  const double r = tool.outerRadius;
+  const InclinedKernel<Lift, Offset> k{lift,
+                                       offset,
+                                       mv,
+                                       r * r,
+                                       1 / mv.l,
+                                       1 / mv.l2,
+                                       std::min(mv.sz, mv.sz + mv.dz) + tool.lowestPoint(),
+                                       mv.sy + mv.vy};
+  return scanFused(grid, mv.footprint(r), collision, k);
+}
+
 // Flat end: the bottom disc is level, so the lowest moment over a node is the first (ascending)
 // or the last (descending) moment its rim passes over it.
+struct FlatOffset {
+  double dir;
+  template <class V>
+  TARVELO_INLINE V operator()(V, V m) const {
+    return dir * m;
+  }
+};
+
 double flatInclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
-  const double dir = sign(mv.slope);
-  return sweep(grid, tool, mv, collision, [dir](double, double m) { return dir * m; });
+  return inclined(grid, tool, mv, collision, FlatLift{}, FlatOffset{sign(mv.slope)});
 }
 
 // Cone and drill: on the flank the silhouette generator stands where its rise per mm of radius
 // times the cosine of its angle to the move equals the rise of the move; a move steeper than
 // the flank leads with the rim, and on the flat tip the rim of the tip leads.
+struct ConeOffset {
+  double dir, rt2, flank;  // flank: |k| / sqrt(c^2 - k^2), the flank's lead per mm of rho
+  template <class V>
+  TARVELO_INLINE V operator()(V rho, V) const {
+    const V onTip = root(vmax(rt2 - rho * rho, V{}));
+    return dir * vmax(onTip, rho * flank);
+  }
+};
+
 double coneSweep(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
   const double k = mv.slope;
   const double ak = std::fabs(k);
   const double c = tool.flankSlope;
-  const double rt = tool.tipRadius;
   const double dir = sign(k);
-  return sweep(grid, tool, mv, collision, [=](double rho, double m) {
-    if (!(ak < c)) return dir * m;
-    const double onTip = rho < rt ? std::sqrt((rt - rho) * (rt + rho)) : 0.0;
-    const double onFlank = rho * ak / std::sqrt((c - ak) * (c + ak));
-    return dir * std::max(onTip, onFlank);
-  });
+  const ConeLift lift{tool.tipRadius, c};
+  if (!(ak < c)) return inclined(grid, tool, mv, collision, lift, FlatOffset{dir});
+  const double rt = tool.tipRadius;
+  return inclined(grid, tool, mv, collision, lift,
+                  ConeOffset{dir, rt * rt, ak / std::sqrt((c - ak) * (c + ak))});
 }
 
 // The solver stops on a step size of 1E-3 rad, which leaves heights a few 1E-8 mm high; one

@@ -21,9 +21,13 @@ using RemovalMessageSink = std::function<void(const std::string&)>;
 // length, the greatest depth of material removed at one node; otherwise the result is 0.
 //
 // The surface is the tool's whole sweep, its start pose included. A node whose lowest height is
-// reached only at the start pose is written only when material is actually removed there: that
-// pose was placed by the move that ended at s, and touching it again must not re-stamp it (a
-// vertical retract, for one, changes nothing).
+// reached only at the start pose is written only when more than 1E-9 mm of material is removed
+// there: that pose was placed by the move that ended at s, and touching it again, or computing
+// it again a few bits lower, must not re-stamp it (a vertical retract, for one, changes nothing).
+//
+// On x86-64 the nodes are computed several at a time with the widest vector unit the processor
+// has, to the same bits on every unit; TARVELO_VECTOR_UNIT=sse2 or avx2 in the environment
+// holds it to a narrower one.
 double ExactRemove(StockGrid& grid, const Point3& s, const Point3& e, const ToolShape& tool,
                    bool collision, const RemovalMessageSink& onMessage = {});
 

@@ -1,5 +1,6 @@
 #include "stock/mesh_removal.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -81,9 +82,14 @@ Dir2 halfDiscStart(const Move& m) {
 // The lower half of a ball of radius r centred at e.
 void ballPlunge(EnvelopeList& list, const Point3& e, double r) {
   const StepTable& t = steps();
-  const auto p = [&](int g, int a) {
-    return Point3{e.x + r * t.s[g] * t.c[a], e.y + r * t.s[g] * t.s[a], e.z - r * t.c[g]};
-  };
+  // Each point is shared by up to six triangles: worked out once.
+  std::array<std::array<Point3, kTurn + 1>, 10> ring;
+  for (int g = 1; g <= 9; ++g) {
+    for (int a = 0; a <= kTurn; ++a) {
+      ring[g][a] = {e.x + r * t.s[g] * t.c[a], e.y + r * t.s[g] * t.s[a], e.z - r * t.c[g]};
+    }
+  }
+  const auto p = [&](int g, int a) -> const Point3& { return ring[g][a]; };
   const Point3 bottom{e.x, e.y, e.z - r};
   for (int a = 0; a < kTurn; ++a)
     list.add(bottom, p(1, a), p(1, a + 1));
@@ -319,25 +325,194 @@ void BuildMeshEnvelope(EnvelopeList& list, const Point3& s, const Point3& e,
   }
 }
 
+namespace {
+
+// floor and ceil to a node index, for values already kept within a billion.
+int32_t floorIndex(double v) {
+  const auto i = static_cast<int32_t>(v);
+  return i - (v < i ? 1 : 0);
+}
+int32_t ceilIndex(double v) {
+  const auto i = static_cast<int32_t>(v);
+  return i + (v > i ? 1 : 0);
+}
+
+// Node indices first..end (within 0..last) from lo to hi.
+bool nodeRange(double lo, double hi, double invInc, int32_t last, int32_t& first, int32_t& end) {
+  constexpr double kFar = 1e9;
+  const double a = std::clamp(lo * invInc, -kFar, kFar);
+  const double b = std::clamp(hi * invInc, -kFar, kFar);
+  first = std::max(ceilIndex(a), 0);
+  end = std::min(floorIndex(b), last);
+  return first <= end;
+}
+
+// One triangle of the envelope as the stock update sees it. Whether it covers a node and its
+// height there are computed as TriangleCoverage computes them, to the last bit; where to look
+// for those nodes is its own: the nodes of its bounding box when that is small, else its
+// columns and, in each, the rows between its edges, both widened by far more than rounding
+// can move a node across an edge and far less than a node.
+class EnvelopeFacet {
+ public:
+  explicit EnvelopeFacet(const EnvelopeTriangle& t) : x1_(t.a.x), y1_(t.a.y), z1_(t.a.z) {
+    dx2_ = t.b.x - t.a.x;
+    dy2_ = t.b.y - t.a.y;
+    dz2_ = t.b.z - t.a.z;
+    dx3_ = t.c.x - t.a.x;
+    dy3_ = t.c.y - t.a.y;
+    dz3_ = t.c.z - t.a.z;
+    d_ = dy2_ * dx3_ - dx2_ * dy3_;
+    // The vertices in order of x, for the column spans.
+    const Point3* v0 = &t.a;
+    const Point3* v1 = &t.b;
+    const Point3* v2 = &t.c;
+    if (v1->x < v0->x) std::swap(v0, v1);
+    if (v2->x < v1->x) std::swap(v1, v2);
+    if (v1->x < v0->x) std::swap(v0, v1);
+    x0_ = v0->x, y0_ = v0->y;
+    xm_ = v1->x, ym_ = v1->y;
+    xe_ = v2->x, ye_ = v2->y;
+    yMin_ = std::min({y0_, ym_, ye_});
+    yMax_ = std::max({y0_, ym_, ye_});
+    zMin_ = std::min({t.a.z, t.b.z, t.c.z});
+    const double zMax = std::max({t.a.z, t.b.z, t.c.z});
+    const bool finite = std::isfinite(x0_) && std::isfinite(xe_) && std::isfinite(yMin_) &&
+                        std::isfinite(yMax_) && std::isfinite(zMin_) && std::isfinite(zMax);
+    covers_ = finite && std::isfinite(d_) &&
+              !(d_ > -TriangleCoverage::kMinDoubleArea && d_ < TriangleCoverage::kMinDoubleArea);
+    margin_ = 1e-7 + 1e-9 * (std::fabs(x0_) + std::fabs(xe_) + std::fabs(yMin_) + std::fabs(yMax_));
+  }
+
+  bool coversAnything() const { return covers_; }
+  double lowestZ() const { return zMin_; }
+
+  bool heightAt(double x, double y, double& z) const {
+    const double a = ((y - y1_) * dx3_ - (x - x1_) * dy3_) / d_;
+    const double b = ((x - x1_) * dy2_ - (y - y1_) * dx2_) / d_;
+    if (!(a >= 0 && a <= 1 && b >= 0 && a + b <= 1)) return false;
+    z = z1_ + a * dz2_ + b * dz3_;
+    return true;
+  }
+
+  // Node indices first..end (within 0..last) from lo to hi, widened by the margin.
+  bool range(double lo, double hi, double invInc, int32_t last, int32_t& first,
+             int32_t& end) const {
+    return nodeRange(lo - margin_, hi + margin_, invInc, last, first, end);
+  }
+
+  double x0() const { return x0_; }
+  double xe() const { return xe_; }
+  double yMin() const { return yMin_; }
+  double yMax() const { return yMax_; }
+
+  // The rows [lo, hi] where the line at x (within the X extent) crosses the triangle.
+  void columnSpan(double x, double& lo, double& hi) const {
+    lo = yMax_;
+    hi = yMin_;
+    const auto take = [&](double xa, double ya, double xb, double yb) {
+      if (x < xa || x > xb) return;
+      if (xa == xb) {
+        lo = std::min({lo, ya, yb});
+        hi = std::max({hi, ya, yb});
+        return;
+      }
+      const double y = ya + (x - xa) / (xb - xa) * (yb - ya);
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    };
+    take(x0_, y0_, xe_, ye_);
+    take(x0_, y0_, xm_, ym_);
+    take(xm_, ym_, xe_, ye_);
+    if (lo > hi) std::swap(lo, hi);
+  }
+
+ private:
+  double x1_, y1_, z1_;
+  double dx2_ = 0, dy2_ = 0, dz2_ = 0;
+  double dx3_ = 0, dy3_ = 0, dz3_ = 0;
+  double d_ = 0;
+  double x0_ = 0, y0_ = 0, xm_ = 0, ym_ = 0, xe_ = 0, ye_ = 0;
+  double yMin_ = 0, yMax_ = 0, zMin_ = 0;
+  double margin_ = 0;
+  bool covers_ = false;
+};
+
+// Up to this many nodes in its widened bounding box, a triangle tests them all.
+constexpr int32_t kSmallFacetNodes = 64;
+
+}  // namespace
+
 void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
+  const double inc = grid.increment;
+  if (!(inc > 0)) return;
+  const double invInc = 1 / inc;
+  const int32_t lastX = grid.lastNodeX();
+  const int32_t lastY = grid.lastNodeY();
   double* heights = grid.heights().data();
   uint32_t* colours = grid.colours().data();
   int32_t* lines = grid.linePositions().data();
   const uint32_t colour = grid.currentCutColour;
   const int32_t line = grid.currentLinePosition;
-  for (const EnvelopeTriangle& tri : list.triangles()) {
-    const TriangleCoverage cover(tri.a, tri.b, tri.c);
-    const double lowest = cover.lowestZ();
-    cover.forEachCandidate(grid, [&](int32_t k, double x, double y) {
+  const auto anyAtOrAbove = [&](int32_t i0, int32_t i1, int32_t j0, int32_t j1, double z) {
+    for (int32_t i = i0; i <= i1; ++i) {
+      const double* row = heights + grid.index(i, 0);
+      for (int32_t j = j0; j <= j1; ++j) {
+        if (row[j] >= z) return true;
+      }
+    }
+    return false;
+  };
+  const auto visit = [&](const EnvelopeFacet& facet, int32_t i, double x, int32_t j0, int32_t j1) {
+    const double lowest = facet.lowestZ();
+    const int32_t base = grid.index(i, 0);
+    for (int32_t j = j0; j <= j1; ++j) {
+      const int32_t k = base + j;
       const double h = heights[k];
       // A node below the whole triangle cannot be lowered by it.
-      if (h < lowest) return;
+      if (h < lowest) continue;
       double z = 0;
-      if (!cover.heightAt(x, y, z) || !(h >= z)) return;
+      if (!facet.heightAt(x, j * inc, z) || !(h >= z)) continue;
       heights[k] = z;
       colours[k] = colour;
       lines[k] = line;
-    });
+    }
+  };
+  for (const EnvelopeTriangle& tri : list.triangles()) {
+    // Most small triangles of a move lie wholly above the material already cut: their nodes
+    // are looked at before anything else is worked out.
+    const double zMin = std::min({tri.a.z, tri.b.z, tri.c.z});
+    const double xLo = std::min({tri.a.x, tri.b.x, tri.c.x});
+    const double xHi = std::max({tri.a.x, tri.b.x, tri.c.x});
+    const double yLo = std::min({tri.a.y, tri.b.y, tri.c.y});
+    const double yHi = std::max({tri.a.y, tri.b.y, tri.c.y});
+    if (!(xLo <= xHi && yLo <= yHi)) continue;
+    const double margin =
+        1e-7 + 1e-9 * (std::fabs(xLo) + std::fabs(xHi) + std::fabs(yLo) + std::fabs(yHi));
+    int32_t i0 = 0;
+    int32_t i1 = 0;
+    int32_t j0 = 0;
+    int32_t j1 = 0;
+    if (!nodeRange(xLo - margin, xHi + margin, invInc, lastX, i0, i1) ||
+        !nodeRange(yLo - margin, yHi + margin, invInc, lastY, j0, j1)) {
+      continue;
+    }
+    const bool small = (i1 - i0 + 1) * (j1 - j0 + 1) <= kSmallFacetNodes;
+    if (small && !anyAtOrAbove(i0, i1, j0, j1, zMin)) continue;
+    const EnvelopeFacet facet(tri);
+    if (!facet.coversAnything()) continue;
+    for (int32_t i = i0; i <= i1; ++i) {
+      const double x = i * inc;
+      if (small) {
+        visit(facet, i, x, j0, j1);
+        continue;
+      }
+      double lo = 0;
+      double hi = 0;
+      facet.columnSpan(std::clamp(x, facet.x0(), facet.xe()), lo, hi);
+      int32_t c0 = 0;
+      int32_t c1 = 0;
+      if (facet.range(lo, hi, invInc, lastY, c0, c1)) visit(facet, i, x, c0, c1);
+    }
   }
 }
 

@@ -45,12 +45,20 @@ void StockGrid::setCell(int32_t i, int32_t j, const StockCell& c) {
 }
 
 void StockGrid::replaceCells(int32_t countX, int32_t countY) {
+  replaceCells(countX, countY, 0.0, 0);
+}
+
+void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint32_t colour) {
   countX_ = std::max(countX, 0);
   countY_ = std::max(countY, 0);
   const size_t n = static_cast<size_t>(countX_) * static_cast<size_t>(countY_);
   // Fresh vectors rather than assign(): the old arrays may be large and are released at once.
-  heights_ = std::vector<double>(n, 0.0);
-  colours_ = std::vector<uint32_t>(n, 0);
+  // Cleared first, so that the old and the new arrays are never held together.
+  heights_ = {};
+  colours_ = {};
+  linePositions_ = {};
+  heights_ = std::vector<double>(n, height);
+  colours_ = std::vector<uint32_t>(n, colour);
   linePositions_ = std::vector<int32_t>(n, 0);
 }
 
@@ -101,16 +109,20 @@ ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant) {
     break;
   }
 
-  grid.replaceCells(static_cast<int32_t>(nx) + 1, static_cast<int32_t>(ny) + 1);
+  // Every cell as the samples leave it, then the last row or column that no sample reaches
+  // (a length not a multiple of the increment) back to 0.
+  grid.replaceCells(static_cast<int32_t>(nx) + 1, static_cast<int32_t>(ny) + 1, grid.heightZ,
+                    kUntouchedColour);
   const int32_t lastX = grid.lastNodeX();
   const int32_t lastY = grid.lastNodeY();
   auto heights = grid.heights();
   auto colours = grid.colours();
-  for (int32_t i = 0; i <= lastX; ++i) {
-    for (int32_t j = 0; j <= lastY; ++j) {
+  for (int32_t i = 0; i < grid.countX(); ++i) {
+    const int32_t from = i <= lastX ? lastY + 1 : 0;
+    for (int32_t j = from; j < grid.countY(); ++j) {
       const int32_t k = grid.index(i, j);
-      heights[k] = grid.heightZ;
-      colours[k] = kUntouchedColour;
+      heights[k] = 0;
+      colours[k] = 0;
     }
   }
   return result;

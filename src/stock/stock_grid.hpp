@@ -70,6 +70,8 @@ class StockGrid {
 
   // New arrays of countX by countY cells, every field 0.
   void replaceCells(int32_t countX, int32_t countY);
+  // New arrays of countX by countY cells of the given height and colour, line position 0.
+  void replaceCells(int32_t countX, int32_t countY, double height, uint32_t colour);
 
  private:
   int32_t countX_ = 0;
