@@ -8,9 +8,9 @@
 #include "app/full_run.hpp"
 #include "app/memory_ports.hpp"
 #include "app/run_loop.hpp"
-#include "app/seams.hpp"
 #include "base/encoding.hpp"
 #include "fuzz_support.hpp"
+#include "stock/stock_commands.hpp"
 
 using namespace tarvelo;
 

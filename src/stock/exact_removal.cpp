@@ -206,7 +206,13 @@ class FootprintRows {
 // Vectors of node values for the x86-64 vector units: the kernels below are written once for a
 // plain double and for these, with the same operations lane by lane, so that every width gives
 // the same bits (contractions into fused multiply-adds are kept out where the unit has them).
-#if defined(__GNUC__) && defined(__x86_64__)
+// The 32-bit integer vector as wide as a vector of V, for colours and line positions.
+template <class V>
+struct LaneInts;
+
+// GCC only: clang (the fuzz build) has no optimize attribute nor clones of templates, and
+// runs the plain form.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define TARVELO_X86_VECTORS 1
 // The vector helpers take and return vectors wider than the baseline unit; they are all
 // inlined into functions built for the wider units, so no call ever passes one.
@@ -223,8 +229,6 @@ __attribute__((target("avx"))) inline D4 root(D4 v) {
   return __builtin_ia32_sqrtpd256(v);
 }
 
-template <class V>
-struct LaneInts;
 template <>
 struct LaneInts<D2> {
   using type = I2;
@@ -500,8 +504,12 @@ double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Ker
 
 // The pre-test scan below is cloned for the vector units of newer processors; contractions
 // into fused multiply-adds are kept out so that every clone computes the same bits.
+#ifdef TARVELO_X86_VECTORS
 #define TARVELO_VECTOR_CLONES \
   __attribute__((target_clones("default", "avx2", "arch=x86-64-v4"), optimize("fp-contract=off")))
+#else
+#define TARVELO_VECTOR_CLONES
+#endif
 
 // Visits the nodes of the footprint on the stock with a kernel whose row object gives
 // maybe(y, h), a cheap test free of roots and divisions that is false only for nodes the move
