@@ -10,6 +10,13 @@ Session::Session(UiPort& port) : ui(port) {
   SetDefaultLights(config);
 }
 
+void Session::useThreads(int threads) {
+  stockGrid.workers = nullptr;
+  workers.reset();
+  if (threads > 1) workers = std::make_unique<WorkerPool>(threads);
+  stockGrid.workers = workers.get();
+}
+
 void Session::Init_Codes_ISO() {
   Delimiteurs = {"%", "(", ")"};
   CodesISO.arcClockwise = 2;

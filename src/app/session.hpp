@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/tree.hpp"
 #include "app/ui_port.hpp"
 #include "base/point3.hpp"
+#include "base/worker_pool.hpp"
 #include "config/configuration.hpp"
 #include "config/text_table.hpp"
 #include "config/user_settings.hpp"
@@ -83,6 +85,10 @@ struct RunEvent {
 struct Session {
   explicit Session(UiPort& ui);
 
+  // Large moves are computed on this many threads (the caller's included); 1 at first. The
+  // stock ends the same whatever the count.
+  void useThreads(int threads);
+
   UiPort& ui;
   Tree tree;
 
@@ -119,6 +125,8 @@ struct Session {
   // The Z-map, rebuilt from `stock` and IncrementCourant by ReinitStock; empty (increment 0)
   // until the first re-initialisation.
   StockGrid stockGrid;
+  // Threads that share the rows of large moves (see useThreads).
+  std::unique_ptr<WorkerPool> workers;
   // The swept envelope of the last mesh-mode move, kept for drawing.
   EnvelopeList envelope;
   // The view on screen.

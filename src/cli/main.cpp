@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   if (!session.SituationChargee) return fail("cannot read situation file " + setup.string());
 
   session.ModeCalcul = !o.meshMode;
+  session.useThreads(o.threads > 0 ? o.threads : defaultThreadCount());
   session.TestCollAvecHolder = o.holder;
   session.ArretSurErreur = o.full;
   if (o.increment) session.IncrementCourant = session.stock.increment = *o.increment;
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
   report.situation = session.CheminSituation.string();
   report.mode = o.meshMode ? "mesh" : "exact";
   report.interpreter = o.full ? "full" : "simple";
+  report.threads = session.workers ? session.workers->threads() : 1;
   report.stockOrigin = session.stock.origin;
   report.stockSize = {session.stock.lengthX, session.stock.lengthY, session.stock.heightZ};
   report.increment = session.IncrementCourant;

@@ -24,6 +24,8 @@ Options:
   --origin X,Y,Z     stock origin in program coordinates (overrides the situation's)
   --stl OUT.stl      write the machined stock as an ASCII STL file
   --report OUT.json  write a report of the run as JSON
+  --threads N        threads that share the large moves (default: one per processor, up
+                     to 8); the result is the same with any number
   --quiet            print nothing but errors
   --help             show this help and exit
   --version          show the version and exit
@@ -99,6 +101,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.increment = inc;
+    } else if (arg == "--threads") {
+      const char* v = value(i, arg);
+      if (!v) return std::nullopt;
+      const auto n = readWholeNumber(v);
+      if (!n || !(*n >= 1 && *n <= 64) || *n != static_cast<int>(*n)) {
+        error = "--threads must be a whole number from 1 to 64, not " + std::string(v);
+        return std::nullopt;
+      }
+      o.threads = static_cast<int>(*n);
     } else if (arg == "--stock" || arg == "--origin") {
       const char* v = value(i, arg);
       if (!v) return std::nullopt;

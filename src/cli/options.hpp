@@ -20,6 +20,7 @@ struct Options {
   std::optional<Point3> origin;
   std::filesystem::path stl;
   std::filesystem::path report;
+  int threads = 0;  // 0: as many as the processors allow
   bool quiet = false;
   bool help = false;
   bool version = false;

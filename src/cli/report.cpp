@@ -61,6 +61,7 @@ std::string reportJson(const Report& r) {
   out += "  \"situation\": " + jsonString(r.situation) + ",\n";
   out += "  \"mode\": " + jsonString(r.mode) + ",\n";
   out += "  \"interpreter\": " + jsonString(r.interpreter) + ",\n";
+  out += "  \"threads\": " + std::to_string(r.threads) + ",\n";
   out += "  \"stock\": {\"origin\": " + jsonPoint(r.stockOrigin) +
          ", \"size\": " + jsonPoint(r.stockSize) + ", \"increment\": " + jsonNumber(r.increment) +
          "},\n";

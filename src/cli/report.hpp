@@ -29,6 +29,7 @@ struct Report {
   std::string situation;
   std::string mode;
   std::string interpreter;
+  int threads = 1;
   Point3 stockOrigin;
   Point3 stockSize;
   double increment = 0;

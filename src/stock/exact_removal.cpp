@@ -1,16 +1,19 @@
 #include "stock/exact_removal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <string_view>
 #include <type_traits>
 
 #include "base/text.hpp"
+#include "base/worker_pool.hpp"
 
 namespace tarvelo {
 
@@ -157,20 +160,38 @@ struct Footprint {
   }
 };
 
-// The rows of nodes that meet the footprint on the stock, each with the range of its nodes
-// that may lie in the footprint: while (rows.next()) uses i, x, j0, j1.
+// The rows of the stock that a footprint may cover, first and last; empty when last < first.
+struct RowRange {
+  int32_t first = 0;
+  int32_t last = -1;
+
+  static RowRange of(const StockGrid& grid, const Footprint& fp) {
+    const double inc = grid.increment;
+    if (!(inc > 0) || grid.lastNodeY() < 0) return {};
+    const double fi0 = std::max(std::floor((std::min(fp.sx, fp.ex) - fp.r) / inc), 0.0);
+    const double fi1 = std::min(std::ceil((std::max(fp.sx, fp.ex) + fp.r) / inc),
+                                static_cast<double>(grid.lastNodeX()));
+    if (!(fi0 <= fi1)) return {};
+    return {static_cast<int32_t>(fi0), static_cast<int32_t>(fi1)};
+  }
+
+  // Part p of n consecutive slices of about as many rows each.
+  RowRange slice(int p, int n) const {
+    const int64_t count = int64_t{last} - first + 1;
+    return {static_cast<int32_t>(first + count * p / n),
+            static_cast<int32_t>(first + count * (p + 1) / n - 1)};
+  }
+};
+
+// The rows of nodes of a range that meet the footprint, each with the range of its nodes that
+// may lie in the footprint: while (rows.next()) uses i, x, j0, j1.
 class FootprintRows {
  public:
-  FootprintRows(const StockGrid& grid, const Footprint& fp) : fp_(fp), inc_(grid.increment) {
-    const int32_t lastX = grid.lastNodeX();
+  FootprintRows(const StockGrid& grid, const Footprint& fp, RowRange range)
+      : fp_(fp), inc_(grid.increment) {
     lastY_ = grid.lastNodeY();
-    if (!(inc_ > 0) || lastY_ < 0) return;
-    const double fi0 = std::max(std::floor((std::min(fp.sx, fp.ex) - fp.r) / inc_), 0.0);
-    const double fi1 =
-        std::min(std::ceil((std::max(fp.sx, fp.ex) + fp.r) / inc_), static_cast<double>(lastX));
-    if (!(fi0 <= fi1)) return;
-    i = static_cast<int32_t>(fi0) - 1;
-    last_ = static_cast<int32_t>(fi1);
+    i = range.first - 1;
+    last_ = range.last;
   }
 
   [[gnu::always_inline]] bool next() {
@@ -353,7 +374,7 @@ TARVELO_INLINE MaskOf<V> lt(A a, B b) {
 // and whether the move lowers them to it: cut(j, y, h, write). Nodes not written are stored
 // back unchanged. Returns the collision length.
 template <class V, class Kernel>
-TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool collision,
+TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, RowRange band, bool collision,
                                 const Kernel& kernel) {
   using M = MaskOf<V>;
   constexpr int kL = kLanes<V>;
@@ -370,7 +391,7 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool colli
   }
   V deepest = splat<V>(0);
   double deepestOne = 0;
-  FootprintRows rows(grid, fp);
+  FootprintRows rows(grid, fp, band);
   while (rows.next()) {
     const auto row = kernel.row(rows.x);
     const int32_t base = grid.index(rows.i, 0);
@@ -458,14 +479,15 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, bool colli
 #ifdef TARVELO_X86_VECTORS
 template <class Kernel>
 __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) double fusedScanX86v4(
-    StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
-  return fusedScan<D4>(grid, fp, collision, kernel);
+    StockGrid& grid, const Footprint& fp, RowRange band, bool collision, const Kernel& kernel) {
+  return fusedScan<D4>(grid, fp, band, collision, kernel);
 }
 
 template <class Kernel>
 __attribute__((target("avx2"))) double fusedScanAvx2(StockGrid& grid, const Footprint& fp,
-                                                     bool collision, const Kernel& kernel) {
-  return fusedScan<D4>(grid, fp, collision, kernel);
+                                                     RowRange band, bool collision,
+                                                     const Kernel& kernel) {
+  return fusedScan<D4>(grid, fp, band, collision, kernel);
 }
 
 enum class VectorUnit { kSse2, kAvx2, kX86v4 };
@@ -487,18 +509,19 @@ VectorUnit vectorUnit() {
 #endif
 
 template <class Kernel>
-double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
+double scanFusedRows(StockGrid& grid, const Footprint& fp, RowRange band, bool collision,
+                     const Kernel& kernel) {
 #ifdef TARVELO_X86_VECTORS
   switch (vectorUnit()) {
     case VectorUnit::kX86v4:
-      return fusedScanX86v4(grid, fp, collision, kernel);
+      return fusedScanX86v4(grid, fp, band, collision, kernel);
     case VectorUnit::kAvx2:
-      return fusedScanAvx2(grid, fp, collision, kernel);
+      return fusedScanAvx2(grid, fp, band, collision, kernel);
     default:
-      return fusedScan<D2>(grid, fp, collision, kernel);
+      return fusedScan<D2>(grid, fp, band, collision, kernel);
   }
 #else
-  return fusedScan<double>(grid, fp, collision, kernel);
+  return fusedScan<double>(grid, fp, band, collision, kernel);
 #endif
 }
 
@@ -516,8 +539,8 @@ double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Ker
 // cannot lower, run over a chunk of a row at a time so that it vectorises; and exact(y, h),
 // the node's height under the tool, for the nodes that passed. Returns the collision length.
 template <class Kernel>
-TARVELO_VECTOR_CLONES double scanFiltered(StockGrid& grid, const Footprint& fp, bool collision,
-                                          const Kernel& kernel) {
+TARVELO_VECTOR_CLONES double scanFilteredRows(StockGrid& grid, const Footprint& fp, RowRange band,
+                                              bool collision, const Kernel& kernel) {
   Writer out{grid.heights().data(),       grid.colours().data(),
              grid.linePositions().data(), collision ? kCollisionColour : grid.currentCutColour,
              grid.currentLinePosition,    collision};
@@ -525,7 +548,7 @@ TARVELO_VECTOR_CLONES double scanFiltered(StockGrid& grid, const Footprint& fp, 
   const double inc = grid.increment;
   // One flag per node, as wide as a height, so that the pre-test loop vectorises.
   alignas(64) int64_t pass[kChunk];
-  FootprintRows rows(grid, fp);
+  FootprintRows rows(grid, fp, band);
   while (rows.next()) {
     const int32_t j0 = rows.j0;
     const int32_t j1 = rows.j1;
@@ -544,6 +567,44 @@ TARVELO_VECTOR_CLONES double scanFiltered(StockGrid& grid, const Footprint& fp, 
     }
   }
   return out.length;
+}
+
+// Footprints of fewer nodes than this are not worth waking another thread for.
+constexpr double kSharedFootprintNodes = 3000;
+constexpr int kMaxShares = 16;
+
+// Runs scanRows(rows) over the rows of the footprint, shared among the grid's worker threads
+// when the footprint is large enough. Each node is computed by one thread with the same code
+// whatever the sharing, so the grid ends the same bit for bit with any number of threads.
+// Returns the greatest collision length of the shares.
+template <class ScanRows>
+double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
+  const RowRange all = RowRange::of(grid, fp);
+  int shares = grid.workers ? std::min(grid.workers->threads(), kMaxShares) : 1;
+  if (shares > 1) {
+    const double length = std::hypot(fp.ex - fp.sx, fp.ey - fp.sy);
+    const double nodes =
+        (2 * fp.r * length + std::numbers::pi * fp.r * fp.r) / (grid.increment * grid.increment);
+    if (!(nodes >= kSharedFootprintNodes)) shares = 1;
+    shares = std::min(shares, all.last - all.first + 1);
+  }
+  if (shares <= 1) return scanRows(all);
+  std::array<double, kMaxShares> lengths{};
+  auto task = [&](int p) { lengths[p] = scanRows(all.slice(p, shares)); };
+  grid.workers->run(shares, task);
+  return *std::max_element(lengths.begin(), lengths.begin() + shares);
+}
+
+template <class Kernel>
+double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
+  return shareRows(grid, fp,
+                   [&](RowRange rows) { return scanFusedRows(grid, fp, rows, collision, kernel); });
+}
+
+template <class Kernel>
+double scanFiltered(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
+  return shareRows(
+      grid, fp, [&](RowRange rows) { return scanFilteredRows(grid, fp, rows, collision, kernel); });
 }
 
 // cut() of the kernels whose rows give maybe(y, h), a cheap test false only for nodes that
@@ -1117,12 +1178,15 @@ double torusInclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, b
   const double dir = sign(mv.dz);
   const double rf = tool.flatRadius;
   const double rc = tool.cornerRadius;
+  std::mutex messageLock;
   return sweep(grid, tool, mv, collision, [&](double rho, double) {
     double phi = 0;
     if (rho > 0) {
       const ContactAngle ca = TorusContactAngle(rf, rc, ln, sn, rho);
       phi = ca.phi;
       if (!ca.converged) {
+        // Rows of one move may be computed on several threads.
+        const std::lock_guard lock(messageLock);
         if (onMessage) onMessage(contactAngleFailureText(ca, rho));
         phi = -std::numbers::pi / 2;
       }

@@ -149,6 +149,7 @@ void CropStockToZone(StockGrid& grid, double x0, double y0, double x1, double y1
   cropped.increment = inc;
   cropped.currentCutColour = grid.currentCutColour;
   cropped.currentLinePosition = grid.currentLinePosition;
+  cropped.workers = grid.workers;
   cropped.replaceCells(static_cast<int32_t>(nx) + 1, static_cast<int32_t>(ny) + 1);
 
   const int32_t lastG = std::min(lastNodeIndex(x1 - x0, inc), cropped.countX() - 1);

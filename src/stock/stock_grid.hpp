@@ -8,6 +8,8 @@
 
 namespace tarvelo {
 
+class WorkerPool;
+
 // Colours of stock nodes (red + 256 green + 65536 blue).
 inline constexpr uint32_t kUntouchedColour = 16711680;   // &HFF0000, blue
 inline constexpr uint32_t kCollisionColour = 255;        // red
@@ -44,6 +46,9 @@ class StockGrid {
   // Stamped into every node that a move lowers: set at tool change and before each move.
   uint32_t currentCutColour = kDefaultCutColour;
   int32_t currentLinePosition = 0;
+  // Threads that share the rows of a large move; none computes every move on the caller's.
+  // Not owned.
+  WorkerPool* workers = nullptr;
 
   // Array dimensions NX + 1 and NY + 1.
   int32_t countX() const { return countX_; }

@@ -123,6 +123,8 @@ TEST_F(SimTest, BadArgumentsAndInputsGiveOneLineReasonsAndStatusTwo) {
       {"--stock", "0,10,10", example},
       {"--stock", "10,10", example},
       {"--origin", "1,2,x", example},
+      {"--threads", "0", example},
+      {"--threads", "2.5", example},
       {"--situation"},
       {dir.string()},
       {(dir / "missing.nc").string()},
@@ -193,6 +195,25 @@ TEST_F(SimTest, MachinedStockIsWrittenAsStl) {
   // An STL that cannot be written is an error, and nothing is left behind.
   const Result bad = run({"-q", "--stl", (dir / "no" / "x.stl").string(), example});
   EXPECT_EQ(bad.status, 2);
+}
+
+// The removed volume sums every node's lowering: a node computed differently shows in its
+// last digits.
+TEST_F(SimTest, ThreadCountDoesNotChangeTheMachinedStock) {
+  std::string volume[2];
+  for (const int threads : {1, 3}) {
+    const fs::path report = dir / "t.json";
+    const Result r = run({"-q", "--increment", "0.2", "--threads", std::to_string(threads),
+                          "--report", report.string(), example});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string json = readFile(report);
+    EXPECT_NE(json.find("\"threads\": " + std::to_string(threads)), std::string::npos);
+    const size_t at = json.find("\"removedVolume\": ");
+    ASSERT_NE(at, std::string::npos);
+    volume[threads == 1 ? 0 : 1] = json.substr(at, json.find(',', at) - at);
+  }
+  EXPECT_EQ(volume[0], volume[1]);
+  EXPECT_GT(volume[0].size(), std::string("\"removedVolume\": 1234567.1").size());
 }
 
 TEST_F(SimTest, RefusedToolStopsWithStatusOne) {

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/worker_pool.hpp"
 #include "stock/exact_reference.hpp"
 #include "stock/exact_removal.hpp"
 
@@ -198,6 +200,36 @@ TEST_P(ExactRemoveRandom, AgreesWithTheReferenceAlongChainedMoves) {
     if (HasFatalFailure()) return;
     grid = ref;
     at = e;
+  }
+}
+
+// Large moves are shared among threads by rows: the grid must end the same bit for bit as on
+// one thread, whatever the number of threads and however the rows divide.
+TEST_P(ExactRemoveRandom, SharedAmongThreadsGivesTheSameBits) {
+  const Tool& tool = GetParam();
+  const double inc = 0.05;
+  for (const int threads : {2, 3}) {
+    WorkerPool pool(threads);
+    Moves moves(1234 + static_cast<uint32_t>(tool.shape.type), inc);
+    StockGrid alone = freshStock(inc);
+    StockGrid shared = alone;
+    shared.workers = &pool;
+    for (int n = 0; n < 60; ++n) {
+      const Kind kind = kKinds[n % std::size(kKinds)];
+      const auto [s, e] = moves.make(kind);
+      const bool collision = n % 4 == 0;
+      alone.currentLinePosition = shared.currentLinePosition = n + 1;
+      const double la = ExactRemove(alone, s, e, tool.shape, collision);
+      const double ls = ExactRemove(shared, s, e, tool.shape, collision);
+      const std::string what = std::string(tool.name) + ", " + std::to_string(threads) +
+                               " threads, move " + std::to_string(n);
+      ASSERT_EQ(std::memcmp(&la, &ls, sizeof la), 0) << what;
+      ASSERT_TRUE(std::ranges::equal(alone.heights(), shared.heights(), [](double a, double b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+      })) << what;
+      ASSERT_TRUE(std::ranges::equal(alone.colours(), shared.colours())) << what;
+      ASSERT_TRUE(std::ranges::equal(alone.linePositions(), shared.linePositions())) << what;
+    }
   }
 }
 

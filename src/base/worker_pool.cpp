@@ -1,0 +1,113 @@
+#include "base/worker_pool.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tarvelo {
+
+namespace {
+
+constexpr uint64_t jobOf(uint64_t state) {
+  return state >> 32;
+}
+constexpr int partsOf(uint64_t state) {
+  return static_cast<int>((state >> 16) & 0xFFFF);
+}
+constexpr int nextOf(uint64_t state) {
+  return static_cast<int>(state & 0xFFFF);
+}
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// How long an idle worker keeps watching for the next job before it sleeps: longer than the
+// gap between two moves of a run, short enough not to keep a core busy in an idle program.
+constexpr auto kSpinTime = std::chrono::microseconds(200);
+
+}  // namespace
+
+WorkerPool::WorkerPool(int threads) {
+  for (int t = 1; t < threads; ++t)
+    workers_.emplace_back([this] { work(); });
+}
+
+WorkerPool::~WorkerPool() {
+  stopping_.store(true);
+  // A new job number wakes every worker, which then sees the stop.
+  state_.store((jobOf(state_.load()) + 1) << 32);
+  state_.notify_all();
+  for (auto& w : workers_)
+    w.join();
+}
+
+void WorkerPool::claimParts(uint64_t state) {
+  // The function and context read here belong to the job of state: the caller replaces them
+  // only once every part of that job has been claimed, and then the claim below fails.
+  const PartFunction fn = fn_.load(std::memory_order_relaxed);
+  void* const context = context_.load(std::memory_order_relaxed);
+  while (nextOf(state) < partsOf(state)) {
+    if (!state_.compare_exchange_weak(state, state + 1, std::memory_order_acquire)) {
+      if (jobOf(state) != jobOf(state_.load(std::memory_order_relaxed))) return;
+      continue;
+    }
+    fn(context, nextOf(state));
+    finished_.fetch_add(1, std::memory_order_release);
+    ++state;
+  }
+}
+
+void WorkerPool::runParts(int parts, PartFunction fn, void* context) {
+  parts = std::clamp(parts, 0, kMaxParts);
+  if (workers_.empty() || parts <= 1) {
+    for (int p = 0; p < parts; ++p)
+      fn(context, p);
+    return;
+  }
+  fn_.store(fn, std::memory_order_relaxed);
+  context_.store(context, std::memory_order_relaxed);
+  finished_.store(0, std::memory_order_relaxed);
+  const uint64_t state = ((jobOf(state_.load()) + 1) << 32) | (static_cast<uint64_t>(parts) << 16);
+  state_.store(state);  // sequentially consistent: ordered before the look at the sleepers
+  if (sleepers_.load() > 0) state_.notify_all();
+  claimParts(state);
+  while (finished_.load(std::memory_order_acquire) < parts)
+    relax();
+}
+
+void WorkerPool::work() {
+  uint64_t seen = 0;
+  for (;;) {
+    uint64_t state = state_.load(std::memory_order_acquire);
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    int spins = 0;
+    while (jobOf(state) == jobOf(seen)) {
+      relax();
+      if (++spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+        sleepers_.fetch_add(1);
+        state_.wait(state);
+        sleepers_.fetch_sub(1);
+        spins = 0;
+      }
+      state = state_.load(std::memory_order_acquire);
+    }
+    if (stopping_.load()) return;
+    seen = state;
+    claimParts(state);
+  }
+}
+
+int defaultThreadCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, 8);
+}
+
+}  // namespace tarvelo

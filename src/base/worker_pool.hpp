@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace tarvelo {
+
+// Threads that share the parts of one job with the caller, for work split into pieces of a few
+// microseconds (the rows of one tool move): a job costs no system call while the workers are
+// awake. Parts go to whoever claims them first, the caller included, so a worker the system
+// has not scheduled never holds the caller up; after a while without jobs the workers sleep.
+// One caller at a time.
+class WorkerPool {
+ public:
+  // threads counts the caller: 1 or less makes no worker.
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+  // Calls task(part) once for every part in 0..parts-1 (at most kMaxParts) and returns when all
+  // have returned.
+  template <class Task>
+  void run(int parts, Task& task) {
+    runParts(
+        parts, [](void* t, int part) { (*static_cast<Task*>(t))(part); }, &task);
+  }
+
+  static constexpr int kMaxParts = 0xFFFF;
+
+ private:
+  using PartFunction = void (*)(void*, int);
+
+  void runParts(int parts, PartFunction fn, void* context);
+  void work();
+  // Claims and runs parts of the job published in state until none is left.
+  void claimParts(uint64_t state);
+
+  // Job number (high 32 bits), part count (16 bits), next unclaimed part (low 16 bits): a
+  // claim is one compare-and-swap that fails once the job has changed.
+  std::atomic<uint64_t> state_{0};
+  std::atomic<PartFunction> fn_{nullptr};
+  std::atomic<void*> context_{nullptr};
+  std::atomic<int> finished_{0};
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> workers_;
+};
+
+// The number of threads to use when none is asked for: the processors this process may run on,
+// at most 8 (the stock rows of one move do not divide usefully further).
+int defaultThreadCount();
+
+}  // namespace tarvelo
