@@ -61,13 +61,16 @@ fs::path defaultSituation(const fs::path& program) {
   return fs::path(TARVELO_EXAMPLES_DIR) / "Base.dat";
 }
 
-// Material removed by the run: the height lowered at every node times the cell area.
-double removedVolume(const std::vector<double>& before, const StockGrid& grid) {
-  const auto after = grid.heights();
-  if (after.size() != before.size()) return 0;
+// Material removed since the stock was made: the height lowered at every node of the stock
+// times the cell area. The stock starts flat at its height, so no copy of it is needed.
+double removedVolume(const StockGrid& grid) {
+  const auto heights = grid.heights();
   double sum = 0;
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (after[i] < before[i]) sum += before[i] - after[i];
+  for (int32_t i = 0; i <= grid.lastNodeX(); ++i) {
+    for (int32_t j = 0; j <= grid.lastNodeY(); ++j) {
+      const double h = heights[static_cast<size_t>(grid.index(i, j))];
+      if (h < grid.heightZ) sum += grid.heightZ - h;
+    }
   }
   return sum * grid.increment * grid.increment;
 }
@@ -131,8 +134,6 @@ int main(int argc, char** argv) {
   ReinitStock(session);
 
   noteOpenedProgram(session, o.program);
-  const auto heights = session.stockGrid.heights();
-  const std::vector<double> before(heights.begin(), heights.end());
   std::signal(SIGINT, onInterrupt);
 
   const auto start = std::chrono::steady_clock::now();
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
         {e.kind == RunEventKind::HolderCollision ? "holder-collision" : "rapid-through-material",
          e.lineNumber, e.text, e.block, e.position, e.depth});
   }
-  report.removedVolume = removedVolume(before, session.stockGrid);
+  report.removedVolume = removedVolume(session.stockGrid);
   report.calculationSeconds = seconds;
   report.statusTexts = ui.statusTexts();
 
