@@ -44,14 +44,15 @@ def run_measured(argv, env=None):
                 err.read().decode("utf-8", "replace"))
 
 
-def run_ours(build, program, mode, increment):
-    """One run of tarvelo-sim: calc (the run loop alone, from its report), wall (the whole
+def run_ours(build, program, mode, increment, threads=1):
+    """One run of tarvelo-sim on the given number of threads: calc (the run loop alone, from its report), wall (the whole
     process), rss_kb (its peak memory)."""
     d = programs_dir(build)
     with tempfile.TemporaryDirectory() as tmp:
         report = os.path.join(tmp, "r.json")
         argv = [sim_path(build), "--quiet", "--situation", os.path.join(d, program + ".dat"),
-                "--mode", mode, "--increment", repr(increment), "--report", report,
+                "--mode", mode, "--increment", repr(increment), "--threads", str(threads),
+                "--report", report,
                 os.path.join(d, program + ".nc")]
         status, wall, rss, _, err = run_measured(argv)
         if status != 0:
