@@ -65,9 +65,11 @@ fs::path defaultSituation(const fs::path& program) {
 // times the cell area. The stock starts flat at its height, so no copy of it is needed.
 double removedVolume(const StockGrid& grid) {
   const auto heights = grid.heights();
+  const int32_t lastX = grid.lastNodeX();
+  const int32_t lastY = grid.lastNodeY();
   double sum = 0;
-  for (int32_t i = 0; i <= grid.lastNodeX(); ++i) {
-    for (int32_t j = 0; j <= grid.lastNodeY(); ++j) {
+  for (int32_t i = 0; i <= lastX; ++i) {
+    for (int32_t j = 0; j <= lastY; ++j) {
       const double h = heights[static_cast<size_t>(grid.index(i, j))];
       if (h < grid.heightZ) sum += grid.heightZ - h;
     }

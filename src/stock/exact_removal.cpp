@@ -569,8 +569,9 @@ TARVELO_VECTOR_CLONES double scanFilteredRows(StockGrid& grid, const Footprint& 
   return out.length;
 }
 
-// Footprints of fewer nodes than this are not worth waking another thread for.
-constexpr double kSharedFootprintNodes = 3000;
+// Footprints of fewer nodes than this are not worth sharing: below it the rows changing hands
+// between the cores cost more than the second thread saves (a D6 ball at 0.1 mm is 3 000).
+constexpr double kSharedFootprintNodes = 6000;
 constexpr int kMaxShares = 16;
 
 // Runs scanRows(rows) over the rows of the footprint, shared among the grid's worker threads

@@ -57,9 +57,9 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint
   heights_ = {};
   colours_ = {};
   linePositions_ = {};
-  heights_ = std::vector<double>(n, height);
-  colours_ = std::vector<uint32_t>(n, colour);
-  linePositions_ = std::vector<int32_t>(n, 0);
+  heights_ = NodeArray<double>(n, height);
+  colours_ = NodeArray<uint32_t>(n, colour);
+  linePositions_ = NodeArray<int32_t>(n, 0);
 }
 
 namespace {

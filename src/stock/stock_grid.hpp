@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "base/large_page_allocator.hpp"
 #include "base/point3.hpp"
 
 namespace tarvelo {
@@ -81,9 +82,11 @@ class StockGrid {
  private:
   int32_t countX_ = 0;
   int32_t countY_ = 0;
-  std::vector<double> heights_;
-  std::vector<uint32_t> colours_;
-  std::vector<int32_t> linePositions_;
+  template <class T>
+  using NodeArray = std::vector<T, LargePageAllocator<T>>;
+  NodeArray<double> heights_;
+  NodeArray<uint32_t> colours_;
+  NodeArray<int32_t> linePositions_;
 };
 
 // Last node index within [0, length] for the increment: nodes i with i * increment <= length,

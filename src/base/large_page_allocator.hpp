@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace tarvelo {
+
+// Places arrays of several megabytes on the system's large pages where it offers them, so a
+// stock of millions of nodes is mapped with a few hundred page faults instead of tens of
+// thousands, and its rows stay within reach of the translation cache. Smaller arrays, and
+// systems without large pages, get ordinary memory.
+void* allocateLargePages(std::size_t bytes);
+void freeLargePages(void* p, std::size_t bytes);
+inline constexpr std::size_t kLargePageThreshold = std::size_t{4} << 20;
+
+template <class T>
+struct LargePageAllocator {
+  using value_type = T;
+
+  LargePageAllocator() = default;
+  template <class U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLargePageThreshold) return std::allocator<T>().allocate(n);
+    return static_cast<T*>(allocateLargePages(bytes));
+  }
+  void deallocate(T* p, std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLargePageThreshold) {
+      std::allocator<T>().deallocate(p, n);
+    } else {
+      freeLargePages(p, bytes);
+    }
+  }
+  template <class U>
+  bool operator==(const LargePageAllocator<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace tarvelo
