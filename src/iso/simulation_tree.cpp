@@ -25,8 +25,15 @@ std::string timeText(const Session& session) {
 
 constexpr const char* kTimeNode = "TEMPS_DEPLACEMENT";
 
+std::string eventKey(size_t j) {
+  return "Pt_Event_" + std::to_string(j);
+}
+std::string toolChangeKey(size_t i) {
+  return "Outil_" + std::to_string(i);
+}
+
 void addEvent(Tree& tree, const std::string& group, const EventRecord& e, size_t j) {
-  const std::string key = "Pt_Event_" + std::to_string(j);
+  const std::string key = eventKey(j);
   if (!tree.add(group, key, e.message, eventImage(e.kind))) return;
   if (eventShowsPosition(e.kind)) {
     const Axes6& p = e.position;
@@ -43,9 +50,48 @@ void addEvent(Tree& tree, const std::string& group, const EventRecord& e, size_t
 }
 
 void addToolChange(Tree& tree, const std::string& group, const ToolChangeEntry& t, size_t i) {
-  const std::string key = "Outil_" + std::to_string(i);
+  const std::string key = toolChangeKey(i);
   if (!tree.add(group, key, t.text, 2)) return;
   tree.add(key, key + "_Ligne", t.blockText, 12);
+}
+
+struct MachineTexts {
+  std::string partOrigin, programOrigin, position;
+};
+
+MachineTexts machineTexts(const Session& session) {
+  const Point3& part = session.mesh.position;
+  const Point3& origin = session.machine.ProgramOrigin;
+  const Axes6& p = session.machine.position;
+  return {msg(1530) + shown(part.x) + msg(1531) + shown(part.y) + msg(1532) + shown(part.z) +
+              " ED" + shown(session.mesh.angle),
+          msg(1534) + shown(origin.x) + msg(1531) + shown(origin.y) + msg(1532) + shown(origin.z) +
+              " ED" + shown(0),
+          msg(1535) + shown(p.x) + msg(1531) + shown(p.y) + msg(1532) + shown(p.z)};
+}
+
+constexpr const char* kToolsGroup = "Outil_EVENEMENT";
+constexpr const char* kEventsGroup = "Event_EVENEMENT";
+
+// Number of entries 1..count the tree shows, found from the end: lists only grow between two
+// builds, so this costs what was added since.
+template <class KeyOf>
+size_t shownEntries(const Tree& tree, size_t count, KeyOf keyOf) {
+  size_t n = count;
+  while (n > 0 && !tree.contains(keyOf(n)))
+    --n;
+  return n;
+}
+
+// Hangs the tool changes and events that the simulation tree does not show yet.
+void addNewEntries(Session& session) {
+  Tree& tree = session.tree;
+  const auto& tools = session.ToolChangeList;
+  for (size_t i = shownEntries(tree, tools.size(), toolChangeKey); i < tools.size(); ++i)
+    addToolChange(tree, kToolsGroup, tools[i], i + 1);
+  const auto& events = session.EventList;
+  for (size_t j = shownEntries(tree, events.size(), eventKey); j < events.size(); ++j)
+    addEvent(tree, kEventsGroup, events[j], j + 1);
 }
 
 }  // namespace
@@ -81,21 +127,12 @@ void BuildSimulationTree(Session& session) {
   tree.add("", "MACHINE", session.CheminSituation.string(), 7);
   tree.setExpanded("MACHINE", true);
   tree.setBold("MACHINE", true);
-  const Point3& part = session.mesh.position;
-  tree.add("MACHINE", "OriginePièce",
-           msg(1530) + shown(part.x) + msg(1531) + shown(part.y) + msg(1532) + shown(part.z) +
-               " ED" + shown(session.mesh.angle),
-           37);
+  const MachineTexts texts = machineTexts(session);
+  tree.add("MACHINE", "OriginePièce", texts.partOrigin, 37);
   tree.setExpanded("OriginePièce", true);
-  const Point3& origin = session.machine.ProgramOrigin;
-  tree.add("MACHINE", "OrigineProgramme",
-           msg(1534) + shown(origin.x) + msg(1531) + shown(origin.y) + msg(1532) + shown(origin.z) +
-               " ED" + shown(0),
-           38);
+  tree.add("MACHINE", "OrigineProgramme", texts.programOrigin, 38);
   tree.setExpanded("OrigineProgramme", true);
-  const Axes6& p = session.machine.position;
-  tree.add("MACHINE", "Position0",
-           msg(1535) + shown(p.x) + msg(1531) + shown(p.y) + msg(1532) + shown(p.z), 0);
+  tree.add("MACHINE", "Position0", texts.position, 0);
 
   if (!session.programFileName.empty()) {
     session.CleFichier = "FICHIER_ISO";
@@ -112,14 +149,9 @@ void BuildSimulationTree(Session& session) {
   session.CleFichier = "EVENEMENT";
   tree.add("", "EVENEMENT", msg(1540), 8);
   tree.setExpanded("EVENEMENT", true);
-  const std::string tools = "Outil_EVENEMENT";
-  tree.add("EVENEMENT", tools, msg(1541), 3);
-  for (size_t i = 0; i < session.ToolChangeList.size(); ++i)
-    addToolChange(tree, tools, session.ToolChangeList[i], i + 1);
-  const std::string events = "Event_EVENEMENT";
-  tree.add("EVENEMENT", events, msg(1542), 34);
-  for (size_t j = 0; j < session.EventList.size(); ++j)
-    addEvent(tree, events, session.EventList[j], j + 1);
+  tree.add("EVENEMENT", kToolsGroup, msg(1541), 3);
+  tree.add("EVENEMENT", kEventsGroup, msg(1542), 34);
+  addNewEntries(session);
 
   tree.add("EVENEMENT", "TEMPS", msg(1543), 35);
   tree.add("TEMPS", kTimeNode, timeText(session), 35);
@@ -134,6 +166,25 @@ void BuildSimulationTree(Session& session) {
   tree.add("PT_Maxi", "PT_Maxi_X", "X " + shown(zone.max.x), 22);
   tree.add("PT_Maxi", "PT_Maxi_Y", "Y " + shown(zone.max.y), 23);
   tree.add("PT_Maxi", "PT_Maxi_Z", "Z " + shown(zone.max.z), 24);
+}
+
+void RefreshSimulationTree(Session& session) {
+  Tree& tree = session.tree;
+  // Anything but grown lists (a tree of another layout, lists cleared or replaced) is rebuilt.
+  const bool grown = session.CleFichier == "EVENEMENT" && tree.contains(kToolsGroup) &&
+                     tree.contains(kEventsGroup) &&
+                     !tree.contains(toolChangeKey(session.ToolChangeList.size() + 1)) &&
+                     !tree.contains(eventKey(session.EventList.size() + 1));
+  if (!grown) {
+    BuildSimulationTree(session);
+    return;
+  }
+  const MachineTexts texts = machineTexts(session);
+  tree.setText("OriginePièce", texts.partOrigin);
+  tree.setText("OrigineProgramme", texts.programOrigin);
+  tree.setText("Position0", texts.position);
+  addNewEntries(session);
+  tree.setText(kTimeNode, timeText(session));
 }
 
 void AddLatestEvent(Session& session, int16_t kind) {

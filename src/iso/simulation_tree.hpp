@@ -14,6 +14,10 @@ bool eventShowsPosition(int16_t kind);
 // Replaces session.tree with the simulation layout: machine and origins, tool changes,
 // events, time and the extent of the program. Leaves CleFichier at "EVENEMENT".
 void BuildSimulationTree(Session& session);
+// The tree BuildSimulationTree would give, at the cost of what changed when only the event and
+// tool-change lists grew since it was built (and the positions and time moved); otherwise
+// BuildSimulationTree. A program looping on a jump refreshes the tree at every turn.
+void RefreshSimulationTree(Session& session);
 
 // Hangs the newest event (kind other than 0 and 2) or the newest tool change (kind 2)
 // under the current file key, then refreshes the time text.

@@ -190,7 +190,7 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
         e.placementAngle = session.mesh.angle;
         e.programOrigin = m.ProgramOrigin;
         e.programOriginAngle = 0;
-        BuildSimulationTree(session);
+        RefreshSimulationTree(session);
       }
       if (m.jumpTarget != 0) {
         j = table.nextFrom(m.jumpTarget);
@@ -239,7 +239,7 @@ void executeG79(Session& session, std::string_view block, const std::string& lin
     session.ui.processEvents();
   }
   Ajouter_Evenement(session, 6, text, target.xyz(), line, false, 0, "");
-  BuildSimulationTree(session);
+  RefreshSimulationTree(session);
 }
 
 bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool keepLists) {

@@ -19,6 +19,17 @@ std::vector<std::string> keys(const Tree& tree, std::string_view parent) {
   return out;
 }
 
+// Every node, depth first in the order of the children, with what a widget shows of it.
+std::string dump(const Tree& tree, std::string_view parent = "") {
+  std::string out;
+  for (const auto* n : tree.children(parent)) {
+    out += n->parent + "/" + n->key + " [" + n->text + "] " + std::to_string(n->image) +
+           (n->bold ? " bold" : "") + (n->expanded ? " open" : "") + "\n";
+    out += dump(tree, n->key);
+  }
+  return out;
+}
+
 class SimulationTreeTest : public ::testing::Test {
  protected:
   RecordingUi ui;
@@ -91,6 +102,37 @@ TEST_F(SimulationTreeTest, LatestEventsHangUnderTheCurrentKey) {
   session.machiningTime = 125;
   AddLatestEvent(session, 0);
   EXPECT_EQ(session.tree.find("TEMPS_DEPLACEMENT")->text, "Temps d'usinage : 2mn 5s");
+}
+
+// A loop on G79 refreshes the tree at every turn: the refresh must give what a rebuild gives,
+// and rebuild when the lists did not only grow.
+TEST_F(SimulationTreeTest, RefreshGivesTheRebuiltTree) {
+  Ajouter_Evenement(session, 1, "rapid", {1, 2, 3}, "G0 Z-1", false, 0, "");
+  session.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
+  BuildSimulationTree(session);
+  const auto expectRebuilt = [&](const char* what) {
+    const std::string refreshed = dump(session.tree);
+    BuildSimulationTree(session);
+    EXPECT_EQ(refreshed, dump(session.tree)) << what;
+  };
+
+  Ajouter_Evenement(session, 6, "Saut N10", {4, 5, 6}, "G79 N10", false, 0, "");
+  Ajouter_Evenement(session, 5, "stop", {}, "M0", true, 3, "N9 G77 N1 N2");
+  session.ToolChangeList.push_back({"T2 - (B)", 2, "T2 M6", 7});
+  session.machine.position = {7, 8, 9, 0, 0, 0};
+  session.machine.ProgramOrigin = {1, 1, 1};
+  session.machiningTime = 61;
+  RefreshSimulationTree(session);
+  expectRebuilt("grown lists");
+
+  session.EventList.erase(session.EventList.begin());
+  RefreshSimulationTree(session);
+  expectRebuilt("an event fewer");
+
+  session.ToolChangeList.clear();
+  Ajouter_Evenement(session, 4, "L1=2", {}, "L1=2", false, 0, "");
+  RefreshSimulationTree(session);
+  expectRebuilt("tool changes cleared");
 }
 
 }  // namespace
