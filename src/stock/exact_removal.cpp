@@ -114,6 +114,8 @@ struct Writer {
 // It is convex, so each row of nodes meets it in one interval.
 struct Footprint {
   double sx, sy, ex, ey, r;
+  // The lowest height the tool reaches over the move.
+  double lowest;
 
   // The Y interval of the footprint on the line at x; false when the line misses it.
   bool span(double x, double& lo, double& hi) const {
@@ -586,7 +588,8 @@ double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
     const double length = std::hypot(fp.ex - fp.sx, fp.ey - fp.sy);
     const double nodes =
         (2 * fp.r * length + std::numbers::pi * fp.r * fp.r) / (grid.increment * grid.increment);
-    if (!(nodes >= kSharedFootprintNodes)) shares = 1;
+    // A move above the stock's top lowers nothing: its scan is the cheap test alone.
+    if (!(nodes >= kSharedFootprintNodes) || !(fp.lowest < grid.heightZ)) shares = 1;
     shares = std::min(shares, all.last - all.first + 1);
   }
   if (shares <= 1) return scanRows(all);
@@ -716,7 +719,7 @@ double pose(StockGrid& grid, const ToolProfile& tool, double cx, double cy, doub
   const double r = tool.outerRadius;
   return withLift(tool, [&](auto lift) {
     const PoseKernel<decltype(lift)> k{lift, cx, cy, z0, r * r, z0 + tool.lowestPoint(), startOnly};
-    return scanFused(grid, {cx, cy, cx, cy, r}, collision, k);
+    return scanFused(grid, {cx, cy, cx, cy, r, k.lowestReach}, collision, k);
   });
 }
 
@@ -727,7 +730,9 @@ struct Move {
   double l2, l;  // horizontal length, squared and plain
   double slope;  // dz / l: rise per mm of horizontal travel
 
-  Footprint footprint(double r) const { return {sx, sy, sx + vx, sy + vy, r}; }
+  Footprint footprint(const ToolProfile& tool) const {
+    return {sx, sy, sx + vx, sy + vy, tool.outerRadius, std::min(sz, sz + dz) + tool.lowestPoint()};
+  }
   Margins margins(double r) const { return Margins::of(r, sx, sy, sx + vx, sy + vy, sz, sz + dz); }
 };
 
@@ -772,7 +777,7 @@ double levelMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool 
   const double r = tool.outerRadius;
   return withLift(tool, [&](auto lift) {
     const LevelKernel<decltype(lift)> k{lift, mv, 1 / mv.l2, r * r, mv.sz + tool.lowestPoint()};
-    return scanFused(grid, mv.footprint(r), collision, k);
+    return scanFused(grid, mv.footprint(tool), collision, k);
   });
 }
 
@@ -958,7 +963,7 @@ double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool c
                      grid.increment,
                      std::min(k, 0.0) * r - margin,
                      mv.l + std::max(k, 0.0) * r + margin};
-  return scanFused(grid, mv.footprint(r), collision, b);
+  return scanFused(grid, mv.footprint(tool), collision, b);
 }
 
 // The swept tool of an inclined move of the other tools. Over one node the height of the
@@ -1039,7 +1044,7 @@ double sweep(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool coll
                               1 / mv.dz,
                               tool.lowestPoint(),
                               std::min(mv.sz, mv.sz + mv.dz) + tool.lowestPoint()};
-  return scanFiltered(grid, mv.footprint(r), collision, k);
+  return scanFiltered(grid, mv.footprint(tool), collision, k);
 }
 
 double sign(double v) {
@@ -1109,7 +1114,7 @@ double inclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool c
                                        1 / mv.l2,
                                        std::min(mv.sz, mv.sz + mv.dz) + tool.lowestPoint(),
                                        mv.sy + mv.vy};
-  return scanFused(grid, mv.footprint(r), collision, k);
+  return scanFused(grid, mv.footprint(tool), collision, k);
 }
 
 // Flat end: the bottom disc is level, so the lowest moment over a node is the first (ascending)
