@@ -338,7 +338,8 @@ int32_t ceilIndex(double v) {
 }
 
 // Node indices first..end (within 0..last) from lo to hi.
-bool nodeRange(double lo, double hi, double invInc, int32_t last, int32_t& first, int32_t& end) {
+[[gnu::always_inline]] inline bool nodeRange(double lo, double hi, double invInc, int32_t last,
+                                             int32_t& first, int32_t& end) {
   constexpr double kFar = 1e9;
   const double a = std::clamp(lo * invInc, -kFar, kFar);
   const double b = std::clamp(hi * invInc, -kFar, kFar);
