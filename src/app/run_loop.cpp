@@ -1,5 +1,6 @@
 #include "app/run_loop.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -81,7 +82,8 @@ bool executeSimpleLine(Session& session, RunState& run, std::string_view block,
   bool moved = false;
   // A line holding a bracket is a comment or a directive, never a move, even while the
   // modal motion code would repeat the last one.
-  const bool bracketLine = block.find_first_of("()") != std::string_view::npos;
+  // (A loop of two comparisons: find_first_of calls memchr once per character of the line.)
+  const bool bracketLine = std::ranges::any_of(block, [](char c) { return c == '(' || c == ')'; });
   switch (bracketLine ? kNoMotion : st.motionCode) {
     case 0:
     case 1:

@@ -83,7 +83,6 @@ double scanNumber(std::string_view text, size_t& length) {
   size_t i = 0;
   const size_t n = text.size();
   if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  const size_t mantissaStart = i;
   size_t digits = 0;
   while (i < n && isDigit(text[i]))
     ++i, ++digits;
@@ -103,16 +102,17 @@ double scanNumber(std::string_view text, size_t& length) {
     if (expDigits > 0) end = j;
   }
   length = end;
-  // from_chars takes neither a leading '+' nor 'D' as exponent letter: rebuild the text.
+  // from_chars takes neither a leading '+' nor 'D' as exponent letter.
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
   std::string buf;
-  buf.reserve(end + 1);
-  if (text[0] == '-') buf.push_back('-');
-  for (size_t k = mantissaStart; k < end; ++k) {
-    char c = text[k];
-    buf.push_back((c == 'D' || c == 'd' || c == 'e') ? 'E' : c);
+  if (end > i && (text[i] == 'D' || text[i] == 'd')) {
+    buf.assign(first, text.data() + end);
+    buf[i - static_cast<size_t>(first - text.data())] = 'E';
+    first = buf.data();
   }
+  const char* last = buf.empty() ? text.data() + end : buf.data() + buf.size();
   double value = 0;
-  auto res = std::from_chars(buf.data(), buf.data() + buf.size(), value);
+  auto res = std::from_chars(first, last, value);
   if (res.ec != std::errc() || !std::isfinite(value)) return 0;
   return value;
 }

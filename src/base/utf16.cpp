@@ -36,8 +36,15 @@ std::u16string utf8ToUtf16(std::string_view text) {
 
 int32_t textLength(std::string_view text) {
   int64_t units = 0;
-  for (size_t pos = 0; pos < text.size();)
+  for (size_t pos = 0; pos < text.size();) {
+    // Program lines are mostly ASCII: one unit per byte, without decoding.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++units;
+      ++pos;
+      continue;
+    }
     units += nextCodePoint(text, pos) >= 0x10000 ? 2 : 1;
+  }
   return units > INT32_MAX ? INT32_MAX : static_cast<int32_t>(units);
 }
 

@@ -1,5 +1,7 @@
 #include "iso/block_reader.hpp"
 
+#include <cstring>
+
 #include "base/text.hpp"
 
 namespace tarvelo {
@@ -39,23 +41,38 @@ std::string Nettoyer_Ligne(std::string_view text) {
 }
 
 std::string Normaliser_Bloc(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 4 + 2);
-  for (size_t i = 0; i < text.size(); ++i) {
+  // Room for the worst case (a blank after every character, one '0' inserted), written through
+  // a pointer: this runs once per line of every program.
+  std::string out(2 * text.size() + 1, '\0');
+  char* o = out.data();
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
     const char c = text[i] == '\t' ? ' ' : text[i];
-    out.push_back(c);
+    *o++ = c;
     if (isDigit(c) || c == '.') {
-      const char next = i + 1 < text.size() ? (text[i + 1] == '\t' ? ' ' : text[i + 1]) : '\0';
-      if (next == '\0' || !continuesWord(next)) out.push_back(' ');
+      const char next = i + 1 < n ? (text[i + 1] == '\t' ? ' ' : text[i + 1]) : '\0';
+      if (next == '\0' || !continuesWord(next)) *o++ = ' ';
     }
   }
-  const auto g0 = out.find("G0");
-  if (g0 != std::string::npos && (g0 + 2 >= out.size() || !isDigit(out[g0 + 2]))) {
-    out.insert(g0 + 2, 1, '0');
+  size_t size = static_cast<size_t>(o - out.data());
+  const std::string_view written(out.data(), size);
+  const auto g0 = written.find("G0");
+  if (g0 != std::string_view::npos && (g0 + 2 >= size || !isDigit(written[g0 + 2]))) {
+    char* at = out.data() + g0 + 2;
+    std::memmove(at + 1, at, size - (g0 + 2));
+    *at = '0';
+    ++size;
   }
-  const size_t lead = out.find_first_not_of(' ');
-  out.erase(0, lead == std::string::npos ? out.size() : lead);
-  std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
+  // Leading blanks go first, then the line breaks wherever they are.
+  size_t from = 0;
+  while (from < size && out[from] == ' ')
+    ++from;
+  size_t kept = 0;
+  for (size_t i = from; i < size; ++i) {
+    const char c = out[i];
+    if (c != '\r' && c != '\n') out[kept++] = c;
+  }
+  out.resize(kept);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "iso/simple_interpreter.hpp"
 
+#include <array>
 #include <vector>
 
 #include "app/session.hpp"
@@ -20,9 +21,16 @@ bool has(std::string_view block, std::string_view text) {
   return block.find(text) != std::string_view::npos;
 }
 
+// The number of the word whose letter stands at position at: up to the next blank.
+double wordAt(std::string_view block, size_t at) {
+  const std::string_view rest = block.substr(at + 1);
+  return readNumber(rest.substr(0, rest.find(' ')));
+}
+
 // A letter that occurs several times counts by its last occurrence.
 double wordValue(std::string_view block, char letter) {
-  return readNumber(Avant_Premier(Apres_Dernier(block, std::string_view(&letter, 1)), " "));
+  const size_t at = block.rfind(letter);
+  return at == std::string_view::npos ? 0 : wordAt(block, at);
 }
 
 // "(INCREMENT 0.5)", "(TOOL_LIB NAME 12)": the number that closes the directive.
@@ -151,24 +159,36 @@ uint32_t commentLine(Session& session, std::string_view block) {
 uint32_t Bloc_Simple(Session& session, std::string_view block) {
   if (has(block, '(') || has(block, ')')) return commentLine(session, block);
 
+  // Where each capital letter last occurs, found in one pass: a line asks for a dozen.
+  constexpr size_t kNone = std::string_view::npos;
+  std::array<size_t, 26> last;
+  last.fill(kNone);
+  for (size_t i = 0; i < block.size(); ++i) {
+    const unsigned letter = static_cast<unsigned char>(block[i]) - 'A';
+    if (letter < 26) last[letter] = i;
+  }
+  const auto word = [&](char letter, auto&& use) {
+    const size_t at = last[static_cast<size_t>(letter - 'A')];
+    if (at != kNone) use(wordAt(block, at));
+  };
+
   EtatSimple& st = session.etatSimple;
-  if (has(block, 'G')) st.motionCode = roundToInt16(wordValue(block, 'G'));
+  word('G', [&](double v) { st.motionCode = roundToInt16(v); });
   uint32_t colour = line_colour::kOther;
-  if (has(block, 'M')) {
-    st.mCode = roundToInt16(wordValue(block, 'M'));
+  word('M', [&](double v) {
+    st.mCode = roundToInt16(v);
     st.motionCode = kAfterMWord;
     colour = st.mCode == 6    ? line_colour::kToolChange
              : st.mCode == 2  ? line_colour::kSpecial
              : st.mCode == 30 ? line_colour::kProgramEnd
                               : line_colour::kOther;
-  }
-  if (has(block, 'T')) st.T = roundToInt16(wordValue(block, 'T'));
-  if (has(block, 'F')) st.fText = numberText(wordValue(block, 'F'));
+  });
+  word('T', [&](double v) { st.T = roundToInt16(v); });
+  word('F', [&](double v) { st.fText = numberText(v); });
   const std::pair<char, double*> axes[] = {{'X', &st.X}, {'Y', &st.Y}, {'Z', &st.Z},
                                            {'C', &st.C}, {'B', &st.B}, {'A', &st.A}};
-  for (const auto& [letter, value] : axes) {
-    if (has(block, letter)) *value = wordValue(block, letter);
-  }
+  for (const auto& [letter, value] : axes)
+    word(letter, [&](double v) { *value = v; });
   switch (st.motionCode) {
     case 1:
       return line_colour::kLinear;
