@@ -187,8 +187,8 @@ uint32_t Bloc_Simple(Session& session, std::string_view block) {
   word('F', [&](double v) { st.fText = numberText(v); });
   const std::pair<char, double*> axes[] = {{'X', &st.X}, {'Y', &st.Y}, {'Z', &st.Z},
                                            {'C', &st.C}, {'B', &st.B}, {'A', &st.A}};
-  for (const auto& [letter, value] : axes)
-    word(letter, [&](double v) { *value = v; });
+  for (const auto& axis : axes)
+    word(axis.first, [&](double v) { *axis.second = v; });
   switch (st.motionCode) {
     case 1:
       return line_colour::kLinear;
