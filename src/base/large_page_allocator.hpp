@@ -6,13 +6,14 @@
 
 namespace tarvelo {
 
-// Places arrays of several megabytes on the system's large pages where it offers them, so a
-// stock of millions of nodes is mapped with a few hundred page faults instead of tens of
-// thousands, and its rows stay within reach of the translation cache. Smaller arrays, and
-// systems without large pages, get ordinary memory.
+// Places arrays of a large page (2 MB) or more on the system's large pages where it offers
+// them, so a stock of millions of nodes is mapped with a few hundred page faults instead of
+// tens of thousands (each costs microseconds under a hypervisor), and its rows stay within
+// reach of the translation cache. Smaller arrays, and systems without large pages, get
+// ordinary memory.
 void* allocateLargePages(std::size_t bytes);
 void freeLargePages(void* p, std::size_t bytes);
-inline constexpr std::size_t kLargePageThreshold = std::size_t{4} << 20;
+inline constexpr std::size_t kLargePageThreshold = std::size_t{2} << 20;
 
 template <class T>
 struct LargePageAllocator {
