@@ -349,20 +349,13 @@ int32_t ceilIndex(double v) {
 }
 
 // One triangle of the envelope as the stock update sees it. Whether it covers a node and its
-// height there are computed as TriangleCoverage computes them, to the last bit; where to look
+// height there are TriangleCoverage's; where to look
 // for those nodes is its own: the nodes of its bounding box when that is small, else its
 // columns and, in each, the rows between its edges, both widened by far more than rounding
 // can move a node across an edge and far less than a node.
 class EnvelopeFacet {
  public:
-  explicit EnvelopeFacet(const EnvelopeTriangle& t) : x1_(t.a.x), y1_(t.a.y), z1_(t.a.z) {
-    dx2_ = t.b.x - t.a.x;
-    dy2_ = t.b.y - t.a.y;
-    dz2_ = t.b.z - t.a.z;
-    dx3_ = t.c.x - t.a.x;
-    dy3_ = t.c.y - t.a.y;
-    dz3_ = t.c.z - t.a.z;
-    d_ = dy2_ * dx3_ - dx2_ * dy3_;
+  explicit EnvelopeFacet(const EnvelopeTriangle& t) : cover_(t.a, t.b, t.c) {
     // The vertices in order of x, for the column spans.
     const Point3* v0 = &t.a;
     const Point3* v1 = &t.b;
@@ -375,25 +368,12 @@ class EnvelopeFacet {
     xe_ = v2->x, ye_ = v2->y;
     yMin_ = std::min({y0_, ym_, ye_});
     yMax_ = std::max({y0_, ym_, ye_});
-    zMin_ = std::min({t.a.z, t.b.z, t.c.z});
-    const double zMax = std::max({t.a.z, t.b.z, t.c.z});
-    const bool finite = std::isfinite(x0_) && std::isfinite(xe_) && std::isfinite(yMin_) &&
-                        std::isfinite(yMax_) && std::isfinite(zMin_) && std::isfinite(zMax);
-    covers_ = finite && std::isfinite(d_) &&
-              !(d_ > -TriangleCoverage::kMinDoubleArea && d_ < TriangleCoverage::kMinDoubleArea);
     margin_ = 1e-7 + 1e-9 * (std::fabs(x0_) + std::fabs(xe_) + std::fabs(yMin_) + std::fabs(yMax_));
   }
 
-  bool coversAnything() const { return covers_; }
-  double lowestZ() const { return zMin_; }
-
-  bool heightAt(double x, double y, double& z) const {
-    const double a = ((y - y1_) * dx3_ - (x - x1_) * dy3_) / d_;
-    const double b = ((x - x1_) * dy2_ - (y - y1_) * dx2_) / d_;
-    if (!(a >= 0 && a <= 1 && b >= 0 && a + b <= 1)) return false;
-    z = z1_ + a * dz2_ + b * dz3_;
-    return true;
-  }
+  bool coversAnything() const { return cover_.coversAnything(); }
+  double lowestZ() const { return cover_.lowestZ(); }
+  bool heightAt(double x, double y, double& z) const { return cover_.heightAt(x, y, z); }
 
   // Node indices first..end (within 0..last) from lo to hi, widened by the margin.
   bool range(double lo, double hi, double invInc, int32_t last, int32_t& first,
@@ -428,14 +408,10 @@ class EnvelopeFacet {
   }
 
  private:
-  double x1_, y1_, z1_;
-  double dx2_ = 0, dy2_ = 0, dz2_ = 0;
-  double dx3_ = 0, dy3_ = 0, dz3_ = 0;
-  double d_ = 0;
+  TriangleCoverage cover_;
   double x0_ = 0, y0_ = 0, xm_ = 0, ym_ = 0, xe_ = 0, ye_ = 0;
-  double yMin_ = 0, yMax_ = 0, zMin_ = 0;
+  double yMin_ = 0, yMax_ = 0;
   double margin_ = 0;
-  bool covers_ = false;
 };
 
 // Up to this many nodes in its widened bounding box, a triangle tests them all.
