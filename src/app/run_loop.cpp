@@ -63,10 +63,7 @@ bool executeSimpleLine(Session& session, RunState& run, std::string_view block,
     }
     ++session.counters.toolChanges;
     const ToolRecord& tool = session.tools[session.currentTool];
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "T" + std::to_string().
-    std::string text = "T";
-    text += std::to_string(st.T);
-    text += " - (" + tool.Nom + ")";
+    const std::string text = "T" + std::to_string(st.T) + " - (" + tool.Nom + ")";
     session.runToolChanges.push_back({text, st.T, std::string(block), lineNumber});
     if (run.fromFile) {
       ++run.toolChanges;
