@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/memory_ports.hpp"
 #include "app/run_loop.hpp"
 #include "fuzz_support.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/simple_interpreter.hpp"
+#include "ports/memory_ports.hpp"
 
 using namespace tarvelo;
 
@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = fuzz::asText(data, size);
   fuzz::FuzzSession fs;
   Session& session = fs.session;
-  for (size_t i = 0; i < session.variables.l.size(); i += 7)
-    session.variables.l[i] = static_cast<double>(i) / 2;
-  session.variables.diese[3] = -1e300;
+  for (size_t i = 0; i < session.interp.variables.l.size(); i += 7)
+    session.interp.variables.l[i] = static_cast<double>(i) / 2;
+  session.interp.variables.diese[3] = -1e300;
 
   const std::string cleaned = Nettoyer_Ligne(text);
   const std::string block = Normaliser_Bloc(text);
@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                     "K", "R", "F", "S",   "T",     "H", "N", "G",
                                                     "M", "L", "#", "I1=", "X=AC(", ""};
   for (std::string_view address : kAddresses)
-    Valeur_Mot(block, address, session.variables);
+    Valeur_Mot(block, address, session.interp.variables);
   const BlockLine line = classifyLine(block);
   if (!line.comment && line.body.size() > block.size()) __builtin_trap();
 
-  session.etatSimple.mCode = kNoMCode;
+  session.interp.etatSimple.mCode = kNoMCode;
   Bloc_Simple(session, block);
 
   MemoryEditor editor(text);

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/memory_ports.hpp"
 #include "fuzz_support.hpp"
 #include "iso/evaluator.hpp"
 #include "iso/sub_programs.hpp"
+#include "ports/memory_ports.hpp"
 
 using namespace tarvelo;
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/full_run.hpp"
-#include "app/memory_ports.hpp"
 #include "app/run_loop.hpp"
+#include "app/stock_commands.hpp"
 #include "base/encoding.hpp"
 #include "fuzz_support.hpp"
-#include "stock/stock_commands.hpp"
+#include "ports/memory_ports.hpp"
 
 using namespace tarvelo;
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryEditor editor(decodeFileText(bytes).utf8);
   runFullProgram(session, editor);
 
-  session.StopDemande = false;
+  session.run.StopDemande = false;
   fs.ui.yields = 0;
   Simuler_Fichier(session, program);
   return 0;

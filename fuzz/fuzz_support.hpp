@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo::fuzz {
 
@@ -67,18 +68,18 @@ struct FuzzSession {
   FuzzSession() {
     ui.session = &session;
     const auto nowhere = scratchFolder() / "absent";
-    session.applicationFolder = nowhere;
-    session.CheminSituation = nowhere / "Base.dat";
-    session.SituationChargee = true;
-    session.VoirParcours = true;
-    session.stock = {{0, 0, 0}, 20, 20, 10, 1};
-    session.IncrementCourant = 1;
-    session.tools.assign(3, ToolRecord{});
-    session.holders.assign(3, HolderRecord{});
+    session.setup.applicationFolder = nowhere;
+    session.setup.CheminSituation = nowhere / "Base.dat";
+    session.run.SituationChargee = true;
+    session.display.VoirParcours = true;
+    session.stock.setup = {{0, 0, 0}, 20, 20, 10, 1};
+    session.stock.IncrementCourant = 1;
+    session.magazine.tools.assign(3, ToolRecord{});
+    session.magazine.holders.assign(3, HolderRecord{});
     for (int t = 1; t <= 2; ++t) {
-      session.tools[t].Type = static_cast<int16_t>(t);
-      session.tools[t].Diametre = 4.0 * t;
-      session.tools[t].Nom = "T" + std::to_string(t);
+      session.magazine.tools[t].Type = static_cast<int16_t>(t);
+      session.magazine.tools[t].Diametre = 4.0 * t;
+      session.magazine.tools[t].Nom = "T" + std::to_string(t);
     }
   }
 };

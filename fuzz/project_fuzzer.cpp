@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/memory_ports.hpp"
+#include "app/project_file.hpp"
 #include "config/ini_file.hpp"
-#include "config/project_file.hpp"
 #include "fuzz_support.hpp"
+#include "ports/memory_ports.hpp"
 
 using namespace tarvelo;
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::FuzzSession fs;
   Session& session = fs.session;
-  session.SituationChargee = false;
+  session.run.SituationChargee = false;
   MemoryEditor editor;
   OpenProject(session, path, &editor);
   return 0;

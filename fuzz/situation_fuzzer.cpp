@@ -17,16 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto path = fuzz::writeScratch("Base.dat", fuzz::asText(data, size));
   fuzz::FuzzSession fs;
   Session& session = fs.session;
-  session.SituationChargee = false;
-  session.CheminSituation = path;
+  session.run.SituationChargee = false;
+  session.setup.CheminSituation = path;
   Charger_Situation(session, path);
-  if (!session.SituationChargee) return 0;
-  if (session.tools.size() != session.holders.size()) __builtin_trap();
-  const size_t slots = session.tools.size();
+  if (!session.run.SituationChargee) return 0;
+  if (session.magazine.tools.size() != session.magazine.holders.size()) __builtin_trap();
+  const size_t slots = session.magazine.tools.size();
   if (SaveConfiguration(session)) {
     Charger_Situation(session, path);
     // The rewrite keeps the magazine's size.
-    if (session.tools.size() != slots) __builtin_trap();
+    if (session.magazine.tools.size() != slots) __builtin_trap();
   }
   return 0;
 }

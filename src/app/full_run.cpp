@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "app/program_editor.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
+#include "app/simulation_tree.hpp"
 #include "iso/full_interpreter.hpp"
 #include "iso/interpreter_messages.hpp"
 #include "iso/simple_interpreter.hpp"
-#include "iso/simulation_tree.hpp"
 #include "iso/sub_programs.hpp"
-#include "motion/geometry.hpp"
+#include "ports/program_editor.hpp"
 
 namespace tarvelo {
 
@@ -20,7 +20,7 @@ constexpr const char* kNoProgram = "Vous devez ouvrir un fichier Iso pour le sim
 
 // The text shown when a run stops on a request: the depth guard of G77 names itself.
 std::string stopText(const Session& session) {
-  const SubProgramState& sp = session.subPrograms;
+  const SubProgramState& sp = session.interp.subPrograms;
   if (sp.depthExceeded) return subProgramDepthText();
   if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget);
   return interpreterMessage(1641);
@@ -29,33 +29,33 @@ std::string stopText(const Session& session) {
 }  // namespace
 
 bool Simuler_Ligne_Suivante(Session& session, ProgramEditor& editor) {
-  if (!session.SituationChargee) {
+  if (!session.run.SituationChargee) {
     session.Afficher_Statut(interpreterMessage(2012), 0);
     return true;
   }
-  session.StopDemande = false;
-  session.subPrograms.depthExceeded = false;
-  session.subPrograms.blocksExceeded = false;
+  session.run.StopDemande = false;
+  session.interp.subPrograms.depthExceeded = false;
+  session.interp.subPrograms.blocksExceeded = false;
   Selectionner_Ligne(editor);
   BlockRun run;
   run.editor = &editor;
   run.position = editor.selectionStart();
   run.lineNumber = 1;
   std::string line = editor.selectedText();
-  session.currentBlock = line;
+  session.run.currentBlock = line;
   editor.setSelectionColor(Executer_Bloc(session, line, run));
-  if (run.eventKind != event_kind::kNone) AddLatestEvent(session, run.eventKind);
+  if (run.eventKind != EventKind::None) AddLatestEvent(session, run.eventKind);
   editor.setSelection(editor.selectionStart() + (run.jumped ? 0 : editor.selectionLength()), 0);
   return true;
 }
 
 bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpointsArmed,
                          int32_t& position) {
-  session.StopDemande = false;
-  session.subPrograms.depthExceeded = false;
-  session.subPrograms.blocksExceeded = false;
+  session.run.StopDemande = false;
+  session.interp.subPrograms.depthExceeded = false;
+  session.interp.subPrograms.blocksExceeded = false;
   editor.setSelection(editor.selectionStart(), 0);
-  const int64_t fileSize = Taille_Fichier(session.FichierIso);
+  const int64_t fileSize = Taille_Fichier(session.run.FichierIso);
   if (editor.selectionStart() == fileSize) {
     editor.setSelection(0, static_cast<int32_t>(fileSize));
     editor.setSelectionColor(0);
@@ -78,26 +78,28 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     run.editor = &editor;
     run.position = position;
     run.lineNumber = ++lineNumber;
-    ++session.counters.lines;
+    ++session.run.counters.lines;
     std::string line = editor.selectedText();
-    session.currentBlock = line;
+    session.run.currentBlock = line;
     editor.setSelectionColor(Executer_Bloc(session, line, run));
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
 
     switch (run.eventKind) {
-      case event_kind::kNone:
-      case event_kind::kToolChange:
+      case EventKind::None:
+      case EventKind::ToolChange:
         break;
-      case event_kind::kAssignment:
-      case event_kind::kProgramStop:
-        if (!session.EventList.empty()) session.EventList.back().programPosition = position;
+      case EventKind::Assignment:
+      case EventKind::ProgramStop:
+        if (!session.interp.EventList.empty())
+          session.interp.EventList.back().programPosition = position;
         break;
       default:
-        if (!session.EventList.empty()) session.EventList.back().programPosition = position;
-        if (session.ArretSurErreur) return false;
+        if (!session.interp.EventList.empty())
+          session.interp.EventList.back().programPosition = position;
+        if (session.display.ArretSurErreur) return false;
         break;
     }
-    if (session.StopDemande) {
+    if (session.run.StopDemande) {
       session.Afficher_Statut(stopText(session), 2);
       return false;
     }
@@ -115,11 +117,11 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
 }
 
 bool continueCommand(Session& session, ProgramEditor& editor) {
-  if (!session.SituationChargee) {
+  if (!session.run.SituationChargee) {
     session.Afficher_Statut(kNoSituation, 2);
     return false;
   }
-  if (session.FichierIso.empty()) {
+  if (session.run.FichierIso.empty()) {
     session.Afficher_Statut(kNoProgram, 2);
     return false;
   }
@@ -132,8 +134,9 @@ bool continueCommand(Session& session, ProgramEditor& editor) {
 }
 
 bool runFullProgram(Session& session, ProgramEditor& editor) {
-  if (!Analyser_Fichier(session, session.FichierIso, true)) return false;
+  if (!Analyser_Fichier(session, session.run.FichierIso, true)) return false;
   session.startRunRecords();
+  session.interp.machine.positionKnown = false;
   editor.setSelection(0, 0);
   int32_t position = 0;
   const bool completed = Continuer_Programme(session, editor, false, position);

@@ -5,16 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "app/program_editor.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "base/line_reader.hpp"
 #include "base/utf16.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/simple_interpreter.hpp"
-#include "motion/linear_move.hpp"
-#include "motion/tool_change.hpp"
-#include "stock/stock_commands.hpp"
-#include "tools/holder_sections.hpp"
+#include "iso/sub_programs.hpp"
+#include "ports/program_editor.hpp"
 
 namespace tarvelo {
 
@@ -44,7 +42,7 @@ std::string elapsedText(Clock::time_point from, Clock::time_point to) {
 }
 
 // What one run carries from line to line.
-struct RunState {
+struct SimpleRun {
   bool firstMove = true;
   int32_t toolChanges = 0;
   bool fromFile = false;
@@ -52,24 +50,25 @@ struct RunState {
 
 // Executes what the simple interpreter asked for on one line: the tool change, then the
 // move. False when a tool change was refused.
-bool executeSimpleLine(Session& session, RunState& run, std::string_view block,
+bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
                        int32_t linePosition, int32_t lineNumber) {
-  EtatSimple& st = session.etatSimple;
-  ++session.counters.lines;
+  EtatSimple& st = session.interp.etatSimple;
+  ++session.run.counters.lines;
   if (st.mCode == 6) {
     if (!Changer_Outil(session, st.T)) {
       session.Afficher_Statut(kToolRefused, 0);
       return false;
     }
-    ++session.counters.toolChanges;
-    const ToolRecord& tool = session.tools[session.currentTool];
+    ++session.run.counters.toolChanges;
+    const ToolRecord& tool = session.magazine.tools[session.magazine.currentTool];
     const std::string text = "T" + std::to_string(st.T) + " - (" + tool.Nom + ")";
-    session.runToolChanges.push_back({text, st.T, std::string(block), lineNumber});
+    session.run.runToolChanges.push_back({text, st.T, std::string(block), lineNumber});
     if (run.fromFile) {
       ++run.toolChanges;
-      session.tree.add("Outil_" + session.CleFichier,
-                       "Outil_" + session.CleFichier + std::to_string(run.toolChanges), text, 3);
-      if (session.TestCollAvecHolder) buildHolderSections(session);
+      session.tree.add("Outil_" + session.run.CleFichier,
+                       "Outil_" + session.run.CleFichier + std::to_string(run.toolChanges), text,
+                       3);
+      if (session.display.TestCollAvecHolder) session.magazine.buildHolderSections();
     }
     run.firstMove = true;
   } else if (st.mCode == 30) {
@@ -88,7 +87,7 @@ bool executeSimpleLine(Session& session, RunState& run, std::string_view block,
       if (run.firstMove) {
         run.firstMove = false;
       } else {
-        Execute_Deplacement_Lineaire(session, session.PointPrecedent, session.PointCourant,
+        Execute_Deplacement_Lineaire(session, session.run.PointPrecedent, session.run.PointCourant,
                                      linePosition, lineNumber, st.motionCode == 0);
         moved = true;
       }
@@ -114,58 +113,52 @@ bool endsWithLineBreak(const ProgramEditor& editor) {
 // The two refusals of the run commands (the run from the caret needs no program file), then
 // the start time in the status panel; nothing when refused.
 std::optional<Clock::time_point> startCommand(Session& session, bool needProgram) {
-  if (!session.SituationChargee) {
+  if (!session.run.SituationChargee) {
     session.Afficher_Statut(kNoSituation);
     return std::nullopt;
   }
-  if (needProgram && session.FichierIso.empty()) {
+  if (needProgram && session.run.FichierIso.empty()) {
     session.Afficher_Statut(kNoProgram);
     return std::nullopt;
   }
   session.Effacer_Statut();
-  const auto start = session.now();
+  const auto start = session.run.now();
   session.Afficher_Statut("temps departs " + clockText(start));
   return start;
 }
 
 void showEndTimes(Session& session, Clock::time_point start) {
-  const auto end = session.now();
+  const auto end = session.run.now();
   session.Afficher_Statut("temps fin " + clockText(end));
   session.Afficher_Statut("temps diff " + elapsedText(start, end));
 }
 
 }  // namespace
 
-void Noter_Point(Session& session, double x, double y, double z) {
-  session.PointPrecedent = session.PointCourant;
-  if (session.VoirParcours) session.PathPoints.push_back({x, y, z, 0, 0, 0});
-  session.PointCourant = {x, y, z};
-}
-
 bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& position,
                        bool oneLineOnly) {
-  session.PathPoints.assign(1, PathPoint{});
-  session.StopDemande = false;
-  session.etatSimple.motionCode = kNoMotion;
+  session.display.PathPoints.assign(1, PathPoint{});
+  session.run.StopDemande = false;
+  session.interp.etatSimple.motionCode = kNoMotion;
   session.startRunRecords();
   editor.setSelection(editor.selectionStart(), 0);
   int32_t lineNumber = 0;
-  RunState run;
+  SimpleRun run;
   for (;;) {
     position = editor.selectionStart();
     ++lineNumber;
     Selectionner_Ligne(editor);
     const std::string text = editor.selectedText();
     const std::string block = Normaliser_Bloc(text);
-    session.currentBlock = text;
-    session.etatSimple.mCode = kNoMCode;
+    session.run.currentBlock = text;
+    session.interp.etatSimple.mCode = kNoMCode;
     editor.setSelectionColor(Bloc_Simple(session, block));
     // Directives may have replaced the session's tables; the selection is still ours.
     if (!executeSimpleLine(session, run, block, editor.selectionStart(), lineNumber)) {
       return false;
     }
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
-    if (session.StopDemande) return false;
+    if (session.run.StopDemande) return false;
     const int32_t before = editor.selectionStart();
     const int32_t next = before + editor.selectionLength();
     editor.setSelection(next, 0);
@@ -178,18 +171,22 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
 }
 
 bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
-  session.PathPoints.assign(1, PathPoint{});
-  session.StopDemande = false;
-  session.ui.setBusy(true);
-  session.etatSimple.motionCode = kNoMotion;
+  session.display.PathPoints.assign(1, PathPoint{});
+  session.run.StopDemande = false;
   session.startRunRecords();
+  return runProgramFileLines(session, path);
+}
+
+bool runProgramFileLines(Session& session, const std::filesystem::path& path) {
+  session.ui.setBusy(true);
+  session.interp.etatSimple.motionCode = kNoMotion;
   LineReader reader(path);
   if (path.empty() || !reader.isOpen()) {
     session.ui.setBusy(false);
     return false;
   }
   const int64_t total = reader.size();
-  RunState run;
+  SimpleRun run;
   run.fromFile = true;
   int32_t linePosition = 0;
   int32_t lineNumber = 0;
@@ -197,28 +194,23 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
   while (reader.next(line)) {
     ++lineNumber;
     const std::string block = Normaliser_Bloc(line);
-    session.currentBlock = line;
-    session.etatSimple.mCode = kNoMCode;
+    session.run.currentBlock = line;
+    session.interp.etatSimple.mCode = kNoMCode;
     Bloc_Simple(session, block);
     if (!executeSimpleLine(session, run, block, linePosition, lineNumber)) {
       session.ui.setBusy(false);
       return false;
     }
     session.ui.progress(reader.bytesRead(), total);
-    if (session.StopDemande) break;
+    if (session.run.StopDemande) break;
     const int64_t next = static_cast<int64_t>(linePosition) + textLength(line);
     linePosition = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
   }
-  if (!session.StopDemande && reader.bytesRead() < total) {
+  if (!session.run.StopDemande && reader.bytesRead() < total) {
     session.Afficher_Statut(fileChangedText(path, lineNumber), 0);
   }
   session.ui.setBusy(false);
   return true;
-}
-
-std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber) {
-  return "Lecture interrompue après la ligne " + std::to_string(lineNumber) +
-         " : fichier modifié ou illisible " + path.string();
 }
 
 bool runEditorCommand(Session& session, ProgramEditor& editor) {
@@ -226,10 +218,11 @@ bool runEditorCommand(Session& session, ProgramEditor& editor) {
   if (!start) return false;
   editor.setSelection(0, 0);
   session.ui.rebuildStockDisplay(true);
-  session.SimulationEnCours = true;
+  session.run.SimulationEnCours = true;
   int32_t position = 0;
-  const bool completed = Simuler_Programme(session, editor, position, false) || session.StopDemande;
-  session.SimulationEnCours = false;
+  const bool completed =
+      Simuler_Programme(session, editor, position, false) || session.run.StopDemande;
+  session.run.SimulationEnCours = false;
   session.ui.rebuildStockDisplay(true);
   showEndTimes(session, *start);
   session.ui.processEvents();
@@ -242,7 +235,8 @@ bool runFromCaretCommand(Session& session, ProgramEditor& editor) {
   const auto start = startCommand(session, false);
   if (!start) return false;
   int32_t position = editor.selectionStart();
-  const bool completed = Simuler_Programme(session, editor, position, false) || session.StopDemande;
+  const bool completed =
+      Simuler_Programme(session, editor, position, false) || session.run.StopDemande;
   showEndTimes(session, *start);
   return completed;
 }
@@ -255,29 +249,29 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
   editor.setText("");
 
   Tree& tree = session.tree;
-  const std::string& key = session.CleFichier;
+  const std::string& key = session.run.CleFichier;
   tree.remove(key);
   // Without the set-up tree (a headless run) the file node stands at the top.
-  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.FichierIso, 2);
+  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
   tree.add(key, "Outil_" + key, "Outil(s)", 3);
   tree.add(key, "Event_" + key, "Evénement(s)", 7);
 
-  session.SimulationEnCours = true;
-  const bool completed = Simuler_Fichier(session, session.FichierIso);
-  session.SimulationEnCours = false;
+  session.run.SimulationEnCours = true;
+  const bool completed = Simuler_Fichier(session, session.run.FichierIso);
+  session.run.SimulationEnCours = false;
 
-  const auto t2 = session.now();
+  const auto t2 = session.run.now();
   session.Afficher_Statut("Temps Fin Calcul " + clockText(t2));
   session.Afficher_Statut("Durée Calcul " + elapsedText(*start, t2));
   session.ui.processEvents();
   session.ui.rebuildStockDisplay(true);
-  const auto t3 = session.now();
+  const auto t3 = session.run.now();
   session.Afficher_Statut("Temps Fin Affichage RESULTAT_USINAGE " + clockText(t3));
   session.Afficher_Statut("Durée affichage RESULTAT_USINAGE " + elapsedText(t2, t3));
   session.ui.processEvents();
   session.ui.rebuildStockDisplay(false);
   session.ui.repaint();
-  const auto t4 = session.now();
+  const auto t4 = session.run.now();
   session.Afficher_Statut("Temps Fin Affichage RESULTAT_USINAGE Détail " + clockText(t4));
   session.Afficher_Statut("Durée affichage RESULTAT_USINAGE Détail " + elapsedText(t3, t4));
   session.ui.processEvents();
@@ -285,8 +279,8 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
 }
 
 void noteOpenedProgram(Session& session, const std::filesystem::path& path) {
-  session.FichierIso = path.string();
-  session.CleFichier = "Fichier_" + std::to_string(session.tree.size());
+  session.run.FichierIso = path.string();
+  session.run.CleFichier = "Fichier_" + std::to_string(session.tree.size());
 }
 
 }  // namespace tarvelo

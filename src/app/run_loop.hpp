@@ -19,12 +19,10 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
 // be read, or a tool change is refused; true otherwise (also when stopped).
 bool Simuler_Fichier(Session& session, const std::filesystem::path& path);
 
-// The status text of a program file that shrank, vanished or failed while a run or the
-// analysis read it: the reading ended after `lineNumber` lines.
-std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber);
-
-// PointPrecedent := PointCourant; the point joins the drawn path; PointCourant := point.
-void Noter_Point(Session& session, double x, double y, double z);
+// The lines of a program file run with the simple interpreter inside the current run (a
+// G77 H sub-program): what they cut, count and record adds to the run's. False when the file
+// cannot be read or a tool change is refused.
+bool runProgramFileLines(Session& session, const std::filesystem::path& path);
 
 // The menu and toolbar commands around the runs: refusals, status texts, the file node of
 // the tree, the stock display work at the end. False when the command refused to start or

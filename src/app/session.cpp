@@ -1,34 +1,18 @@
 #include "app/session.hpp"
 
 #include "app/situation.hpp"
-#include "stock/stock_commands.hpp"
+#include "app/stock_commands.hpp"
 
 namespace tarvelo {
 
 Session::Session(UiPort& port) : ui(port) {
-  Init_Codes_ISO();
-  SetDefaultLights(config);
-}
-
-void Session::useThreads(int threads) {
-  stockGrid.workers = nullptr;
-  workers.reset();
-  if (threads > 1) workers = std::make_unique<WorkerPool>(threads);
-  stockGrid.workers = workers.get();
-}
-
-void Session::Init_Codes_ISO() {
-  Delimiteurs = {"%", "(", ")"};
-  CodesISO.arcClockwise = 2;
-  CodesISO.arcCounterClockwise = 3;
-  CodesISO.circleThroughPoint = 23;
-  CodesISO.subProgramCall = 77;
+  SetDefaultLights(setup.config);
 }
 
 void Session::startRunRecords() {
-  counters = {};
-  runToolChanges.clear();
-  runEvents.clear();
+  run.counters = {};
+  run.runToolChanges.clear();
+  run.collisions.events.clear();
 }
 
 void Session::Afficher_Statut(std::string_view text, int level) {
@@ -45,11 +29,11 @@ bool Session::Execute_mouvement() {
 }
 
 void loadSituationAtStartUp(Session& session, const std::filesystem::path& path) {
-  session.CheminSituation = path;
+  session.setup.CheminSituation = path;
   Charger_Situation(session, path);
   // The first drawing of the view builds the default stock when no situation gave one.
-  if (session.stockGrid.countX() == 0) ReinitStock(session);
-  session.IncrementCourant = session.stock.increment;
+  if (session.stock.grid.countX() == 0) ReinitStock(session);
+  session.stock.IncrementCourant = session.stock.setup.increment;
 }
 
 }  // namespace tarvelo

@@ -3,12 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "app/configuration_file.hpp"
 #include "app/session.hpp"
+#include "app/stock_commands.hpp"
+#include "app/tool_library.hpp"
 #include "base/atomic_file.hpp"
 #include "config/configuration.hpp"
 #include "config/ini_file.hpp"
-#include "stock/stock_commands.hpp"
-#include "tools/tool_library.hpp"
 
 namespace tarvelo {
 
@@ -29,36 +30,54 @@ void showUnreadable(Session& session, const std::filesystem::path& path) {
 
 }  // namespace
 
-void Charger_Situation(Session& session, const std::filesystem::path& path) {
+namespace {
+
+void loadSituation(Session& session, const std::filesystem::path& path, bool keepStock) {
   if (!FileExists(path)) {
     session.Afficher_Statut("ATTENTION FICHIER INEXISTANT !!!", 0);
     session.Afficher_Statut(path.string(), 0);
     return;
   }
   session.Effacer_Statut();
-  if (!Init_Situation(session, path)) return;
+  if (!Init_Situation(session, path, keepStock)) return;
   session.ui.repaint();
-  session.mesh.scale = 1;
-  session.PathPoints.assign(1, PathPoint{});
+  session.part.mesh.scale = 1;
+  session.display.PathPoints.assign(1, PathPoint{});
 }
 
-bool Init_Situation(Session& session, const std::filesystem::path& path) {
+}  // namespace
+
+void Charger_Situation(Session& session, const std::filesystem::path& path) {
+  loadSituation(session, path, false);
+}
+
+void loadToolLibrary(Session& session, const std::filesystem::path& path) {
+  loadSituation(session, path, true);
+}
+
+bool Init_Situation(Session& session, const std::filesystem::path& path, bool keepStock) {
   std::optional<IniFile> file = readSituationFile(path);
   if (!file) {
     showUnreadable(session, path);
     return false;
   }
-  session.currentTool = 0;
+  session.magazine.currentTool = 0;
+  const StockSetup stock = session.stock.setup;
   ReadConfiguration(session, *file, path);
-  // The grid follows the stock the file describes, before the tree shows its values.
-  followSituationStock(session);
-  const size_t slots = static_cast<size_t>(session.config.library.Nb_Outil) + 1;
-  session.tools.assign(slots, ToolRecord{});
-  session.holders.assign(slots, HolderRecord{});
+  if (keepStock) {
+    // The machined stock and the set-up it was cut from stay as they are.
+    session.stock.setup = stock;
+  } else {
+    // The grid follows the stock the file describes, before the tree shows its values.
+    followSituationStock(session);
+  }
+  const size_t slots = static_cast<size_t>(session.setup.config.library.Nb_Outil) + 1;
+  session.magazine.tools.assign(slots, ToolRecord{});
+  session.magazine.holders.assign(slots, HolderRecord{});
   session.Effacer_Statut();
-  Charger_Porte_Outils(*file, session.holders);
+  Charger_Porte_Outils(*file, session.magazine.holders);
   Charger_Liste_Outils(session, *file);
-  session.SituationChargee = true;
+  session.run.SituationChargee = true;
   return true;
 }
 

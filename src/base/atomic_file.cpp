@@ -14,23 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool fail(std::string* error, const fs::path& path, const char* what, int err) {
-  if (error) *error = path.string() + ": " + what + ": " + std::strerror(err);
-  return false;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // Opens a new temporary file beside `target`, named after it so that a leftover is easy to
 // recognise; the name is cut so that it stays a legal file name even for long targets.
 int createTemporary(const fs::path& target, fs::path& tempPath) {
@@ -47,56 +30,100 @@ int createTemporary(const fs::path& target, fs::path& tempPath) {
   return -1;
 }
 
-void syncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // the rename itself is durable only once the folder is synced; best effort
-  ::close(fd);
-}
-
 }  // namespace
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::string* error) {
-  fs::path target = path;
+AtomicFileWriter::AtomicFileWriter() {
+  buffer_.reserve(kBufferSize + 1024);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  abandon();
+}
+
+bool AtomicFileWriter::open(const fs::path& path) {
+  if (path.empty() || !path.has_filename()) return fail(path, "no file name", ENOENT);
+  target_ = path;
   std::error_code ec;
   if (fs::is_symlink(path, ec)) {
     fs::path resolved = fs::canonical(path, ec);
-    if (!ec) target = resolved;
+    if (!ec) target_ = resolved;
   }
-
   struct stat old {};
-  const bool hadOld = ::stat(target.c_str(), &old) == 0;
-  if (hadOld) {
-    if (S_ISDIR(old.st_mode)) return fail(error, target, "cannot replace", EISDIR);
+  hadOld_ = ::stat(target_.c_str(), &old) == 0;
+  if (hadOld_) {
+    if (S_ISDIR(old.st_mode)) return fail(target_, "cannot replace", EISDIR);
     // The rename would replace a read-only file; the user made it read-only to protect it.
-    if (::access(target.c_str(), W_OK) != 0) return fail(error, target, "not writable", errno);
+    if (::access(target_.c_str(), W_OK) != 0) return fail(target_, "not writable", errno);
+    oldMode_ = old.st_mode & 07777;
   }
-
-  fs::path tempPath;
-  const int fd = createTemporary(target, tempPath);
-  if (fd < 0) return fail(error, target, "cannot create a temporary file", errno);
-
-  const auto abandon = [&](const char* what) {
+  fd_ = createTemporary(target_, temp_);
+  if (fd_ < 0) {
     const int err = errno;
-    ::close(fd);
-    ::unlink(tempPath.c_str());
-    return fail(error, target, what, err);
-  };
-  if (!writeAll(fd, bytes)) return abandon("cannot write");
-  if (hadOld) ::fchmod(fd, old.st_mode & 07777);  // best effort: we may not own the file
-  if (::fsync(fd) != 0) return abandon("cannot flush");
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tempPath.c_str());
-    return fail(error, target, "cannot close", err);
+    temp_.clear();
+    return fail(target_, "cannot create a temporary file", err);
   }
-  if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tempPath.c_str());
-    return fail(error, target, "cannot replace", err);
-  }
-  syncFolder(target.parent_path());
   return true;
+}
+
+bool AtomicFileWriter::commit() {
+  if (!flush()) return false;
+  if (hadOld_) ::fchmod(fd_, static_cast<mode_t>(oldMode_));  // best effort: we may not own it
+  if (::fsync(fd_) != 0) return failAndAbandon("cannot flush");
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return failAndAbandon("cannot close");
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return failAndAbandon("cannot replace");
+  temp_.clear();
+  const fs::path folder = target_.parent_path();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);  // the rename itself is durable only once the folder is synced; best effort
+    ::close(dir);
+  }
+  return true;
+}
+
+bool AtomicFileWriter::flush() {
+  std::string_view rest = buffer_;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failAndAbandon("cannot write");
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool AtomicFileWriter::fail(const fs::path& path, const char* what, int err) {
+  error_ = path.string() + ": " + what + ": " + std::strerror(err);
+  return false;
+}
+
+bool AtomicFileWriter::failAndAbandon(const char* what) {
+  const int err = errno;
+  abandon();
+  return fail(target_, what, err);
+}
+
+void AtomicFileWriter::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::string* error) {
+  AtomicFileWriter file;
+  bool ok = file.open(path);
+  if (ok) {
+    file.buffer().assign(bytes);
+    ok = file.commit();
+  }
+  if (!ok && error) *error = file.error();
+  return ok;
 }
 
 std::optional<std::string> readFileBytes(const fs::path& path) {

@@ -16,6 +16,40 @@ namespace tarvelo {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error = nullptr);
 
+// The same replacement for content of any size: the caller appends to buffer() and calls
+// spill() now and then, which writes the buffer out once it is large; commit() puts the file
+// in place. A writer destroyed without a commit removes its temporary. After a false result
+// error() says why.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter();
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool open(const std::filesystem::path& path);
+  std::string& buffer() { return buffer_; }
+  bool spill() { return buffer_.size() < kBufferSize || flush(); }
+  bool commit();
+  const std::string& error() const { return error_; }
+
+ private:
+  static constexpr size_t kBufferSize = size_t{1} << 20;
+
+  bool flush();
+  bool fail(const std::filesystem::path& path, const char* what, int err);
+  bool failAndAbandon(const char* what);
+  void abandon();
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool hadOld_ = false;
+  unsigned oldMode_ = 0;
+  std::string buffer_;
+  std::string error_;
+};
+
 // The whole content of a regular file; nullopt when it cannot be read or is a folder.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);
 

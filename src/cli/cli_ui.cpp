@@ -24,7 +24,7 @@ void CliUi::showStatus(std::string_view text, int level) {
 void CliUi::processEvents() {
   if (interruptRequested && session_ && !interrupted_) {
     interrupted_ = true;
-    session_->StopDemande = true;
+    session_->run.StopDemande = true;
   }
 }
 
@@ -36,8 +36,8 @@ void CliUi::progress(int64_t done, int64_t total) {
   lastShown_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0;
-  const long long lines = session_ ? session_->counters.lines : 0;
-  const long long moves = session_ ? session_->counters.moves : 0;
+  const long long lines = session_ ? session_->run.counters.lines : 0;
+  const long long moves = session_ ? session_->run.counters.moves : 0;
   const double movesPerSecond = seconds > 0 ? moves / seconds : 0;
   const long long left =
       fraction > 0.001 ? static_cast<long long>(seconds * (1 - fraction) / fraction) : -1;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_ui.hpp"
+#include "ports/console_ui.hpp"
 
 namespace tarvelo {
 struct Session;

@@ -11,20 +11,21 @@
 #include <vector>
 
 #include "app/full_run.hpp"
-#include "app/memory_ports.hpp"
+#include "app/project_file.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
 #include "app/situation.hpp"
+#include "app/stock_commands.hpp"
+#include "app/tool_library.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
 #include "cli/cli_ui.hpp"
 #include "cli/options.hpp"
 #include "cli/report.hpp"
-#include "config/project_file.hpp"
 #include "mesh/stl_writer.hpp"
-#include "stock/stock_commands.hpp"
+#include "ports/memory_ports.hpp"
+#include "stock/stock_stl.hpp"
 #include "tools/holder_sections.hpp"
-#include "tools/tool_library.hpp"
 
 namespace fs = std::filesystem;
 using namespace tarvelo;
@@ -116,23 +117,23 @@ int main(int argc, char** argv) {
       return fail("cannot read project file " + setup.string());
     }
   } else {
-    session.applicationFolder = setup.parent_path();
-    session.CheminSituation = setup;
+    session.setup.applicationFolder = setup.parent_path();
+    session.setup.CheminSituation = setup;
     loadSituationAtStartUp(session, setup);
   }
-  if (!session.SituationChargee) return fail("cannot read situation file " + setup.string());
+  if (!session.run.SituationChargee) return fail("cannot read situation file " + setup.string());
 
-  session.ModeCalcul = !o.meshMode;
-  session.useThreads(o.threads > 0 ? o.threads : defaultThreadCount());
-  session.TestCollAvecHolder = o.holder;
-  session.ArretSurErreur = o.full;
-  if (o.increment) session.IncrementCourant = session.stock.increment = *o.increment;
+  session.display.ModeCalcul = !o.meshMode;
+  session.stock.useThreads(o.threads > 0 ? o.threads : defaultThreadCount());
+  session.display.TestCollAvecHolder = o.holder;
+  session.display.ArretSurErreur = o.full;
+  if (o.increment) session.stock.IncrementCourant = session.stock.setup.increment = *o.increment;
   if (o.stockSize) {
-    session.stock.lengthX = o.stockSize->x;
-    session.stock.lengthY = o.stockSize->y;
-    session.stock.heightZ = o.stockSize->z;
+    session.stock.setup.lengthX = o.stockSize->x;
+    session.stock.setup.lengthY = o.stockSize->y;
+    session.stock.setup.heightZ = o.stockSize->z;
   }
-  if (o.origin) session.stock.origin = *o.origin;
+  if (o.origin) session.stock.setup.origin = *o.origin;
   ReinitStock(session);
 
   noteOpenedProgram(session, o.program);
@@ -155,26 +156,28 @@ int main(int argc, char** argv) {
 
   cli::Report report;
   report.program = o.program.string();
-  report.situation = session.CheminSituation.string();
+  report.situation = session.setup.CheminSituation.string();
   report.mode = o.meshMode ? "mesh" : "exact";
   report.interpreter = o.full ? "full" : "simple";
-  report.threads = session.workers ? session.workers->threads() : 1;
-  report.stockOrigin = session.stock.origin;
-  report.stockSize = {session.stock.lengthX, session.stock.lengthY, session.stock.heightZ};
-  report.increment = session.IncrementCourant;
-  report.lines = session.counters.lines;
-  report.moves = session.counters.moves;
-  for (const auto& t : o.full ? session.ToolChangeList : session.runToolChanges) {
-    const bool inMagazine = t.T >= 0 && static_cast<size_t>(t.T) < session.tools.size();
+  report.threads = session.stock.workers ? session.stock.workers->threads() : 1;
+  report.stockOrigin = session.stock.setup.origin;
+  report.stockSize = {session.stock.setup.lengthX, session.stock.setup.lengthY,
+                      session.stock.setup.heightZ};
+  report.increment = session.stock.IncrementCourant;
+  report.lines = session.run.counters.lines;
+  report.moves = session.run.counters.moves;
+  for (const auto& t : o.full ? session.interp.ToolChangeList : session.run.runToolChanges) {
+    const bool inMagazine = t.T >= 0 && static_cast<size_t>(t.T) < session.magazine.tools.size();
     report.toolChanges.push_back(
-        {t.lineNumber, t.T, inMagazine ? Designation_Outil(session.tools[t.T], t.T) : t.text});
+        {t.lineNumber, t.T,
+         inMagazine ? Designation_Outil(session.magazine.tools[t.T], t.T) : t.text});
   }
-  for (const auto& e : session.runEvents) {
+  for (const auto& e : session.run.collisions.events) {
     report.events.push_back(
         {e.kind == RunEventKind::HolderCollision ? "holder-collision" : "rapid-through-material",
          e.lineNumber, e.text, e.block, e.position, e.depth});
   }
-  report.removedVolume = removedVolume(session.stockGrid);
+  report.removedVolume = removedVolume(session.stock.grid);
   report.calculationSeconds = seconds;
   report.statusTexts = ui.statusTexts();
 
@@ -186,13 +189,13 @@ int main(int argc, char** argv) {
   } else if (!completed) {
     status = kStopped;
     report.outcome = o.full ? "stopped" : "tool-refused";
-  } else if (session.StopDemande) {
+  } else if (session.run.StopDemande) {
     status = kStopped;
     report.outcome = "holder-collision";
   }
 
   if (!o.stl.empty()) {
-    const StlWriteResult written = WriteStockStl(o.stl, session.stockGrid);
+    const StlWriteResult written = WriteStockStl(o.stl, session.stock.grid);
     if (!written.ok) {
       std::fprintf(stderr, "tarvelo-sim: cannot write %s: %s\n", o.stl.c_str(),
                    written.error.c_str());

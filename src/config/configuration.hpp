@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "motion/geometry.hpp"
+#include "base/colour.hpp"
 
 namespace tarvelo {
 
-struct Session;
 class IniFile;
 
 // Seven view values: rotations about X, Y, Z in degrees, the scale, the translation.
@@ -64,17 +63,5 @@ void SetDefaultLights(Configuration& config);
 inline constexpr int16_t kMaxToolSlots = 32767;
 // Nb_Outil as a file gives it, bounded to 0..kMaxToolSlots.
 int16_t readSlotCount(const IniFile& file);
-
-// Reads the configuration sections of the situation file `path` (already loaded as `file`)
-// into the session: first writes CONFIG/Version (to the file on disk and to `file`), then
-// the views, colours, axis arrows, library header, lights and stock, then resets the simple
-// interpreter. Missing keys take their defaults.
-void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::path& path);
-
-// Rewrites the whole current situation file (Session::CheminSituation) from memory, in the
-// file's own order, keeping in place what it does not own: keys it does not write stay in
-// their sections, sections it does not write follow at the end. The write is atomic; on
-// failure the old file stays as it was, the status panel says why, and the result is false.
-bool SaveConfiguration(Session& session);
 
 }  // namespace tarvelo

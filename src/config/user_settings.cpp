@@ -5,10 +5,11 @@
 #include <optional>
 #include <system_error>
 
-#include "app/session.hpp"
 #include "base/text.hpp"
 #include "config/ini_file.hpp"
+#include "config/setup_state.hpp"
 #include "config/text_table.hpp"
+#include "ports/ui_port.hpp"
 
 namespace tarvelo {
 
@@ -44,17 +45,15 @@ std::optional<IniFile> openForWrite(const fs::path& file, std::string& error, bo
   return ini;
 }
 
-void showWriteError(Session& session, const fs::path& file, bool folderFailed,
-                    const std::string& error) {
+void showWriteError(UiPort& ui, const fs::path& file, bool folderFailed, const std::string& error) {
   const std::string text =
       std::string(folderFailed ? "ERREUR DE CREATION DE CLEF" : "ERREUR D'ECRITURE DE CLEF") +
       "\n\nClef : " + file.string() + "\n\nCode d'erreur : " + error;
-  session.ui.messageBox(text, "Erreur d'écriture des réglages", MessageButtons::Ok,
-                        MessageIcon::Critical);
+  ui.messageBox(text, "Erreur d'écriture des réglages", MessageButtons::Ok, MessageIcon::Critical);
 }
 
-void showRestartMessage(Session& session) {
-  session.ui.messageBox(session.Msg(100), "Tarvelo", MessageButtons::Ok, MessageIcon::Information);
+void showRestartMessage(const SetupState& setup, UiPort& ui) {
+  ui.messageBox(setup.texts.Msg(100), "Tarvelo", MessageButtons::Ok, MessageIcon::Information);
 }
 
 }  // namespace
@@ -90,41 +89,42 @@ bool useDotDecimalSeparator() {
   return true;
 }
 
-void CheckLocaleAndLoadSettings(Session& session) {
+void CheckLocaleAndLoadSettings(SetupState& setup) {
   useDotDecimalSeparator();
   UserSettings read{0, 0, 0, 0};
   std::optional<IniFile> ini;
-  if (!session.settingsFile.empty()) ini = IniFile::load(session.settingsFile);
+  if (!setup.settingsFile.empty()) ini = IniFile::load(setup.settingsFile);
   const auto values = fields(read);
   for (size_t i = 0; i < values.size(); ++i) {
     if (ini) *values[i] = roundToInt32(readNumber(ini->get(kSection, kNames[i])));
   }
-  session.texts = LoadTextTable(read.MYLangId);
+  setup.texts = LoadTextTable(read.MYLangId);
   const UserSettings defaults;
-  UserSettings& s = session.settings;
+  UserSettings& s = setup.user;
   s.Couleur_Piece = read.Couleur_Piece ? read.Couleur_Piece : defaults.Couleur_Piece;
   s.Couleur_Digit = read.Couleur_Digit ? read.Couleur_Digit : defaults.Couleur_Digit;
   s.Couleur_Ecran = read.Couleur_Ecran ? read.Couleur_Ecran : defaults.Couleur_Ecran;
   s.MYLangId = read.MYLangId ? read.MYLangId : defaults.MYLangId;
 }
 
-bool SaveUserSettings(Session& session) {
-  const fs::path& file = session.settingsFile;
+bool SaveUserSettings(const SetupState& setup, UiPort& ui) {
+  const fs::path& file = setup.settingsFile;
   std::string error;
   bool folderFailed = false;
   std::optional<IniFile> ini = openForWrite(file, error, folderFailed);
   bool ok = ini.has_value();
   if (ok) {
-    const auto values = fields(session.settings);
+    UserSettings current = setup.user;
+    const auto values = fields(current);
     for (size_t i = 0; i < values.size(); ++i)
       ok = ini->set(kSection, kNames[i], std::to_string(*values[i])) && ok;
     ok = ok && ini->save(file, &error);
   }
-  if (!ok) showWriteError(session, file, folderFailed, error);
+  if (!ok) showWriteError(ui, file, folderFailed, error);
   return ok;
 }
 
-bool SelectLanguage(Session& session, std::string_view name) {
+bool SelectLanguage(SetupState& setup, UiPort& ui, std::string_view name) {
   const std::pair<std::string_view, int32_t> languages[] = {
       {"Français", kLanguageFrench},
       {"English US", kLanguageEnglish},
@@ -133,12 +133,12 @@ bool SelectLanguage(Session& session, std::string_view name) {
   };
   for (const auto& [label, id] : languages) {
     if (name != label) continue;
-    session.texts = LoadTextTable(id);
-    session.settings.MYLangId = id;
-    showRestartMessage(session);
+    setup.texts = LoadTextTable(id);
+    setup.user.MYLangId = id;
+    showRestartMessage(setup, ui);
     return true;
   }
-  showRestartMessage(session);
+  showRestartMessage(setup, ui);
   return false;
 }
 

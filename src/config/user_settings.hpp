@@ -7,7 +7,8 @@
 
 namespace tarvelo {
 
-struct Session;
+struct SetupState;
+class UiPort;
 
 // The four per-user preferences. The colours are only read and written back.
 struct UserSettings {
@@ -33,17 +34,17 @@ bool SaveUserSetting(const std::filesystem::path& file, std::string_view name,
 // change the numeric locale of the process.
 bool useDotDecimalSeparator();
 
-// Start-up: the decimal separator, the four preferences from Session::settingsFile (missing
+// Start-up: the decimal separator, the four preferences from SetupState::settingsFile (missing
 // ones take their defaults), and the texts of the chosen language.
-void CheckLocaleAndLoadSettings(Session& session);
+void CheckLocaleAndLoadSettings(SetupState& setup);
 
-// Writes the four preferences to Session::settingsFile in one go; a failure shows an error
+// Writes the four preferences to SetupState::settingsFile in one go; a failure shows an error
 // box and gives false.
-bool SaveUserSettings(Session& session);
+bool SaveUserSettings(const SetupState& setup, UiPort& ui);
 
 // "Français", "English US", "German" or "Debug Menu" from the configuration window: the
 // texts of that language replace the current ones and the restart message is shown. Any
 // other name only shows the restart message and gives false.
-bool SelectLanguage(Session& session, std::string_view name);
+bool SelectLanguage(SetupState& setup, UiPort& ui, std::string_view name);
 
 }  // namespace tarvelo

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ui_port.hpp"
 #include "base/text.hpp"
 #include "iso/interpreter_messages.hpp"
 #include "motion/geometry.hpp"
+#include "ports/ui_port.hpp"
 
 namespace tarvelo {
 

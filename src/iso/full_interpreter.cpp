@@ -4,16 +4,13 @@
 #include <limits>
 #include <string>
 
-#include "app/run_loop.hpp"
-#include "app/session.hpp"
 #include "base/text.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/evaluator.hpp"
 #include "iso/interpreter_messages.hpp"
+#include "iso/machine.hpp"
 #include "iso/sub_programs.hpp"
 #include "motion/arc_move.hpp"
-#include "motion/linear_move.hpp"
-#include "motion/tool_change.hpp"
 
 namespace tarvelo {
 
@@ -91,9 +88,14 @@ std::string message(int id) {
   return interpreterMessage(id);
 }
 
-void applyGCode(Session& session, int32_t code, bool& incremental) {
-  BlockState& b = session.blockState;
-  MachineState& m = session.machine;
+constexpr const char* kArcErrorTitle =
+    "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement";
+// The number a runtime error of an invalid argument carries.
+constexpr int kInvalidArgument = 5;
+
+void applyGCode(IsoContext& iso, int32_t code, bool& incremental) {
+  BlockState& b = iso.state.blockState;
+  MachineState& m = iso.state.machine;
   switch (code) {
     case 0:
     case 1:
@@ -131,7 +133,7 @@ void applyGCode(Session& session, int32_t code, bool& incremental) {
     case 71:
       b.units = static_cast<int16_t>(code);
       m.unitsText = code == 70 ? "IN" : "MM";
-      Appliquer_Unite(session);
+      Appliquer_Unite(iso);
       break;
     case 77:
     case 79:
@@ -151,8 +153,8 @@ void applyGCode(Session& session, int32_t code, bool& incremental) {
   }
 }
 
-void resetAtProgramEnd(Session& session) {
-  MachineState& m = session.machine;
+void resetAtProgramEnd(IsoContext& iso) {
+  MachineState& m = iso.state.machine;
   m.AxisFactors = {1, 1, 1, 1, 1, 1};
   m.arcReversal = false;
   m.fValue = 0;
@@ -163,25 +165,25 @@ void resetAtProgramEnd(Session& session) {
 }
 
 // An assignment Ln=expression. Returns with nothing done for a number outside the table.
-void assign(Session& session, std::string_view block) {
+void assign(IsoContext& iso, std::string_view block) {
   const int32_t n = roundToInt32(numberAfterFirst(block, "L"));
-  auto& table = session.variables.l;
+  auto& table = iso.state.variables.l;
   if (n < 0 || static_cast<size_t>(n) >= table.size()) {
-    session.Afficher_Statut("L" + std::to_string(n) + " : variable hors de la table L0..L" +
-                                std::to_string(table.size() - 1) + ", affectation ignorée",
-                            0);
+    iso.status("L" + std::to_string(n) + " : variable hors de la table L0..L" +
+                   std::to_string(table.size() - 1) + ", affectation ignorée",
+               0);
     return;
   }
-  const double value = Evaluer(Apres_Dernier(block, "="), session.evaluatorVariables, session.ui);
+  const double value = Evaluer(Apres_Dernier(block, "="), iso.state.evaluatorVariables, iso.ui);
   table[n] = value;
-  Definir_Variable(session.evaluatorVariables, session.ui, "L" + std::to_string(n), value);
-  session.Afficher_Statut(message(1681) + std::to_string(n) + "=" + numberText(value), 0);
-  session.blockState.assignment = n;
+  Definir_Variable(iso.state.evaluatorVariables, iso.ui, "L" + std::to_string(n), value);
+  iso.status(message(1681) + std::to_string(n) + "=" + numberText(value), 0);
+  iso.state.blockState.assignment = n;
 }
 
-void readMWord(Session& session, std::string_view block) {
-  BlockState& b = session.blockState;
-  MachineState& m = session.machine;
+void readMWord(IsoContext& iso, std::string_view block) {
+  BlockState& b = iso.state.blockState;
+  MachineState& m = iso.state.machine;
   m.M = roundToInt16(numberAfterLast(block, "M"));
   b.hasM = true;
   switch (m.M) {
@@ -214,9 +216,9 @@ void readMWord(Session& session, std::string_view block) {
 }
 
 // X, Y, Z, then C, B, A (C only without "$C"), I, J, K and R.
-void readCoordinates(Session& session, std::string_view block, BlockValues& v) {
-  BlockState& b = session.blockState;
-  const IsoVariables& vars = session.variables;
+void readCoordinates(IsoContext& iso, std::string_view block, BlockValues& v) {
+  BlockState& b = iso.state.blockState;
+  const IsoVariables& vars = iso.state.variables;
   auto axis = [&](char letter, double& value, bool& flag) {
     if (!has(block, letter)) return;
     value = Valeur_Mot(block, std::string_view(&letter, 1), vars);
@@ -255,16 +257,16 @@ void readCoordinates(Session& session, std::string_view block, BlockValues& v) {
   centre('K', v.K, b.hasK);
 
   if (has(block, 'R')) {
-    session.machine.R = Valeur_Mot(block, "R", vars);
+    iso.state.machine.R = Valeur_Mot(block, "R", vars);
     b.hasR = true;
     b.hasCoordinate = true;
   }
 }
 
 // The end of the block's move on the six axes.
-Axes6 targetOf(const Session& session, const BlockValues& v) {
-  const BlockState& b = session.blockState;
-  const MachineState& m = session.machine;
+Axes6 targetOf(const IsoContext& iso, const BlockValues& v) {
+  const BlockState& b = iso.state.blockState;
+  const MachineState& m = iso.state.machine;
   Axes6 t = m.position;
   if (m.incremental) {
     t.x += v.X;
@@ -284,8 +286,8 @@ Axes6 targetOf(const Session& session, const BlockValues& v) {
   return t;
 }
 
-void scale(Session& session, BlockValues& v) {
-  const MachineState& m = session.machine;
+void scale(IsoContext& iso, BlockValues& v) {
+  const MachineState& m = iso.state.machine;
   const double units = m.unitsFactor;
   const auto& f = m.AxisFactors;
   v.X *= units * f[0];
@@ -297,63 +299,66 @@ void scale(Session& session, BlockValues& v) {
   v.A *= f[3];
   v.B *= f[4];
   v.C *= f[5];
-  if (session.blockState.hasR) session.machine.R *= units;
+  if (iso.state.blockState.hasR) iso.state.machine.R *= units;
 }
 
 // The linear move of the full interpreter: from the machine position to the target, with
-// the block's line position; the position becomes the target.
-void linearMove(Session& session, const Axes6& target, const BlockRun& run) {
-  session.PointCourant = session.machine.position.xyz();
-  Noter_Point(session, target.x, target.y, target.z);
-  Execute_Deplacement_Lineaire(session, session.PointPrecedent, session.PointCourant, run.position,
-                               run.lineNumber, false);
-  session.machine.position = target;
+// the block's line position; the position becomes the target. A G0 is cut as a rapid, so
+// that one through material is reported as in the runs over a whole program.
+void linearMove(IsoContext& iso, const Axes6& target, const BlockRun& run, bool rapid) {
+  MachineState& m = iso.state.machine;
+  iso.machine.straightMove({m.position.xyz(), target.xyz(), run.position, run.lineNumber, rapid,
+                            PathMark::IfShown, m.positionKnown});
+  m.position = target;
+  m.positionKnown = true;
 }
 
 // An arc of direction 2 or 3 from the machine position to the target; its collision
 // outcome becomes an event.
-void arcMove(Session& session, int16_t direction, const Axes6& target, const BlockValues& v,
+void arcMove(IsoContext& iso, int16_t direction, const Axes6& target, const BlockValues& v,
              const std::string& line, BlockRun& run) {
-  MachineState& m = session.machine;
+  MachineState& m = iso.state.machine;
   Point3 centre{v.I, v.J, v.K};
   Point3 normal;
   Axes6 mid;
   const Axes6 start = m.position;
-  if (!Centre_Arc(direction, start, target, centre, normal, m.R, session.blockState.plane, mid)) {
-    session.ui.messageBox("Rayon " + numberText(m.R) +
-                              " trop petit pour joindre le début et la fin de l'arc : bloc ignoré",
-                          "Arc", MessageButtons::Ok, MessageIcon::Critical);
+  if (!Centre_Arc(direction, start, target, centre, normal, m.R, iso.state.blockState.plane, mid)) {
+    iso.ui.messageBox("Rayon " + numberText(m.R) +
+                          " trop petit pour joindre le début et la fin de l'arc : bloc ignoré",
+                      "Arc", MessageButtons::Ok, MessageIcon::Critical);
     return;
   }
-  const int16_t result =
-      Execute_Deplacement_Circulaire(session, m.position, run.recordPath, target, mid, start,
-                                     centre, normal, m.R, direction, run.position, run.lineNumber);
-  if (result == arc_result::kNone) return;
-  const bool clockwise = direction == 2;
-  if (result == 1) {
-    Ajouter_Evenement(session, 1, message(clockwise ? 1691 : 1694), target.xyz(), line, false, 0,
-                      "");
-    run.eventKind = event_kind::kArc1;
-  } else if (result == 2) {
-    Ajouter_Evenement(session, 2, message(clockwise ? 1692 : 1695), target.xyz(), line, false, 0,
-                      "");
-    run.eventKind = event_kind::kArc2;
-  } else {
-    Ajouter_Evenement(session, result, message(clockwise ? 1693 : 1696), target.xyz(), line, false,
-                      0, "");
-    run.eventKind = event_kind::kArcOther;
+  bool holderCollision = false;
+  std::string error;
+  const PathMark mark = run.recordPath ? PathMark::Always : PathMark::Never;
+  const bool walked = Execute_Deplacement_Circulaire(
+      m.position, target, mid, start, centre, normal, m.R,
+      [&](const Axes6& from, const Axes6& to) {
+        holderCollision |= iso.machine.straightMove(
+            {from.xyz(), to.xyz(), run.position, run.lineNumber, false, mark});
+      },
+      error);
+  if (!walked) {
+    iso.ui.messageBox(message(2030) + " (" + std::to_string(kInvalidArgument) + ") -" + error,
+                      kArcErrorTitle, MessageButtons::Ok, MessageIcon::Critical);
+    return;
   }
+  // Chords are cut as feed moves: only the holder can collide in them.
+  if (!holderCollision) return;
+  Ajouter_Evenement(iso, EventKind::ArcHolderCollision, message(direction == 2 ? 1692 : 1695),
+                    target.xyz(), line, false, 0, "");
+  run.eventKind = EventKind::ArcHolderCollision;
 }
 
-void showOrigin(Session& session, const BlockValues& v) {
-  BlockState& b = session.blockState;
-  MachineState& m = session.machine;
+void showOrigin(IsoContext& iso, const BlockValues& v) {
+  BlockState& b = iso.state.blockState;
+  MachineState& m = iso.state.machine;
   if (b.origin == 54 || b.origin == 59) {
     if (b.hasX) m.ProgramOrigin.x = v.X;
     if (b.hasY) m.ProgramOrigin.y = v.Y;
     if (b.hasZ) m.ProgramOrigin.z = v.Z;
     const double units = m.unitsFactor;
-    session.ui.showProgramOrigin(
+    iso.ui.showProgramOrigin(
         {m.ProgramOrigin.x / units, m.ProgramOrigin.y / units, m.ProgramOrigin.z / units});
     b.origin = 0;
   } else if (b.origin == 53) {
@@ -367,19 +372,19 @@ void Init_Bloc(BlockState& state) {
   state = BlockState{};
 }
 
-void Appliquer_Unite(Session& session) {
-  MachineState& m = session.machine;
+void Appliquer_Unite(IsoContext& iso) {
+  MachineState& m = iso.state.machine;
   if (m.unitsText == "IN") {
     m.unitsFactor = 25.4f;
   } else {
     m.unitsText = "MM";
     m.unitsFactor = 1;
   }
-  session.unitsCaption = std::string("Halvicor (") + (m.unitsText == "IN" ? "in" : "mm") + ")";
-  session.ui.setCaption(session.unitsCaption);
+  iso.state.unitsCaption = std::string("Halvicor (") + (m.unitsText == "IN" ? "in" : "mm") + ")";
+  iso.ui.setCaption(iso.state.unitsCaption);
 }
 
-void Lire_Codes_G(Session& session, std::string_view text, bool& incremental) {
+void Lire_Codes_G(IsoContext& iso, std::string_view text, bool& incremental) {
   // Views, not copies, and no search for a blank past the last one: a line of a million G
   // words is read in one pass.
   std::string_view rest = text;
@@ -388,19 +393,19 @@ void Lire_Codes_G(Session& session, std::string_view text, bool& incremental) {
     const std::string_view part = rest.substr(g + 1);
     const size_t blank = blanks ? part.find(' ') : std::string_view::npos;
     blanks = blank != std::string_view::npos;
-    applyGCode(session, roundToInt32(readNumber(part.substr(0, blank))), incremental);
-    session.blockState.hasGWord = true;
+    applyGCode(iso, roundToInt32(readNumber(part.substr(0, blank))), incremental);
+    iso.state.blockState.hasGWord = true;
     rest = blanks ? part.substr(blank + 1) : part;
   }
 }
 
-uint32_t Analyser_Bloc(Session& session, std::string_view normalised, BlockValues& v,
+uint32_t Analyser_Bloc(IsoContext& iso, std::string_view normalised, BlockValues& v,
                        bool& incremental) {
-  BlockState& b = session.blockState;
-  MachineState& m = session.machine;
+  BlockState& b = iso.state.blockState;
+  MachineState& m = iso.state.machine;
   Init_Bloc(b);
   if (has(normalised, '%')) {
-    Lire_Codes_G(session, normalised, incremental);
+    Lire_Codes_G(iso, normalised, incremental);
     return 0;
   }
   const BlockLine line = classifyLine(normalised);
@@ -414,10 +419,10 @@ uint32_t Analyser_Bloc(Session& session, std::string_view normalised, BlockValue
 
   if (has(block, "$L") ||
       (has(block, 'L') && has(block, '=') && !has(block, "G77") && !has(block, "G79"))) {
-    assign(session, block);
+    assign(iso, block);
     return 0;
   }
-  const IsoVariables& vars = session.variables;
+  const IsoVariables& vars = iso.state.variables;
   if (numericWord(block, 'T')) {
     m.T = toInt16(std::trunc(Valeur_Mot(block, "T", vars)));
     b.hasT = true;
@@ -436,14 +441,14 @@ uint32_t Analyser_Bloc(Session& session, std::string_view normalised, BlockValue
   }
   bool programEnd = false;
   if (numericWord(block, 'M')) {
-    readMWord(session, block);
+    readMWord(iso, block);
     if (m.M == 2 || m.M == 30) {
-      resetAtProgramEnd(session);
+      resetAtProgramEnd(iso);
       programEnd = true;
     }
   }
   if (!programEnd) {
-    Lire_Codes_G(session, block, incremental);
+    Lire_Codes_G(iso, block, incremental);
     if (has(block, "CIP")) {
       b.motion = 23;
       b.hasMotionG = true;
@@ -451,7 +456,7 @@ uint32_t Analyser_Bloc(Session& session, std::string_view normalised, BlockValue
     }
     m.H = roundToInt16(Valeur_Mot(block, "H", vars));
     b.hasH = has(block, 'H');
-    readCoordinates(session, block, v);
+    readCoordinates(iso, block, v);
   }
 
   if (b.distance == 90) incremental = false;
@@ -497,7 +502,11 @@ std::string eventText(std::string_view text) {
   return std::string(text.substr(0, cut)) + "...";
 }
 
-void Ajouter_Evenement(Session& session, int16_t kind, std::string_view text, const Point3& target,
+std::string toolChangeText(int32_t T, std::string_view name) {
+  return "T" + std::to_string(T) + " - (" + std::string(name) + ")";
+}
+
+void Ajouter_Evenement(IsoContext& iso, EventKind kind, std::string_view text, const Point3& target,
                        std::string_view blockText, bool inSubProgram, int32_t repeat,
                        std::string_view callingBlock) {
   EventRecord e;
@@ -505,65 +514,64 @@ void Ajouter_Evenement(Session& session, int16_t kind, std::string_view text, co
   e.message = text;
   e.target = target;
   e.blockText = eventText(blockText);
-  e.position = session.machine.position;
-  e.placement = session.mesh.position;
-  e.placementAngle = session.mesh.angle;
-  e.programOrigin = session.machine.ProgramOrigin;
+  e.position = iso.state.machine.position;
+  const PartPlacement placement = iso.machine.partPlacement();
+  e.placement = placement.position;
+  e.placementAngle = placement.angle;
+  e.programOrigin = iso.state.machine.ProgramOrigin;
   e.inSubProgram = inSubProgram;
   e.repeat = repeat;
   e.callingBlock = eventText(callingBlock);
-  session.EventList.push_back(std::move(e));
+  iso.state.EventList.push_back(std::move(e));
 }
 
-uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
-  MachineState& m = session.machine;
-  const BlockState& b = session.blockState;
-  run.eventKind = event_kind::kNone;
+uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
+  MachineState& m = iso.state.machine;
+  const BlockState& b = iso.state.blockState;
+  run.eventKind = EventKind::None;
   run.jumped = false;
-  session.StopDemande = false;
+  iso.machine.clearStop();
   line = Nettoyer_Ligne(line);
   const std::string block = Normaliser_Bloc(line);
   if (block.empty()) return 0;
-  if (session.onBlock) session.onBlock(line, run.position);
+  if (iso.state.onBlock) iso.state.onBlock(line, run.position);
 
   m.M = kNoMCode;
   BlockValues v;
-  Analyser_Bloc(session, block, v, m.incremental);
+  Analyser_Bloc(iso, block, v, m.incremental);
 
   if (b.assignment >= 0) {
     const int32_t n = b.assignment;
     // L0 is written but reported nowhere.
     if (n > 0) {
       Ajouter_Evenement(
-          session, 4, message(1633) + std::to_string(n) + "=" + numberText(session.variables.l[n]),
-          {}, line, false, 0, "");
-      run.eventKind = event_kind::kAssignment;
+          iso, EventKind::Assignment,
+          message(1633) + std::to_string(n) + "=" + numberText(iso.state.variables.l[n]), {}, line,
+          false, 0, "");
+      run.eventKind = EventKind::Assignment;
     }
     return 0;
   }
 
-  scale(session, v);
-  const Axes6 target = targetOf(session, v);
+  scale(iso, v);
+  const Axes6 target = targetOf(iso, v);
 
   const bool toolWord = b.hasT && m.M != 6;
   if (toolWord || m.M == 6) {
-    run.eventKind = event_kind::kToolChange;
-    const ToolRecord* tool =
-        m.T >= 0 && static_cast<size_t>(m.T) < session.tools.size() ? &session.tools[m.T] : nullptr;
-    session.ToolChangeList.push_back(
-        {"T" + std::to_string(m.T) + " - (" + (tool ? tool->Nom : "") + ")", m.T, eventText(line),
-         run.lineNumber});
-    if (!Changer_Outil(session, m.T)) session.Afficher_Statut(message(1623), toolWord ? 2 : 3);
+    run.eventKind = EventKind::ToolChange;
+    iso.state.ToolChangeList.push_back(
+        {toolChangeText(m.T, iso.machine.toolName(m.T)), m.T, eventText(line), run.lineNumber});
+    if (!iso.machine.changeTool(m.T)) iso.status(message(1623), toolWord ? 2 : 3);
     return 0;
   }
   if (m.M == 0) {
-    Ajouter_Evenement(session, 5, message(1624), target.xyz(), line, false, 0, "");
-    run.eventKind = event_kind::kProgramStop;
+    Ajouter_Evenement(iso, EventKind::ProgramStop, message(1624), target.xyz(), line, false, 0, "");
+    run.eventKind = EventKind::ProgramStop;
     m.release = false;
-    while (!m.release && !session.StopDemande && session.ui.canWaitForOperator())
-      session.ui.processEvents();
-    if (session.StopDemande) {
-      session.Afficher_Statut(message(1625), 2);
+    while (!m.release && !iso.machine.stopRequested() && iso.ui.canWaitForOperator())
+      iso.ui.processEvents();
+    if (iso.machine.stopRequested()) {
+      iso.status(message(1625), 2);
       return 0;
     }
   } else if (m.M == 2 || m.M == 30) {
@@ -571,27 +579,33 @@ uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
     return 0;
   }
 
-  showOrigin(session, v);
+  showOrigin(iso, v);
 
   if (b.subProgram == 77) {
     // A trailing comment must not lend the call an H.
-    executeG77(session, Avant_Premier(block, "("), line, run);
+    executeG77(iso, Avant_Premier(block, "("), line, run);
     return 0;
   }
   if (b.subProgram == 79) {
-    executeG79(session, block, line, target, run);
+    executeG79(iso, block, line, target, run);
     return 0;
   }
 
   if (b.hasMotion && b.hasCoordinate) {
     int16_t code = b.motion;
     if (m.arcReversal && (code == 2 || code == 3)) code = code == 2 ? 3 : 2;
-    if (code == 0 || code == 1) linearMove(session, target, run);
-    if (code == 2 || code == 3) arcMove(session, code, target, v, line, run);
+    const bool straight = code == 0 || code == 1;
+    const bool arc = code == 2 || code == 3;
+    // The first move of a run does not know where the tool was: it only records its end.
+    if (straight || (arc && !m.positionKnown)) {
+      linearMove(iso, target, run, code == 0);
+    } else if (arc) {
+      arcMove(iso, code, target, v, line, run);
+    }
   }
 
-  if (session.StopDemande) {
-    session.Afficher_Statut(message(1641), 2);
+  if (iso.machine.stopRequested()) {
+    iso.status(message(1641), 2);
     return 0;
   }
   return 0;

@@ -3,25 +3,20 @@
 #include <array>
 #include <cstdint>
 #include <string>
-
 #include <vector>
 
 #include "base/point3.hpp"
 #include "iso/block_table.hpp"
+#include "motion/geometry.hpp"
 
 namespace tarvelo {
 
-// A position or a move on the six axes X, Y, Z, A, B, C.
-struct Axes6 {
-  double x = 0, y = 0, z = 0, a = 0, b = 0, c = 0;
-
-  Point3 xyz() const { return {x, y, z}; }
-  friend bool operator==(const Axes6&, const Axes6&) = default;
-};
-
 // What the full interpreter keeps from one block to the next.
 struct MachineState {
-  Axes6 position;          // X Y Z in millimetres, after units and sign factors
+  Axes6 position;  // X Y Z in millimetres, after units and sign factors
+  // False until the first move of a run: before it the tool may be anywhere, so that move
+  // only records where it ends.
+  bool positionKnown = false;
   bool release = false;    // ends the wait of a program stop M0
   int32_t jumpTarget = 0;  // N number a running G77 range continues with after a G79
   std::string unitsText = "MM";
@@ -81,9 +76,20 @@ struct BlockValues {
 // line of megabytes would otherwise keep a copy of it per pass.
 inline constexpr size_t kMaxEventText = 1000;
 
+// What an executed block recorded in the event list or did that the run follows up. The
+// values are those the event list and the tree keep.
+enum class EventKind : int16_t {
+  None = 0,
+  ArcHolderCollision = 2,  // the holder met material in a chord of an arc
+  Assignment = 4,          // an L variable was assigned
+  ProgramStop = 5,         // M0
+  Jump = 6,                // G79 jumped
+  ToolChange = 7,          // a tool word or M6 (listed with the tool changes, not the events)
+};
+
 // One simulation event, as the tree shows it.
 struct EventRecord {
-  int16_t kind = 0;
+  EventKind kind = EventKind::None;
   std::string message;
   Point3 target;
   std::string blockText;

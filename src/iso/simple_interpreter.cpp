@@ -3,12 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "app/session.hpp"
-#include "app/situation.hpp"
 #include "base/text.hpp"
-#include "config/ini_file.hpp"
-#include "stock/stock_commands.hpp"
-#include "tools/holder_sections.hpp"
 
 namespace tarvelo {
 
@@ -43,54 +38,21 @@ std::string bracketText(std::string_view block) {
   return std::string(trim(Avant_Premier(trim(Apres_Dernier(block, "(")), ")")));
 }
 
-// A library named by a program is a plain file name in the application folder: a name that
-// could reach another folder is refused.
-bool isPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\:") == std::string_view::npos;
-}
-
-void createLibraryFile(Session& session, const std::filesystem::path& path, int32_t count) {
-  const auto& v = session.view;
-  const std::pair<const char*, std::string> vue[] = {
-      {"Xm_base", singleNumberText(v.xm)},
-      {"Ym_base", singleNumberText(v.ym)},
-      {"Zm_base", singleNumberText(v.zm)},
-      {"Zoom_base", singleNumberText(v.zoom)},
-      {"PosX_base", singleNumberText(v.posX)},
-      {"PosY_base", singleNumberText(v.posY)},
-      {"GrilleX", "10"},
-      {"GrilleY", "10"},
-      {"PasGrille", "10"},
-  };
-  bool ok = WriteIniString("LIB_OUTIL", "Nom", path.string(), path) &&
-            WriteIniString("LIB_OUTIL", "Nb_Outil", std::to_string(count), path);
-  for (const auto& [key, value] : vue)
-    ok = ok && WriteIniString("VUE", key, value, path);
-  if (!ok) session.Afficher_Statut("Impossible de créer " + path.string(), 0);
-}
-
-void toolLib(Session& session, std::string_view block) {
-  const int32_t count = roundToInt32(closingNumber(block));
+// "(TOOL_LIB NAME 12)": the name and the slot count; nothing for "(TOOL_LIB)" or no name.
+std::optional<ToolLibDirective> toolLib(std::string_view block) {
   const std::string inside = bracketText(block);
   // "(TOOL_LIB)" names no library (cutting at an absent blank would name it "TOOL_LIB").
-  if (inside.find(' ') == std::string::npos) return;
-  const std::string name = Avant_Premier(trim(Apres_Premier(inside, " ")), " ");
-  if (name.empty()) return;
-  if (!isPlainFileName(name)) {
-    session.Afficher_Statut("TOOL_LIB : nom de librairie refusé " + name, 0);
-    return;
-  }
-  session.CheminSituation = session.applicationFolder / (name + ".dat");
-  if (!FileExists(session.CheminSituation)) {
-    createLibraryFile(session, session.CheminSituation, count);
-  }
-  Charger_Situation(session, session.CheminSituation);
+  if (inside.find(' ') == std::string::npos) return std::nullopt;
+  std::string name = Avant_Premier(trim(Apres_Premier(inside, " ")), " ");
+  if (name.empty()) return std::nullopt;
+  return ToolLibDirective{std::move(name), roundToInt32(closingNumber(block))};
 }
 
-void toolDef(Session& session, std::string_view block) {
+// "(TOOL_DEF 3 |2|10|...)": the keys of section "Outil3" in the order the fields give them;
+// empty fields are left out.
+std::optional<ToolDefDirective> toolDef(std::string_view block) {
   const std::string text = bracketText(block);
-  if (text.find('|') == std::string::npos) return;
+  if (text.find('|') == std::string::npos) return std::nullopt;
   const std::string after = Apres_Premier(text, "|");
   std::string_view rest = after;
   std::vector<std::string> fields;
@@ -103,52 +65,45 @@ void toolDef(Session& session, std::string_view block) {
   static constexpr const char* kKeys[] = {"Type",    "Diametre", "RayonCoin",
                                           "LG",      "LG_Coupe", "DiametreCorp",
                                           "Couleur", "Nom",      "LG_Prog"};
+  ToolDefDirective def;
   // The tool number carries the blank that word separation put after it; a section name
   // with a trailing blank would never be found again.
-  const std::string section = "Outil" + std::string(trim(fields[0]));
+  def.section = "Outil" + std::string(trim(fields[0]));
   for (size_t i = 1; i < fields.size() && i <= std::size(kKeys); ++i) {
-    if (fields[i].empty()) continue;
-    if (!WriteIniString(section, kKeys[i - 1], fields[i], session.CheminSituation)) {
-      session.Afficher_Statut(
-          "Impossible d'écrire " + section + " dans " + session.CheminSituation.string(), 0);
-      return;
-    }
+    if (!fields[i].empty()) def.keys.emplace_back(kKeys[i - 1], fields[i]);
   }
+  return def;
 }
 
-uint32_t commentLine(Session& session, std::string_view block) {
+uint32_t commentLine(std::string_view block, SetupDirectives* directives) {
+  SetupDirectives ignored;
+  SetupDirectives& d = directives ? *directives : ignored;
   uint32_t colour = line_colour::kComment;
   if (has(block, "ORIGINE")) {
-    session.stock.origin = {wordValue(block, 'X'), wordValue(block, 'Y'), wordValue(block, 'Z')};
-    session.ui.showStockOrigin(session.stock.origin);
+    d.stockOrigin = Point3{wordValue(block, 'X'), wordValue(block, 'Y'), wordValue(block, 'Z')};
     colour = line_colour::kDirective;
   }
   if (has(block, "BLK FORM DIM")) {
-    session.stock.lengthX = wordValue(block, 'X');
-    session.stock.lengthY = wordValue(block, 'Y');
-    session.stock.heightZ = wordValue(block, 'Z');
-    ReinitStock(session);
+    d.stockSize = Point3{wordValue(block, 'X'), wordValue(block, 'Y'), wordValue(block, 'Z')};
     colour = line_colour::kDirective;
   }
   if (has(block, "INCREMENT ")) {
     double value = closingNumber(block);
     // Zero means "unset"; a negative step would describe no grid at all.
     if (value <= 0) value = 1;
-    session.stock.increment = value;
-    session.IncrementCourant = value;
-    ReinitStock(session);
+    d.increment = value;
     colour = line_colour::kDirective;
   }
   if (has(block, "TOOL_LIB")) {
-    toolLib(session, block);
+    d.toolLib = toolLib(block);
     colour = line_colour::kDirective;
   }
   if (has(block, "TOOL_DEF")) {
-    toolDef(session, block);
+    d.toolDef = toolDef(block);
     colour = line_colour::kDirective;
   }
   if (has(block, "INIT_LIB")) {
-    Charger_Situation(session, session.CheminSituation);
+    d.initLib = true;
     return line_colour::kDirective;
   }
   return colour;
@@ -156,8 +111,8 @@ uint32_t commentLine(Session& session, std::string_view block) {
 
 }  // namespace
 
-uint32_t Bloc_Simple(Session& session, std::string_view block) {
-  if (has(block, '(') || has(block, ')')) return commentLine(session, block);
+uint32_t Bloc_Simple(EtatSimple& st, std::string_view block, SetupDirectives* directives) {
+  if (has(block, '(') || has(block, ')')) return commentLine(block, directives);
 
   // Where each capital letter last occurs, found in one pass: a line asks for a dozen.
   constexpr size_t kNone = std::string_view::npos;
@@ -172,7 +127,6 @@ uint32_t Bloc_Simple(Session& session, std::string_view block) {
     if (at != kNone) use(wordAt(block, at));
   };
 
-  EtatSimple& st = session.etatSimple;
   word('G', [&](double v) { st.motionCode = roundToInt16(v); });
   uint32_t colour = line_colour::kOther;
   word('M', [&](double v) {
@@ -211,13 +165,6 @@ void Init_Interpreteur_Simple(EtatSimple& state) {
   state = EtatSimple{};
   state.motionCode = 0;
   state.mCode = 0;
-}
-
-void RAZ_Interpreteur(Session& session) {
-  session.etatSimple.motionCode = kNoMotion;
-  session.PathPoints.assign(2, PathPoint{});
-  session.PathPoints[1].r = 1;
-  session.ui.repaint();
 }
 
 }  // namespace tarvelo

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/point3.hpp"
 
 namespace tarvelo {
-
-struct Session;
 
 // State of the one-pass reader used by the runs over a whole program.
 struct EtatSimple {
@@ -35,11 +38,34 @@ inline constexpr uint32_t kComment = 4144959;
 inline constexpr uint32_t kDirective = 250;
 }  // namespace line_colour
 
-// Reads one normalised line into the session's EtatSimple, applies the set-up directives a
-// comment line may hold, and returns the colour the editor shows the line in.
-uint32_t Bloc_Simple(Session& session, std::string_view block);
+// "(TOOL_LIB NAME 12)": a library file NAME.dat of 12 slots, made when missing.
+struct ToolLibDirective {
+  std::string name;
+  int32_t slots = 0;
+};
+
+// "(TOOL_DEF n |Type|Diametre|...)": keys to write into the tool's section.
+struct ToolDefDirective {
+  std::string section;
+  std::vector<std::pair<std::string, std::string>> keys;
+};
+
+// The set-up directives a comment line holds, as read; the run carries them out in this
+// order.
+struct SetupDirectives {
+  std::optional<Point3> stockOrigin;  // (ORIGINE X Y Z)
+  std::optional<Point3> stockSize;    // (BLK FORM DIM X Y Z)
+  std::optional<double> increment;    // (INCREMENT step), never 0 or less
+  std::optional<ToolLibDirective> toolLib;
+  std::optional<ToolDefDirective> toolDef;
+  bool initLib = false;  // (INIT_LIB)
+};
+
+// Reads one normalised line into `state`, the set-up directives of a comment line into
+// `directives` (when given), and returns the colour the editor shows the line in.
+uint32_t Bloc_Simple(EtatSimple& state, std::string_view block,
+                     SetupDirectives* directives = nullptr);
 
 void Init_Interpreteur_Simple(EtatSimple& state);
-void RAZ_Interpreteur(Session& session);
 
 }  // namespace tarvelo

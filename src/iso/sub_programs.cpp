@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/program_editor.hpp"
-#include "app/run_loop.hpp"
-#include "app/session.hpp"
 #include "base/line_reader.hpp"
 #include "base/text.hpp"
 #include "base/utf16.hpp"
@@ -13,8 +10,9 @@
 #include "iso/evaluator.hpp"
 #include "iso/full_interpreter.hpp"
 #include "iso/interpreter_messages.hpp"
+#include "iso/machine.hpp"
 #include "iso/simple_interpreter.hpp"
-#include "iso/simulation_tree.hpp"
+#include "ports/program_editor.hpp"
 
 namespace tarvelo {
 
@@ -30,31 +28,33 @@ std::string msg(int id) {
 
 // The program file a G77 H calls: the number's digits, in the folder of the current
 // program. Nothing else of the block reaches the path.
-std::filesystem::path subProgramPath(const Session& session, int32_t H) {
-  const std::string& program = session.FichierIso;
-  const auto cut = program.find_last_of("/\\");
-  if (H <= 0 || cut == std::string::npos) return {};
-  return std::filesystem::path(program.substr(0, cut)) / std::to_string(H);
+std::filesystem::path subProgramPath(const std::filesystem::path& program, int32_t H) {
+  if (H <= 0 || program.empty()) return {};
+  const std::string text = program.string();
+  const auto cut = text.find_last_of("/\\");
+  // A program named without a folder lies in the current one.
+  if (cut == std::string::npos) return std::filesystem::path(".") / std::to_string(H);
+  return std::filesystem::path(text.substr(0, cut == 0 ? 1 : cut)) / std::to_string(H);
 }
 
-void showWindow(Session& session) {
-  const G77Window& w = session.subPrograms.window;
-  session.ui.showG77Window(w.visible, w.text, w.blockColours);
+void showWindow(IsoContext& iso) {
+  const G77Window& w = iso.state.subPrograms.window;
+  iso.ui.showG77Window(w.visible, w.text, w.blockColours);
 }
 
 // Counts the G77 calls running one inside the other.
 struct DepthGuard {
-  explicit DepthGuard(Session& s) : session(s) { ++session.subPrograms.depth; }
+  explicit DepthGuard(IsoContext& context) : iso(context) { ++iso.state.subPrograms.depth; }
   ~DepthGuard() {
-    SubProgramState& state = session.subPrograms;
+    SubProgramState& state = iso.state.subPrograms;
     --state.depth;
     state.DansSousProgramme = state.depth > 0;
     if (state.depth == 0) {
       state.window.visible = false;
-      showWindow(session);
+      showWindow(iso);
     }
   }
-  Session& session;
+  IsoContext& iso;
 };
 
 // The character offset of `found` at a line start of the text, or -1.
@@ -87,6 +87,11 @@ void boundWindow(G77Window& window) {
 }
 
 }  // namespace
+
+std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber) {
+  return "Lecture interrompue après la ligne " + std::to_string(lineNumber) +
+         " : fichier modifié ou illisible " + path.string();
+}
 
 std::string subProgramDepthText() {
   return "G77 : plus de " + std::to_string(kMaxSubProgramDepth) +
@@ -129,68 +134,75 @@ G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui) {
   return jump;
 }
 
-void executeG77(Session& session, std::string_view block, const std::string& line, BlockRun& run) {
-  SubProgramState& sp = session.subPrograms;
-  MachineState& m = session.machine;
+void executeG77(IsoContext& iso, std::string_view block, const std::string& line, BlockRun& run) {
+  SubProgramState& sp = iso.state.subPrograms;
+  MachineState& m = iso.state.machine;
   if (sp.depth >= kMaxSubProgramDepth) {
-    session.Afficher_Statut(subProgramDepthText(), 2);
+    iso.status(subProgramDepthText(), 2);
     sp.depthExceeded = true;
-    session.StopDemande = true;
+    iso.machine.requestStop();
     return;
   }
   const G77Call call = Lire_G77(block);
   if (sp.depth == 0) sp.blocksRun = 0;
   sp.window.visible = true;
-  DepthGuard depth(session);
+  DepthGuard depth(iso);
   sp.DansSousProgramme = true;
 
   if (call.H != 0) {
-    const std::filesystem::path path = subProgramPath(session, call.H);
-    if (!path.empty() && std::filesystem::is_regular_file(path)) Simuler_Fichier(session, path);
+    const std::filesystem::path path = subProgramPath(iso.machine.programFile(), call.H);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return;
+    // The tool goes on from where the sub-program left it.
+    const Point3 end = iso.machine.runSubProgram(path, m.position.xyz());
+    m.position.x = end.x;
+    m.position.y = end.y;
+    m.position.z = end.z;
     return;
   }
 
   sp.window.text.clear();
   sp.window.blockColours.clear();
-  showWindow(session);
-  session.ui.processEvents();
+  showWindow(iso);
+  iso.ui.processEvents();
   const BlockTable& table = sp.TableBlocsN;
   // A range without blocks runs nothing, however often it is repeated.
   const int64_t first = table.nextFrom(call.firstN);
   if (first < 0 || first > call.lastN) return;
   for (int32_t i = 1; i <= call.S; ++i) {
     for (int64_t j = first; j >= 0 && j <= call.lastN;) {
-      if (session.StopDemande) {
-        if (!sp.depthExceeded && !sp.blocksExceeded) session.Afficher_Statut(msg(1641), 2);
+      if (iso.machine.stopRequested()) {
+        if (!sp.depthExceeded && !sp.blocksExceeded) iso.status(msg(1641), 2);
         return;
       }
       // Repeats multiply: S and nested ranges could run for ever from a few lines.
       if (++sp.blocksRun > sp.blockBudget) {
-        session.Afficher_Statut(subProgramBlocksText(sp.blockBudget), 2);
+        iso.status(subProgramBlocksText(sp.blockBudget), 2);
         sp.blocksExceeded = true;
-        session.StopDemande = true;
+        iso.machine.requestStop();
         return;
       }
       std::string text = table.at(j);
       sp.window.text += "\r\n" + text;
-      showWindow(session);
-      session.ui.processEvents();
+      showWindow(iso);
+      iso.ui.processEvents();
 
-      const size_t eventsBefore = session.EventList.size();
-      sp.window.blockColours.push_back(Executer_Bloc(session, text, run));
+      const size_t eventsBefore = iso.state.EventList.size();
+      sp.window.blockColours.push_back(Executer_Bloc(iso, text, run));
       boundWindow(sp.window);
-      showWindow(session);
+      showWindow(iso);
       // Only an event this block recorded is completed (a tool change records none).
-      if (run.eventKind != event_kind::kNone && session.EventList.size() > eventsBefore) {
-        EventRecord& e = session.EventList.back();
+      if (run.eventKind != EventKind::None && iso.state.EventList.size() > eventsBefore) {
+        EventRecord& e = iso.state.EventList.back();
         e.inSubProgram = true;
         e.repeat = i;
         e.callingBlock = eventText(line);
-        e.placement = session.mesh.position;
-        e.placementAngle = session.mesh.angle;
+        const PartPlacement placement = iso.machine.partPlacement();
+        e.placement = placement.position;
+        e.placementAngle = placement.angle;
         e.programOrigin = m.ProgramOrigin;
         e.programOriginAngle = 0;
-        RefreshSimulationTree(session);
+        iso.machine.eventsChanged();
       }
       if (m.jumpTarget != 0) {
         j = table.nextFrom(m.jumpTarget);
@@ -198,17 +210,17 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
         continue;
       }
       if (sp.ModePasAPas) {
-        session.Afficher_Statut(msg(1675), 0);
+        iso.status(msg(1675), 0);
         sp.ContinuerDemande = false;
-        while (!sp.ContinuerDemande && !session.StopDemande)
-          session.ui.processEvents();
-        if (session.StopDemande) {
-          session.Afficher_Statut(msg(1641), 2);
+        while (!sp.ContinuerDemande && !iso.machine.stopRequested())
+          iso.ui.processEvents();
+        if (iso.machine.stopRequested()) {
+          iso.status(msg(1641), 2);
           return;
         }
       }
       if (run.programEnd) {
-        session.Afficher_Statut(msg(1676), 0);
+        iso.status(msg(1676), 0);
         return;
       }
       j = table.nextFrom(j + 1);
@@ -216,19 +228,19 @@ void executeG77(Session& session, std::string_view block, const std::string& lin
   }
 }
 
-void executeG79(Session& session, std::string_view block, const std::string& line,
+void executeG79(IsoContext& iso, std::string_view block, const std::string& line,
                 const Axes6& target, BlockRun& run) {
-  SubProgramState& sp = session.subPrograms;
-  const G79Jump jump = Lire_G79(block, session.evaluatorVariables, session.ui);
-  if (session.StopDemande) {
-    session.Afficher_Statut(msg(1641), 2);
+  SubProgramState& sp = iso.state.subPrograms;
+  const G79Jump jump = Lire_G79(block, iso.state.evaluatorVariables, iso.ui);
+  if (iso.machine.stopRequested()) {
+    iso.status(msg(1641), 2);
     return;
   }
   const std::string& found = sp.TableBlocsN.at(jump.target);
   if (!jump.result || found.empty()) return;
   const std::string text = msg(1642) + std::to_string(jump.target);
   if (sp.DansSousProgramme) {
-    session.machine.jumpTarget = jump.target;
+    iso.state.machine.jumpTarget = jump.target;
   } else {
     if (!run.editor) return;
     const int32_t at = findBlockLine(run.editor->text(), found);
@@ -236,22 +248,21 @@ void executeG79(Session& session, std::string_view block, const std::string& lin
     run.editor->setSelection(at, textLength(found));
     run.jumped = true;
     // A jump back is how a program loops: it must answer a stop request like a move does.
-    session.ui.processEvents();
+    iso.ui.processEvents();
   }
-  Ajouter_Evenement(session, 6, text, target.xyz(), line, false, 0, "");
-  RefreshSimulationTree(session);
+  Ajouter_Evenement(iso, EventKind::Jump, text, target.xyz(), line, false, 0, "");
+  iso.machine.eventsChanged();
 }
 
-bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool keepLists) {
-  session.etatSimple.motionCode = kNoMotion;
-  session.PathPoints.assign(1, PathPoint{});
-  SubProgramState& sp = session.subPrograms;
+bool Analyser_Fichier(IsoContext& iso, const std::filesystem::path& path, bool keepLists) {
+  iso.state.etatSimple.motionCode = kNoMotion;
+  SubProgramState& sp = iso.state.subPrograms;
   sp.TableBlocsN.clear();
-  session.StopDemande = false;
-  session.ui.setBusy(true);
+  iso.machine.clearStop();
+  iso.ui.setBusy(true);
   LineReader reader(path);
   if (path.empty() || !reader.isOpen()) {
-    session.ui.setBusy(false);
+    iso.ui.setBusy(false);
     return false;
   }
   const int64_t total = reader.size();
@@ -259,43 +270,40 @@ bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool 
   BlockValues values;
   bool incremental = false;
   int32_t lineNumber = 0;
-  ProgramExtent& zone = session.programExtent;
+  ProgramExtent& zone = iso.state.programExtent;
   std::string line;
   while (reader.next(line)) {
     ++lineNumber;
     const std::string block = Normaliser_Bloc(line);
-    session.machine.M = kNoMCode;
-    Analyser_Bloc(session, block, values, incremental);
-    const BlockState& b = session.blockState;
-    if (b.hasN) sp.TableBlocsN.store(session.machine.N, Nettoyer_Ligne(line));
-    if (b.hasT && session.machine.M != 6) {
-      const int16_t T = session.machine.T;
-      const bool slot = T >= 0 && static_cast<size_t>(T) < session.tools.size();
-      session.ToolChangeList.push_back(
-          {"T" + std::to_string(T) + " - (" + (slot ? session.tools[T].Nom : std::string()) + ")",
-           T, eventText(Nettoyer_Ligne(line)), lineNumber});
+    iso.state.machine.M = kNoMCode;
+    Analyser_Bloc(iso, block, values, incremental);
+    const BlockState& b = iso.state.blockState;
+    if (b.hasN) sp.TableBlocsN.store(iso.state.machine.N, Nettoyer_Ligne(line));
+    if (b.hasT && iso.state.machine.M != 6) {
+      const int16_t T = iso.state.machine.T;
+      iso.state.ToolChangeList.push_back({toolChangeText(T, iso.machine.toolName(T)), T,
+                                          eventText(Nettoyer_Ligne(line)), lineNumber});
     }
     zone.min = {std::min(zone.min.x, values.X), std::min(zone.min.y, values.Y),
                 std::min(zone.min.z, values.Z)};
     zone.max = {std::max(zone.max.x, values.X), std::max(zone.max.y, values.Y),
                 std::max(zone.max.z, values.Z)};
-    session.ui.progress(reader.bytesRead(), total);
-    session.ui.processEvents();
-    if (session.StopDemande) {
-      session.Afficher_Statut(msg(1641), 2);
+    iso.ui.progress(reader.bytesRead(), total);
+    iso.ui.processEvents();
+    if (iso.machine.stopRequested()) {
+      iso.status(msg(1641), 2);
       break;
     }
   }
-  if (!session.StopDemande && reader.bytesRead() < total) {
-    session.Afficher_Statut(fileChangedText(path, lineNumber), 2);
+  if (!iso.machine.stopRequested() && reader.bytesRead() < total) {
+    iso.status(fileChangedText(path, lineNumber), 2);
   }
   if (!keepLists) {
-    session.EventList.clear();
-    session.ToolChangeList.clear();
+    iso.state.EventList.clear();
+    iso.state.ToolChangeList.clear();
   }
-  BuildSimulationTree(session);
-  session.ui.setBusy(false);
-  Init_Bloc(session.blockState);
+  iso.ui.setBusy(false);
+  Init_Bloc(iso.state.blockState);
   return true;
 }
 

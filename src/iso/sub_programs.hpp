@@ -9,7 +9,7 @@
 
 namespace tarvelo {
 
-struct Session;
+struct IsoContext;
 struct BlockRun;
 class Vars;
 class UiPort;
@@ -35,13 +35,17 @@ G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui);
 // ToolChangeList, the extent of X, Y, Z; assignments and units take effect as in a run.
 // With keepLists false the event and tool-change lists are emptied afterwards. False when
 // the file cannot be read.
-bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool keepLists);
+bool Analyser_Fichier(IsoContext& iso, const std::filesystem::path& path, bool keepLists);
 
 // The G77 and G79 steps of the block executor. `block` is the normalised block, `line`
 // the cleaned line text, `target` the block's target position.
-void executeG77(Session& session, std::string_view block, const std::string& line, BlockRun& run);
-void executeG79(Session& session, std::string_view block, const std::string& line,
+void executeG77(IsoContext& iso, std::string_view block, const std::string& line, BlockRun& run);
+void executeG79(IsoContext& iso, std::string_view block, const std::string& line,
                 const Axes6& target, BlockRun& run);
+
+// The status text of a program file that shrank, vanished or failed while a run or the
+// analysis read it: the reading ended after `lineNumber` lines.
+std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber);
 
 // The status text of a run stopped by G77 calls nested too deep.
 std::string subProgramDepthText();

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "base/atomic_file.hpp"
+#include "base/point3.hpp"
 #include "mesh/mesh_record.hpp"
-#include "stock/stock_grid.hpp"
 
 namespace tarvelo {
 
@@ -30,9 +32,49 @@ struct StlWriteResult {
 // leaves the old file as it was.
 StlWriteResult WriteMeshStl(const std::filesystem::path& path, const MeshRecord& mesh);
 
-// The stock's top surface (forEachTopSurfaceFacet, stock coordinates) written the same way,
-// each facet as soon as it is made: no array of facets is built, whatever the grid's size.
-StlWriteResult WriteStockStl(const std::filesystem::path& path, const StockGrid& grid);
+// The pieces of the ASCII STL text, for writers that build facets their own way.
+namespace stl_text {
+inline constexpr std::string_view kFacetStart = " facet normal  ";
+inline constexpr std::string_view kLoopStart = "\r\n    outer loop\r\n";
+inline constexpr std::string_view kVertexStart = "        vertex ";
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::string_view kFacetEnd = "    endloop\r\n  endfacet\r\n";
+// " 2.5 ", "-1 ": a space or the minus sign, the number, a space.
+void appendNumber(std::string& out, std::string_view text);
+void appendPoint(std::string& out, const Point3& p);
+void appendFacet(std::string& out, const Point3& normal, const Point3& a, const Point3& b,
+                 const Point3& c);
+}  // namespace stl_text
+
+// The full path of the file, on one line.
+std::string stlSolidName(const std::filesystem::path& path);
+
+// Opens the file, writes the "solid" line, lets facets(out, spill) add the facets, writes the
+// "endsolid" line and puts the file in place.
+template <class Facets>
+StlWriteResult writeStl(const std::filesystem::path& path, const char* title, Facets&& facets) {
+  StlWriteResult result;
+  result.title = title;
+  AtomicFileWriter file;
+  const std::string name = stlSolidName(path);
+  if (!file.open(path)) {
+    result.error = file.error();
+    return result;
+  }
+  std::string& out = file.buffer();
+  out += "solid " + name + "\r\n";
+  if (!facets(out, [&file] { return file.spill(); })) {
+    result.error = file.error();
+    return result;
+  }
+  out += "endsolid " + name + "\r\n";
+  if (!file.commit()) {
+    result.error = file.error();
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
 
 // The status texts of "Sauver STL" and of "Exporter STL" once written (or not).
 std::string saveStlStatusText(bool ok, const std::filesystem::path& path);

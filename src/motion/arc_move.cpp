@@ -3,10 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/session.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "motion/geometry.hpp"
-#include "motion/linear_move.hpp"
 
 namespace tarvelo {
 
@@ -52,11 +49,6 @@ double cosineOf(double x, double R) {
   if (c < -1 && c > -1 - 1e-9) return -1;
   return c;
 }
-
-constexpr const char* kErrorTitle =
-    "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement";
-// The number a runtime error of an invalid argument carries.
-constexpr int kInvalidArgument = 5;
 
 }  // namespace
 
@@ -112,23 +104,11 @@ Point3 Point_Cercle(double angleDegrees, double R) {
   return {R * std::cos(a), R * std::sin(a), 0};
 }
 
-int16_t Execute_Deplacement_Circulaire(Session& session, Axes6& position, bool recordPath,
-                                       const Axes6& E, const Axes6& mid, const Axes6& S,
-                                       const Point3& C, const Point3& N, double R,
-                                       int /*direction*/, int32_t linePosition,
-                                       int32_t lineNumber) {
-  // Arc paths are black in every direction.
-  const Rgb colour = Couleur_Vers_RGB(0);
-  const CollisionCounts before = session.collisions;
-
+bool Execute_Deplacement_Circulaire(Axes6& position, const Axes6& E, const Axes6& mid,
+                                    const Axes6& S, const Point3& C, const Point3& N, double R,
+                                    const ArcChord& chord, std::string& error) {
   auto chordTo = [&](const Axes6& next) {
-    session.PointPrecedent = position.xyz();
-    session.PointCourant = next.xyz();
-    Execute_Deplacement_Lineaire(session, session.PointPrecedent, session.PointCourant,
-                                 linePosition, lineNumber, false);
-    if (recordPath) {
-      session.PathPoints.push_back({next.x, next.y, next.z, colour.r, colour.g, colour.b});
-    }
+    chord(position, next);
     position = next;
   };
 
@@ -159,14 +139,10 @@ int16_t Execute_Deplacement_Circulaire(Session& session, Axes6& position, bool r
     }
     chordTo(E);
   } catch (const GeometryError& e) {
-    session.ui.messageBox(
-        interpreterMessage(2030) + " (" + std::to_string(kInvalidArgument) + ") -" + e.what(),
-        kErrorTitle, MessageButtons::Ok, MessageIcon::Critical);
-    return arc_result::kNone;
+    error = e.what();
+    return false;
   }
-  if (session.collisions.holder > before.holder) return arc_result::kHolder;
-  if (session.collisions.tool > before.tool) return arc_result::kTool;
-  return arc_result::kNone;
+  return true;
 }
 
 }  // namespace tarvelo

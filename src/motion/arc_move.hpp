@@ -2,19 +2,13 @@
 
 #include <cstdint>
 
+#include <functional>
+#include <string>
+
 #include "base/point3.hpp"
-#include "iso/machine_state.hpp"
+#include "motion/geometry.hpp"
 
 namespace tarvelo {
-
-struct Session;
-
-// Collision outcome of an arc: what its chords reported.
-namespace arc_result {
-inline constexpr int16_t kNone = 0;
-inline constexpr int16_t kTool = 1;    // the tool collided in a chord
-inline constexpr int16_t kHolder = 2;  // the holder collided in a chord (the run stops)
-}  // namespace arc_result
 
 // Centre, plane normal and radius of the arc from S to E of direction 2 (clockwise) or 3
 // (counter-clockwise) in plane 17, 18 or 19 (anything else is 17). C holds the block's
@@ -37,13 +31,13 @@ double Angle_Fin(double x, double y, double R);
 Point3 Point_Cercle(double angleDegrees, double R);
 
 // Walks the arc from S (the machine position `position`) to E counter-clockwise about N in
-// chords of Pas_Angulaire; each chord is a straight move with the block's line position.
-// The axis along N moves in proportion (helix). Leaves `position` at E and returns an
-// arc_result. A geometry fault (zero radius, an end the radius cannot reach) is shown in
-// an error box; `position` then keeps the last chord end reached.
-int16_t Execute_Deplacement_Circulaire(Session& session, Axes6& position, bool recordPath,
-                                       const Axes6& E, const Axes6& mid, const Axes6& S,
-                                       const Point3& C, const Point3& N, double R, int direction,
-                                       int32_t linePosition, int32_t lineNumber);
+// chords of Pas_Angulaire; chord(from, to) cuts each one as a straight move, and `position`
+// follows it. The axis along N moves in proportion (helix). Leaves `position` at E. A
+// geometry fault (zero radius, an end the radius cannot reach) returns false with its text
+// in `error`; `position` then keeps the last chord end reached.
+using ArcChord = std::function<void(const Axes6& from, const Axes6& to)>;
+bool Execute_Deplacement_Circulaire(Axes6& position, const Axes6& E, const Axes6& mid,
+                                    const Axes6& S, const Point3& C, const Point3& N, double R,
+                                    const ArcChord& chord, std::string& error);
 
 }  // namespace tarvelo

@@ -160,19 +160,6 @@ double Arrondi(double x, int n) {
   return std::floor(x * scale + 0.5) / scale;
 }
 
-Rgb Couleur_Vers_RGB(int32_t colour) {
-  const int64_t c = colour;
-  const int64_t blue = c >= 0 ? c / 65536 : -((-c + 65535) / 65536);
-  const int64_t rest = c - 65536 * blue;
-  const int64_t green = rest / 256;
-  const int64_t red = rest - 256 * green;
-  return {red / 255.0, green / 255.0, blue / 255.0};
-}
-
-int32_t RGB_Vers_Couleur(double r, double g, double b) {
-  return roundToInt32(r * 255 + g * 255 * 256 + b * 255 * 65536);
-}
-
 std::string Duree_Texte(double seconds) {
   // Whole seconds first, then minutes: splitting the unrounded value can give "2mn 60s".
   const int64_t total = roundToInt32(seconds);

@@ -7,9 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/colour.hpp"
 #include "base/point3.hpp"
 
 namespace tarvelo {
+
+// A position or a move on the six axes X, Y, Z, A, B, C.
+struct Axes6 {
+  double x = 0, y = 0, z = 0, a = 0, b = 0, c = 0;
+
+  Point3 xyz() const { return {x, y, z}; }
+  friend bool operator==(const Axes6&, const Axes6&) = default;
+};
 
 inline constexpr double Pi = 3.14159265358979323846;
 inline constexpr double RadToDeg = 180.0 / Pi;
@@ -25,14 +34,6 @@ class GeometryError : public std::runtime_error {
 using Matrice3 = std::array<double, 9>;
 // Column order, as OpenGL returns it: element Ak of the usual numbering is at index k − 1.
 using Matrice4 = std::array<double, 16>;
-
-// A display colour, each component 0..1.
-struct Rgb {
-  double r = 0;
-  double g = 0;
-  double b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 
 double Vec_Longueur(const Point3& v);
 double Vec_Produit_Scalaire(const Point3& p, const Point3& q);
@@ -69,9 +70,6 @@ Matrice3 Matrice4_Rotation(const Matrice4& a);
 
 // n decimals, halves upwards (also for negative x).
 double Arrondi(double x, int n);
-Rgb Couleur_Vers_RGB(int32_t colour);
-// Halves to even, like every rounding to an integer of the program.
-int32_t RGB_Vers_Couleur(double r, double g, double b);
 // "2mn 5s", or "59s" under a minute.
 std::string Duree_Texte(double seconds);
 // Bytes; 0 for a missing file or a folder.

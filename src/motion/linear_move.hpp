@@ -1,23 +1,44 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/point3.hpp"
+#include "motion/cutting.hpp"
+#include "stock/mesh_removal.hpp"
+#include "stock/stock_grid.hpp"
+#include "tools/magazine.hpp"
 
 namespace tarvelo {
 
-struct Session;
+// What one straight move cuts with and where it reports.
+struct CuttingContext {
+  StockGrid& grid;
+  // The last mesh-mode envelope, replaced by each mesh-mode move.
+  EnvelopeList& envelope;
+  // The mounted tool, its holder's lift and sections, the colour it stamps.
+  const Magazine& magazine;
+  // Program coordinates of the stock's lower corner.
+  Point3 stockOrigin;
+  bool exactMode = true;
+  bool testHolder = false;
+  CollisionLog& collisions;
+  // Set by a holder collision: the run stops.
+  bool& stopRequested;
+};
 
 // One straight move from start to end (program coordinates) cut by the mounted tool.
 // linePosition is the character offset of the program line, lineNumber its number in the
-// run. The points go to stock coordinates (less the stock origin, the tool's LG_Prog added),
-// the line position is stamped into what the move cuts, and the removal of the current mode
-// runs. In exact mode a rapid move through material is a tool collision, and with the holder
-// test on every holder section that meets material is a holder collision, which also requests
-// the stop of the run; both hang a node under "Event_" + CleFichier, count in
-// session.collisions and append to session.runEvents. Then the view follows when live update
-// is on, and pending user events run. Always true.
-bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const Point3& end,
-                                  int32_t linePosition, int32_t lineNumber, bool rapid);
+// run, block its text. The points go to stock coordinates (less the stock origin, the tool's
+// LG_Prog added), the line position is stamped into what the move cuts, and the removal of
+// the current mode runs. In exact mode a rapid move through material is a tool collision,
+// and with the holder test on every holder section that meets material is a holder
+// collision, which also requests the stop of the run; both count in the log and append to
+// its events. Returns what the contact solver reported when it gave up on nodes (empty
+// otherwise).
+std::string cutStraightMove(CuttingContext& context, const Point3& start, const Point3& end,
+                            int32_t linePosition, int32_t lineNumber, bool rapid,
+                            std::string_view block);
 
 }  // namespace tarvelo

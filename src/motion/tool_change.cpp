@@ -2,34 +2,39 @@
 
 #include <string>
 
-#include "app/session.hpp"
-
 namespace tarvelo {
 
-bool Changer_Outil(Session& session, int32_t T) {
-  const int32_t highestSlot = static_cast<int32_t>(session.tools.size()) - 1;
-  if (T == session.currentTool) {
-    session.Effacer_Statut();
-    session.Afficher_Statut("Chargement de T" + std::to_string(T), 2);
+namespace {
+
+void replaceStatus(UiPort& ui, const std::string& text) {
+  ui.showStatus("", 0);
+  ui.showStatus(text, 2);
+}
+
+}  // namespace
+
+bool Changer_Outil(Magazine& magazine, UiPort& ui, int32_t T) {
+  const int32_t highestSlot = static_cast<int32_t>(magazine.tools.size()) - 1;
+  if (T == magazine.currentTool) {
+    replaceStatus(ui, "Chargement de T" + std::to_string(T));
   } else if (T > highestSlot) {
-    session.Effacer_Statut();
-    session.Afficher_Statut("Outil Inexistant dans magasin courant", 2);
+    replaceStatus(ui, "Outil Inexistant dans magasin courant");
     return false;
-  } else if (T < 0 || (T != 0 && session.tools[T].Type == 0)) {
+  } else if (T < 0 || (T != 0 && magazine.tools[T].Type == 0)) {
     // A negative number names no slot: refused like an empty one.
-    session.Effacer_Statut();
-    session.Afficher_Statut("Pas d'outil dans le magasin !!!!!", 2);
+    replaceStatus(ui, "Pas d'outil dans le magasin !!!!!");
     return false;
   } else {
-    if (session.currentTool > 0) session.currentTool = 0;
+    // The view shows the spindle empty, then with the new tool.
+    if (magazine.currentTool > 0) magazine.currentTool = 0;
     if (T > 0) {
-      session.Execute_mouvement();
-      session.currentTool = static_cast<int16_t>(T);
+      ui.repaint();
+      magazine.currentTool = static_cast<int16_t>(T);
     }
-    session.Execute_mouvement();
+    ui.repaint();
   }
-  const uint32_t colour = session.tools[session.currentTool].Couleur;
-  session.cutColour = colour == 0 ? kDefaultToolColour : colour;
+  const uint32_t colour = magazine.tools[magazine.currentTool].Couleur;
+  magazine.cutColour = colour == 0 ? kDefaultToolColour : colour;
   return true;
 }
 

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
-namespace tarvelo {
+#include "ports/ui_port.hpp"
+#include "tools/magazine.hpp"
 
-struct Session;
+namespace tarvelo {
 
 // Mounts tool T of the magazine (0 unmounts). False, with a status text, when the slot does
 // not exist or is empty; the mounted tool is then unchanged.
-bool Changer_Outil(Session& session, int32_t T);
+bool Changer_Outil(Magazine& magazine, UiPort& ui, int32_t T);
 
 }  // namespace tarvelo

@@ -4,7 +4,6 @@
 #include <limits>
 #include <string>
 
-#include "app/session.hpp"
 #include "tools/tool_profile.hpp"
 
 namespace tarvelo {
@@ -66,13 +65,6 @@ HolderSections Sections_Porte_Outil(const HolderRecord& holder) {
   HolderSection& last = sections.back();
   last.tool.LG = p[n - 1].y - last.zOffset;
   return sections;
-}
-
-void buildHolderSections(Session& session) {
-  const auto slot = static_cast<size_t>(session.currentTool);
-  session.holderSections = slot < session.holders.size()
-                               ? Sections_Porte_Outil(session.holders[slot])
-                               : HolderSections{};
 }
 
 }  // namespace tarvelo

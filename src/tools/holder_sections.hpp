@@ -7,8 +7,6 @@
 
 namespace tarvelo {
 
-struct Session;
-
 // One piece of a holder for the collision test: shaped like a flat tool (Type 2, a cylinder)
 // or a cone tool (Type 4, a cone then a cylinder), standing zOffset above the holder base.
 struct HolderSection {
@@ -27,8 +25,5 @@ inline constexpr const char* kHolderSectionName = "APP_TOOL";
 // above it and a widening starts a new section at that point's height. Fewer than two points:
 // no section.
 HolderSections Sections_Porte_Outil(const HolderRecord& holder);
-
-// The sections of the mounted tool's holder become the session's current ones.
-void buildHolderSections(Session& session);
 
 }  // namespace tarvelo

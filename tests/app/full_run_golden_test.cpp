@@ -1,6 +1,6 @@
 // Golden runs of the full interpreter: each tests/data/interp/<case>.nc is analysed and run
 // from its first line as a user does ("Brut", then the continue run), and the trace is
-// compared with <case>.expected. TARVELO_UPDATE_GOLDEN=1 rewrites the expected files (to
+// compared with <case>.expected. TARVELO_BLESS=1 rewrites the expected files (to
 // be read by hand before they are committed).
 
 #include <gtest/gtest.h>
@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "app/full_run.hpp"
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
 #include "interp_trace.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -36,16 +37,16 @@ std::vector<std::string> runCase(const fs::path& program) {
   testing::TraceUi ui;
   Session session(ui);
   ui.attach(session);
-  session.SituationChargee = true;
-  session.CheminSituation = "Base.dat";
-  session.FichierIso = program.string();
-  session.tools.resize(5);
+  session.run.SituationChargee = true;
+  session.setup.CheminSituation = "Base.dat";
+  session.run.FichierIso = program.string();
+  session.magazine.tools.resize(5);
   for (int t = 1; t <= 4; ++t) {
-    session.tools[t].Type = 2;
-    session.tools[t].Nom = "FRAISE D" + std::to_string(2 * t);
+    session.magazine.tools[t].Type = 2;
+    session.magazine.tools[t].Nom = "FRAISE D" + std::to_string(2 * t);
   }
   // A program stop goes on at once, as if the operator released it.
-  ui.onYield = [&](int) { session.machine.release = true; };
+  ui.onYield = [&](int) { session.interp.machine.release = true; };
   MemoryEditor editor(decodeFileText(readFileBytes(program).value_or("")).utf8);
   const bool result = runFullProgram(session, editor);
   return ui.finish(session, result);
@@ -61,7 +62,7 @@ std::vector<fs::path> cases() {
 }
 
 TEST(FullRunGolden, EveryCaseMatchesItsTrace) {
-  const bool update = std::getenv("TARVELO_UPDATE_GOLDEN") != nullptr;
+  const bool update = std::getenv("TARVELO_BLESS") != nullptr;
   const auto all = cases();
   ASSERT_FALSE(all.empty());
   for (const auto& program : all) {

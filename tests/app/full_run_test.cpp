@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
+#include "app/simulation_tree.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
-#include "iso/simulation_tree.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -22,9 +23,11 @@ namespace fs = std::filesystem;
 class FullRunTest : public ::testing::Test {
  protected:
   FullRunTest() {
-    session.SituationChargee = true;
-    session.moveTrace = &moves;
-    ui.onYield = [&](int) { session.machine.release = true; };
+    session.run.SituationChargee = true;
+    session.run.moveTrace = &moves;
+    // These runs start with the tool known to stand at zero.
+    session.interp.machine.positionKnown = true;
+    ui.onYield = [&](int) { session.interp.machine.release = true; };
   }
   void SetUp() override {
     dir = fs::temp_directory_path() /
@@ -38,7 +41,7 @@ class FullRunTest : public ::testing::Test {
   void load(const std::string& text) {
     const fs::path p = dir / "prog.nc";
     std::ofstream(p, std::ios::binary) << text;
-    session.FichierIso = p.string();
+    session.run.FichierIso = p.string();
     editor.setText(text);
   }
   int32_t lineStart(int line) const {
@@ -69,14 +72,14 @@ TEST_F(FullRunTest, NextLineRunsTheCaretLineAndMovesOn) {
   EXPECT_EQ(xs(), (std::vector<double>{1}));
   EXPECT_EQ(editor.selectionStart(), 7);
   EXPECT_TRUE(Simuler_Ligne_Suivante(session, editor));
-  EXPECT_EQ(session.variables.l[2], 5);
+  EXPECT_EQ(session.interp.variables.l[2], 5);
   // The assignment's event hangs under the events of the current key.
   EXPECT_TRUE(session.tree.contains("Pt_Event_1"));
   EXPECT_EQ(session.tree.find("Pt_Event_1")->parent, "Event_EVENEMENT");
   EXPECT_FALSE(session.tree.contains("Pt_Event_1_LPoint"));  // kind 4 shows no position
   EXPECT_EQ(editor.selectionStart(), 13);
 
-  session.SituationChargee = false;
+  session.run.SituationChargee = false;
   EXPECT_TRUE(Simuler_Ligne_Suivante(session, editor));
   EXPECT_EQ(ui.status, "Vous devez charger la situation avant de simuler");
   EXPECT_EQ(moves.size(), 1u);
@@ -121,28 +124,28 @@ TEST_F(FullRunTest, BulletedLinesStopArmedRuns) {
 
 TEST_F(FullRunTest, StopOnErrorFollowsTheToggle) {
   load("G2 X10 I5 J0\nG1 X20\n");
-  // One chord reports a tool collision: the arc gives an event of kind 1.
+  // One chord meets the holder: the arc gives an event.
   ui.onYield = [&](int n) {
-    if (n == 3) ++session.collisions.tool;
+    if (n == 3) ++session.run.collisions.holder;
   };
   int32_t position = 0;
   EXPECT_TRUE(Continuer_Programme(session, editor, false, position));
-  ASSERT_EQ(session.EventList.size(), 1u);
-  EXPECT_EQ(session.EventList[0].programPosition, 0);
-  EXPECT_EQ(session.machine.position.x, 20);
+  ASSERT_EQ(session.interp.EventList.size(), 1u);
+  EXPECT_EQ(session.interp.EventList[0].programPosition, 0);
+  EXPECT_EQ(session.interp.machine.position.x, 20);
 
-  session.ArretSurErreur = true;
-  session.machine.position = {};
+  session.display.ArretSurErreur = true;
+  session.interp.machine.position = {};
   ui.yields = 0;
   editor.setSelection(0, 0);
   EXPECT_FALSE(Continuer_Programme(session, editor, false, position));
-  EXPECT_EQ(session.machine.position.x, 10);
+  EXPECT_EQ(session.interp.machine.position.x, 10);
 }
 
 TEST_F(FullRunTest, StopRequestEndsTheRun) {
   load("G1 X1\nG1 X2\nG1 X3\n");
   ui.onYield = [&](int n) {
-    if (n == 2) session.StopDemande = true;
+    if (n == 2) session.run.StopDemande = true;
   };
   int32_t position = 0;
   EXPECT_FALSE(Continuer_Programme(session, editor, false, position));
@@ -158,20 +161,22 @@ TEST_F(FullRunTest, CaretAtTheEndStartsAgainWithClearedColours) {
   editor.setSelection(editor.length(), 0);
   int32_t position = 0;
   EXPECT_TRUE(Continuer_Programme(session, editor, false, position));
-  EXPECT_EQ(xs(), (std::vector<double>{1, 2}));
+  // Started again, the run does not know where the tool is: its first move only records it.
+  EXPECT_EQ(xs(), (std::vector<double>{2}));
   EXPECT_EQ(editor.formatAt(0).colour, 0u);
   EXPECT_FALSE(editor.formatAt(0).bold);
-  EXPECT_EQ(session.PathPoints.size(), 2u);
+  EXPECT_EQ(session.display.PathPoints.size(), 2u);
 }
 
 TEST_F(FullRunTest, JumpInTheMainProgramGoesToTheTargetLine) {
   load("N10 L1=L1+1\nN20 G91 G1 X1\nN30 G79 [L1<3] N10\nN40 G1 Y5\nN50 G79 N99\n");
   ASSERT_TRUE(runFullProgram(session, editor));
-  // The analysis already counted once (L1 = 1): the run counts to 3 and jumps once.
-  EXPECT_EQ(xs(), (std::vector<double>{1, 2, 2}));
-  EXPECT_EQ(moves[2].end.y, 5);
-  EXPECT_EQ(session.variables.l[1], 3);
-  EXPECT_EQ(session.tree.children("Event_EVENEMENT").size(), session.EventList.size());
+  // The analysis already counted once (L1 = 1): the run counts to 3 and jumps once. Its first
+  // move (to X1) only records where the tool is.
+  EXPECT_EQ(xs(), (std::vector<double>{2, 2}));
+  EXPECT_EQ(moves[1].end.y, 5);
+  EXPECT_EQ(session.interp.variables.l[1], 3);
+  EXPECT_EQ(session.tree.children("Event_EVENEMENT").size(), session.interp.EventList.size());
 }
 
 TEST_F(FullRunTest, ContinueCommandStartsAfterTheCaretLine) {
@@ -181,10 +186,10 @@ TEST_F(FullRunTest, ContinueCommandStartsAfterTheCaretLine) {
   EXPECT_EQ(xs(), (std::vector<double>{2, 3}));
   EXPECT_TRUE(session.tree.contains("EVENEMENT"));
 
-  session.FichierIso.clear();
+  session.run.FichierIso.clear();
   EXPECT_FALSE(continueCommand(session, editor));
   EXPECT_EQ(ui.status, "Vous devez ouvrir un fichier Iso pour le simuler !!!!!");
-  session.SituationChargee = false;
+  session.run.SituationChargee = false;
   EXPECT_FALSE(continueCommand(session, editor));
   EXPECT_EQ(ui.status, "Vous devez charger un fichier !!!!!");
 }
@@ -203,12 +208,12 @@ TEST(FullRunRealWorld, ProgramsRunToTheirEnd) {
     SCOPED_TRACE(entry.path().filename().string());
     RecordingUi ui;
     Session session(ui);
-    session.SituationChargee = true;
-    session.FichierIso = entry.path().string();
-    ui.onYield = [&](int) { session.machine.release = true; };
+    session.run.SituationChargee = true;
+    session.run.FichierIso = entry.path().string();
+    ui.onYield = [&](int) { session.interp.machine.release = true; };
     MemoryEditor editor(decodeFileText(readFileBytes(entry.path()).value_or("")).utf8);
     runFullProgram(session, editor);
-    const Axes6& p = session.machine.position;
+    const Axes6& p = session.interp.machine.position;
     for (double v : {p.x, p.y, p.z, p.a, p.b, p.c})
       EXPECT_TRUE(std::isfinite(v));
     const std::string name = entry.path().filename().string();

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "app/full_run.hpp"
-#include "app/memory_ports.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "app/situation.hpp"
 #include "base/atomic_file.hpp"
 #include "iso/sub_programs.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -32,10 +33,10 @@ class ChangingFiles : public ::testing::Test {
           ("tarvelo_changing_" +
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
-    session.SituationChargee = true;
-    session.tools.assign(3, ToolRecord{});
-    session.tools[1].Type = 2;
-    session.moveTrace = &moves;
+    session.run.SituationChargee = true;
+    session.magazine.tools.assign(3, ToolRecord{});
+    session.magazine.tools[1].Type = 2;
+    session.run.moveTrace = &moves;
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -66,7 +67,7 @@ TEST_F(ChangingFiles, G79LoopWithoutMovesAnswersTheStopRequest) {
   noteOpenedProgram(session, path);
   MemoryEditor editor(text);
   ui.onYield = [&](int n) {
-    if (n == 50) session.StopDemande = true;
+    if (n == 50) session.run.StopDemande = true;
   };
   EXPECT_FALSE(runFullProgram(session, editor));
   EXPECT_GE(ui.yields, 50);
@@ -79,8 +80,8 @@ TEST_F(ChangingFiles, ProgramTruncatedMidRunEndsWithAStatusText) {
     if (n == 10) fs::resize_file(path, 100);
   };
   EXPECT_TRUE(Simuler_Fichier(session, path));
-  EXPECT_LT(session.counters.lines, 2000);
-  EXPECT_EQ(ui.status, fileChangedText(path, static_cast<int32_t>(session.counters.lines)));
+  EXPECT_LT(session.run.counters.lines, 2000);
+  EXPECT_EQ(ui.status, fileChangedText(path, static_cast<int32_t>(session.run.counters.lines)));
 
   // The analysis reads the same way.
   write("cut.nc", program(2000));
@@ -96,14 +97,14 @@ TEST_F(ChangingFiles, ProgramDeletedMidRunIsReadToItsEnd) {
   };
   EXPECT_TRUE(Simuler_Fichier(session, path));
   // The open file stays readable after its name is removed.
-  EXPECT_EQ(session.counters.lines, 2000);
+  EXPECT_EQ(session.run.counters.lines, 2000);
   EXPECT_EQ(moves.back().end.x, 2000);
 }
 
 TEST_F(ChangingFiles, ProgramUnchangedEndsWithoutTheText) {
   const fs::path path = write("whole.nc", program(50) + "G1 X7\r");
   EXPECT_TRUE(Simuler_Fichier(session, path));
-  EXPECT_EQ(session.counters.lines, 51);
+  EXPECT_EQ(session.run.counters.lines, 51);
   for (const std::string& text : ui.statusHistory)
     EXPECT_EQ(text.find("Lecture interrompue"), std::string::npos) << text;
 }
@@ -121,14 +122,14 @@ TEST_F(ChangingFiles, SituationDeletedBetweenCheckAndOpen) {
   };
   DeletingUi deleting;
   Session s(deleting);
-  s.tools.assign(4, ToolRecord{});
+  s.magazine.tools.assign(4, ToolRecord{});
   const fs::path base = write("Base.dat", "[LIB_OUTIL]\r\nNb_Outil=1\r\n");
   deleting.victim = base;
   Charger_Situation(s, base);
   EXPECT_EQ(deleting.statusHistory,
             (std::vector<std::string>{"", "ATTENTION FICHIER ILLISIBLE !!!", base.string()}));
-  EXPECT_FALSE(s.SituationChargee);
-  EXPECT_EQ(s.tools.size(), 4u);
+  EXPECT_FALSE(s.run.SituationChargee);
+  EXPECT_EQ(s.magazine.tools.size(), 4u);
   EXPECT_FALSE(fs::exists(base));
 }
 

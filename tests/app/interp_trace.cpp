@@ -28,8 +28,8 @@ std::string move(const MoveRecord& m) {
 }  // namespace
 
 void TraceUi::attach(Session& session) {
-  session.moveTrace = &moves_;
-  session.onBlock = [this](std::string_view line, int32_t position) {
+  session.run.moveTrace = &moves_;
+  session.interp.onBlock = [this](std::string_view line, int32_t position) {
     note("block @" + std::to_string(position) + ": " + std::string(line));
   };
 }
@@ -76,25 +76,25 @@ std::vector<std::string> TraceUi::finish(const Session& session, bool result) {
   flushMoves();
   std::vector<std::string> out = lines_;
   out.push_back(std::string("result: ") + (result ? "completed" : "stopped"));
-  out.push_back("position: " + axes(session.machine.position));
-  out.push_back("units: " + session.machine.unitsText);
-  out.push_back("program origin: " + point(session.machine.ProgramOrigin));
-  for (size_t n = 0; n < session.variables.l.size(); ++n) {
-    if (session.variables.l[n] != 0) {
-      out.push_back("L" + std::to_string(n) + " = " + num(session.variables.l[n]));
+  out.push_back("position: " + axes(session.interp.machine.position));
+  out.push_back("units: " + session.interp.machine.unitsText);
+  out.push_back("program origin: " + point(session.interp.machine.ProgramOrigin));
+  for (size_t n = 0; n < session.interp.variables.l.size(); ++n) {
+    if (session.interp.variables.l[n] != 0) {
+      out.push_back("L" + std::to_string(n) + " = " + num(session.interp.variables.l[n]));
     }
   }
-  for (const auto& e : session.EventList) {
-    out.push_back("event " + std::to_string(e.kind) + ": " + e.message + " | " + e.blockText +
-                  " | at " + axes(e.position) + " | target " + point(e.target) + " | line @" +
-                  std::to_string(e.programPosition) +
+  for (const auto& e : session.interp.EventList) {
+    out.push_back("event " + std::to_string(static_cast<int>(e.kind)) + ": " + e.message + " | " +
+                  e.blockText + " | at " + axes(e.position) + " | target " + point(e.target) +
+                  " | line @" + std::to_string(e.programPosition) +
                   (e.inSubProgram
                        ? " | in G77 pass " + std::to_string(e.repeat) + " of " + e.callingBlock
                        : ""));
   }
-  for (const auto& t : session.ToolChangeList)
+  for (const auto& t : session.interp.ToolChangeList)
     out.push_back("tool change: " + t.text + " | " + t.blockText);
-  const auto& zone = session.programExtent;
+  const auto& zone = session.interp.programExtent;
   out.push_back("extent: " + point(zone.min) + " " + point(zone.max));
   return out;
 }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo::testing {
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
+#include "app/stock_commands.hpp"
 #include "config/test_folder.hpp"
-#include "stock/stock_commands.hpp"
+#include "ports/memory_ports.hpp"
 #include "tools/tool_profile.hpp"
 
 namespace tarvelo {
@@ -23,22 +24,22 @@ constexpr uint32_t kGreen = 65280;
 class RemovalRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.SituationChargee = true;
-    session.tools.assign(2, ToolRecord{});
-    session.tools[1].Type = kToolFlat;
-    session.tools[1].Nom = "FP4";
-    session.tools[1].Diametre = 4;
-    session.tools[1].Couleur = kGreen;
-    session.holders.assign(2, HolderRecord{});
-    session.holders[1].Dec_Z = 5;
-    session.holders[1].points = {{10, 0}, {10, 20}, {20, 20}, {20, 50}};
-    session.moveTrace = &moves;
+    session.run.SituationChargee = true;
+    session.magazine.tools.assign(2, ToolRecord{});
+    session.magazine.tools[1].Type = kToolFlat;
+    session.magazine.tools[1].Nom = "FP4";
+    session.magazine.tools[1].Diametre = 4;
+    session.magazine.tools[1].Couleur = kGreen;
+    session.magazine.holders.assign(2, HolderRecord{});
+    session.magazine.holders[1].Dec_Z = 5;
+    session.magazine.holders[1].points = {{10, 0}, {10, 20}, {20, 20}, {20, 50}};
+    session.run.moveTrace = &moves;
   }
   void stock(double x, double y, double z) {
-    session.stock.lengthX = x;
-    session.stock.lengthY = y;
-    session.stock.heightZ = z;
-    session.IncrementCourant = 1;
+    session.stock.setup.lengthX = x;
+    session.stock.setup.lengthY = y;
+    session.stock.setup.heightZ = z;
+    session.stock.IncrementCourant = 1;
     ReinitStock(session);
   }
   bool run(const std::string& program) {
@@ -68,7 +69,7 @@ TEST_F(RemovalRunTest, AFlatToolLeavesItsSlotAndItsHoleStampedWithTheirLines) {
   ASSERT_EQ(at.count(4), 1u);
   ASSERT_EQ(at.count(7), 1u);
   ASSERT_NE(at.at(4), at.at(7));
-  const StockGrid& g = session.stockGrid;
+  const StockGrid& g = session.stock.grid;
   for (int32_t i = 0; i <= 20; ++i) {
     for (int32_t j = 0; j <= 10; ++j) {
       SCOPED_TRACE(std::to_string(i) + "," + std::to_string(j));
@@ -88,21 +89,22 @@ TEST_F(RemovalRunTest, AFlatToolLeavesItsSlotAndItsHoleStampedWithTheirLines) {
       }
     }
   }
-  EXPECT_TRUE(session.runEvents.empty());
-  EXPECT_TRUE(session.tree.children("Event_" + session.CleFichier).empty());
+  EXPECT_TRUE(session.run.collisions.events.empty());
+  EXPECT_TRUE(session.tree.children("Event_" + session.run.CleFichier).empty());
 }
 
 TEST_F(RemovalRunTest, ARapidThroughTheStockHangsItsLineUnderTheEvents) {
   stock(20, 10, 10);
   ASSERT_TRUE(run("T1 M6\nG0 X-5 Y5 Z20\nG0 Z6\nG0 X25\nG0 Z20\nM30\n"));
-  const auto events = session.tree.children("Event_" + session.CleFichier);
+  const auto events = session.tree.children("Event_" + session.run.CleFichier);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0]->key, "L-" + session.CleFichier + "-" + std::to_string(positions().at(4)));
+  EXPECT_EQ(events[0]->key,
+            "L-" + session.run.CleFichier + "-" + std::to_string(positions().at(4)));
   EXPECT_EQ(events[0]->text, "Ligne :4");
-  ASSERT_EQ(session.runEvents.size(), 1u);
-  EXPECT_EQ(session.runEvents[0].depth, 4);
-  EXPECT_EQ(session.stockGrid.cell(10, 5).colour, kCollisionColour);
-  EXPECT_FALSE(session.StopDemande);
+  ASSERT_EQ(session.run.collisions.events.size(), 1u);
+  EXPECT_EQ(session.run.collisions.events[0].depth, 4);
+  EXPECT_EQ(session.stock.grid.cell(10, 5).colour, kCollisionColour);
+  EXPECT_FALSE(session.run.StopDemande);
 }
 
 // The tool passes 13 mm from the stock; the holder's wide cylinder, 25 mm above the tip, does
@@ -111,38 +113,38 @@ constexpr const char* kAlongTheSide = "T1 M6\nG0 X-15 Y-5 Z10\nG1 Y25\nG1 X10 Y1
 
 TEST_F(RemovalRunTest, AHolderCollisionStopsTheRunAfterItsLine) {
   stock(20, 20, 50);
-  session.TestCollAvecHolder = true;
-  ASSERT_TRUE(session.holderSections.empty());
+  session.display.TestCollAvecHolder = true;
+  ASSERT_TRUE(session.magazine.holderSections.empty());
   run(kAlongTheSide);
-  EXPECT_EQ(session.holderSections.size(), 2u);  // built at the tool change
-  EXPECT_TRUE(session.StopDemande);
-  EXPECT_EQ(session.counters.lines, 3);
+  EXPECT_EQ(session.magazine.holderSections.size(), 2u);  // built at the tool change
+  EXPECT_TRUE(session.run.StopDemande);
+  EXPECT_EQ(session.run.counters.lines, 3);
   ASSERT_EQ(moves.size(), 1u);
   const std::string key =
-      "L-" + session.CleFichier + "PO2-" + std::to_string(moves[0].linePosition);
+      "L-" + session.run.CleFichier + "PO2-" + std::to_string(moves[0].linePosition);
   const TreeNode* node = session.tree.find(key);
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->parent, "Event_" + session.CleFichier);
+  EXPECT_EQ(node->parent, "Event_" + session.run.CleFichier);
   EXPECT_EQ(node->text, "PO Ligne :3{+15}");
   EXPECT_EQ(node->image, 6);
   EXPECT_NE(std::find(ui.statusHistory.begin(), ui.statusHistory.end(),
                       "Collision Porte-outil détectée Lg=15"),
             ui.statusHistory.end());
-  EXPECT_EQ(session.stockGrid.cell(0, 10).height, 35);
-  EXPECT_EQ(session.stockGrid.cell(10, 10).height, 50);  // line 4 never ran
-  ASSERT_EQ(session.runEvents.size(), 1u);
-  EXPECT_EQ(session.runEvents[0].lineNumber, 3);
+  EXPECT_EQ(session.stock.grid.cell(0, 10).height, 35);
+  EXPECT_EQ(session.stock.grid.cell(10, 10).height, 50);  // line 4 never ran
+  ASSERT_EQ(session.run.collisions.events.size(), 1u);
+  EXPECT_EQ(session.run.collisions.events[0].lineNumber, 3);
 }
 
 TEST_F(RemovalRunTest, WithoutTheHolderTestTheSameRunGoesToItsEnd) {
   stock(20, 20, 50);
   ASSERT_TRUE(run(kAlongTheSide));
-  EXPECT_TRUE(session.holderSections.empty());
-  EXPECT_FALSE(session.StopDemande);
+  EXPECT_TRUE(session.magazine.holderSections.empty());
+  EXPECT_FALSE(session.run.StopDemande);
   EXPECT_EQ(moves.size(), 2u);
-  EXPECT_EQ(session.stockGrid.cell(0, 10).height, 50);
-  EXPECT_EQ(session.stockGrid.cell(10, 10).height, 10);
-  EXPECT_TRUE(session.runEvents.empty());
+  EXPECT_EQ(session.stock.grid.cell(0, 10).height, 50);
+  EXPECT_EQ(session.stock.grid.cell(10, 10).height, 10);
+  EXPECT_TRUE(session.run.collisions.events.empty());
 }
 
 }  // namespace

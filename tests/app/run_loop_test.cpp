@@ -8,9 +8,10 @@
 #include <regex>
 #include <sstream>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "base/text.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -21,8 +22,8 @@ namespace fs = std::filesystem;
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.SituationChargee = true;
-    session.tools.assign(6, ToolRecord{});
+    session.run.SituationChargee = true;
+    session.magazine.tools.assign(6, ToolRecord{});
     const auto tool = [](int16_t type, const char* name, double diameter, uint32_t colour) {
       ToolRecord t;
       t.Type = type;
@@ -31,11 +32,11 @@ class RunTest : public ::testing::Test {
       t.Couleur = colour;
       return t;
     };
-    session.tools[1] = tool(2, "Fraise 10", 10, 255);
-    session.tools[2] = tool(1, "", 6, 0);
-    session.tools[3] = tool(3, "", 10, 65280);
-    session.tools[5] = tool(5, "Foret", 8, 0);
-    session.moveTrace = &moves;
+    session.magazine.tools[1] = tool(2, "Fraise 10", 10, 255);
+    session.magazine.tools[2] = tool(1, "", 6, 0);
+    session.magazine.tools[3] = tool(3, "", 10, 65280);
+    session.magazine.tools[5] = tool(5, "Foret", 8, 0);
+    session.run.moveTrace = &moves;
   }
 
   fs::path writeFile(const std::string& name, const std::string& bytes) {
@@ -75,7 +76,8 @@ std::string trace(const Session& session, const RecordingUi& ui,
     }
   };
   walk("", 0);
-  out << "tool " << session.currentTool << " colour " << session.cutColour << "\n";
+  out << "tool " << session.magazine.currentTool << " colour " << session.magazine.cutColour
+      << "\n";
   return out.str();
 }
 
@@ -87,12 +89,12 @@ TEST_F(RunTest, GoldenRunsFromFile) {
     ++cases;
     RecordingUi caseUi;
     Session s(caseUi);
-    s.SituationChargee = true;
-    s.tools = session.tools;
+    s.run.SituationChargee = true;
+    s.magazine.tools = session.magazine.tools;
     std::vector<MoveRecord> caseMoves;
-    s.moveTrace = &caseMoves;
+    s.run.moveTrace = &caseMoves;
     noteOpenedProgram(s, entry.path().filename());
-    s.FichierIso = entry.path().string();
+    s.run.FichierIso = entry.path().string();
     MemoryEditor editor;
     const bool completed = runFileCommand(s, editor);
     std::string got =
@@ -123,7 +125,7 @@ TEST_F(RunTest, GoldenRunsFromFile) {
 TEST_F(RunTest, StopRequestArrivesAtAYieldAndEndsTheRunAfterThatLine) {
   MemoryEditor editor("G1 X0\r\nG1 X1\r\nG1 X2\r\nG1 X3\r\nG1 X4\r\n");
   ui.onYield = [&](int n) {
-    if (n == 3) session.StopDemande = true;
+    if (n == 3) session.run.StopDemande = true;
   };
   int32_t position = 0;
   EXPECT_FALSE(Simuler_Programme(session, editor, position, false));
@@ -137,10 +139,10 @@ TEST_F(RunTest, StopRequestArrivesAtAYieldAndEndsTheRunAfterThatLine) {
 TEST_F(RunTest, StopRequestStopsARunFromAFileToo) {
   const auto path = writeFile("stop.nc", "G1 X0\nG1 X1\nG1 X2\nG1 X3\n");
   ui.onYield = [&](int n) {
-    if (n == 3) session.StopDemande = true;
+    if (n == 3) session.run.StopDemande = true;
   };
   EXPECT_TRUE(Simuler_Fichier(session, path));  // a stopped file run still answers true
-  EXPECT_EQ(session.counters.lines, 3);
+  EXPECT_EQ(session.run.counters.lines, 3);
   EXPECT_EQ(moves.size(), 2u);
 }
 
@@ -163,14 +165,14 @@ TEST_F(RunTest, EditorRunColoursLinesAndGivesLinePositions) {
   EXPECT_EQ(moves[1].end, (Point3{7, 1, 3}));
   EXPECT_EQ(moves[1].linePosition, 43);
   EXPECT_EQ(moves[2].start, moves[2].end);
-  EXPECT_EQ(session.currentTool, 1);
+  EXPECT_EQ(session.magazine.currentTool, 1);
 }
 
 TEST_F(RunTest, EmptyProgramReadsOneEmptyLine) {
   MemoryEditor editor("");
   int32_t position = 0;
   EXPECT_TRUE(Simuler_Programme(session, editor, position, false));
-  EXPECT_EQ(session.counters.lines, 1);
+  EXPECT_EQ(session.run.counters.lines, 1);
   EXPECT_TRUE(moves.empty());
 }
 
@@ -178,17 +180,17 @@ TEST_F(RunTest, RunFromCaretOnTheLastLineRunsOnlyThatLine) {
   MemoryEditor editor("G1 X1\nG1 X2\nG1 X3");
   editor.setSelection(14, 0);
   EXPECT_TRUE(runFromCaretCommand(session, editor));
-  EXPECT_EQ(session.counters.lines, 1);
-  EXPECT_EQ(session.PointCourant.x, 3);
+  EXPECT_EQ(session.run.counters.lines, 1);
+  EXPECT_EQ(session.run.PointCourant.x, 3);
   EXPECT_TRUE(moves.empty());
 }
 
 TEST_F(RunTest, CommandsRefuseWithoutSituationOrProgram) {
   MemoryEditor editor("G1 X1\n");
-  session.SituationChargee = false;
+  session.run.SituationChargee = false;
   EXPECT_FALSE(runFileCommand(session, editor));
   EXPECT_EQ(ui.status, "Vous devez charger le Situation !!!!!");
-  session.SituationChargee = true;
+  session.run.SituationChargee = true;
   EXPECT_FALSE(runEditorCommand(session, editor));
   EXPECT_EQ(ui.status, "Vous devez ouvrir un fichier Iso pour le simuler !!!!!");
   EXPECT_FALSE(Simuler_Fichier(session, ""));
@@ -215,14 +217,15 @@ TEST_F(RunTest, HostileFilesNeitherCrashNorHang) {
       {"empty.nc", "", 0},
   };
   for (auto& c : cases) {
-    session.counters = {};
+    session.run.counters = {};
     moves.clear();
     const bool done = Simuler_Fichier(session, writeFile(c.name, c.bytes));
     if (c.lines >= 0) {
-      EXPECT_EQ(session.counters.lines, c.lines) << c.name;
+      EXPECT_EQ(session.run.counters.lines, c.lines) << c.name;
     }
     // Only an M6 of a missing tool may end a run early.
-    EXPECT_EQ(done, std::string(c.name) != "no-break.nc" && session.currentTool >= 0) << c.name;
+    EXPECT_EQ(done, std::string(c.name) != "no-break.nc" && session.magazine.currentTool >= 0)
+        << c.name;
   }
 }
 

@@ -4,13 +4,15 @@
 
 #include <clocale>
 
-#include "app/memory_ports.hpp"
+#include "app/configuration_file.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "app/situation.hpp"
+#include "app/tool_library.hpp"
 #include "base/encoding.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"
-#include "tools/tool_library.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -27,11 +29,11 @@ class ConfigurationTest : public ::testing::Test {
  protected:
   // Loads `bytes` as the current situation file.
   void load(const std::string& bytes) {
-    session.CheminSituation = folder.put("Base.dat", bytes);
-    Charger_Situation(session, session.CheminSituation);
+    session.setup.CheminSituation = folder.put("Base.dat", bytes);
+    Charger_Situation(session, session.setup.CheminSituation);
   }
   std::string fileText() const {
-    return decodeFileText(TestFolder::bytes(session.CheminSituation)).utf8;
+    return decodeFileText(TestFolder::bytes(session.setup.CheminSituation)).utf8;
   }
 
   TestFolder folder;
@@ -41,16 +43,16 @@ class ConfigurationTest : public ::testing::Test {
 
 TEST_F(ConfigurationTest, OnlyAStockSectionGivesEveryDefault) {
   load("[BRUT]\r\n");
-  ASSERT_TRUE(session.SituationChargee);
-  const StockSetup& s = session.stock;
+  ASSERT_TRUE(session.run.SituationChargee);
+  const StockSetup& s = session.stock.setup;
   EXPECT_EQ(s.increment, 2);
   EXPECT_EQ(s.lengthX, 100);
   EXPECT_EQ(s.lengthY, 100);
   EXPECT_EQ(s.heightZ, 100);
   EXPECT_EQ(s.origin, Point3{});
-  EXPECT_DOUBLE_EQ(session.mesh.red, 192.0 / 255);
-  EXPECT_DOUBLE_EQ(session.mesh.blue, 192.0 / 255);
-  const Configuration& c = session.config;
+  EXPECT_DOUBLE_EQ(session.part.mesh.red, 192.0 / 255);
+  EXPECT_DOUBLE_EQ(session.part.mesh.blue, 192.0 / 255);
+  const Configuration& c = session.setup.config;
   EXPECT_EQ(c.background, Rgb{});
   EXPECT_EQ(c.zoomFactor, 0.1f);
   EXPECT_EQ(c.PasGrille, 20);
@@ -60,10 +62,10 @@ TEST_F(ConfigurationTest, OnlyAStockSectionGivesEveryDefault) {
   SetDefaultLights(defaults);
   EXPECT_EQ(c.lights, defaults.lights);
   EXPECT_EQ(c.baseView, (ViewValues{0, 0, 0, 0.01f, 0, 0, 0}));
-  EXPECT_EQ(session.view, c.baseView);
+  EXPECT_EQ(session.display.view, c.baseView);
   EXPECT_EQ(c.library.Nb_Outil, 0);
-  EXPECT_EQ(session.tools.size(), 1u);
-  EXPECT_EQ(session.holders.size(), 1u);
+  EXPECT_EQ(session.magazine.tools.size(), 1u);
+  EXPECT_EQ(session.magazine.holders.size(), 1u);
 }
 
 TEST_F(ConfigurationTest, VersionIsWrittenAtEveryReadAndNothingElse) {
@@ -72,17 +74,17 @@ TEST_F(ConfigurationTest, VersionIsWrittenAtEveryReadAndNothingElse) {
   load(user);
   std::string expected = user;
   expected.replace(expected.find("Zevivadira 2.3.0"), 16, "Tarvelo 0.1.0");
-  EXPECT_EQ(TestFolder::bytes(session.CheminSituation), expected);
+  EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), expected);
 
   // No CONFIG section yet: it is added at the end.
   load(crlf({"[BRUT]", "Increment=0.5"}));
-  EXPECT_EQ(TestFolder::bytes(session.CheminSituation),
+  EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation),
             crlf({"[BRUT]", "Increment=0.5", "", "[CONFIG]", "Version=Tarvelo 0.1.0"}));
 
   // Up to date: the file is left alone.
   const std::string current = crlf({"[config]", "version=Tarvelo 0.1.0"});
   load(current);
-  EXPECT_EQ(TestFolder::bytes(session.CheminSituation), current);
+  EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), current);
 }
 
 TEST_F(ConfigurationTest, BackgroundFromFondEcranOnlyWhenItHasColour) {
@@ -102,7 +104,7 @@ TEST_F(ConfigurationTest, BackgroundFromFondEcranOnlyWhenItHasColour) {
   for (const auto& c : cases) {
     load(crlf({"[VUE]", "Couleur_Fond_Ecran=255", "[COULEUR_OPENGL]",
                std::string("FondEcran=") + c.fondEcran}));
-    EXPECT_EQ(session.config.background, c.background) << c.fondEcran;
+    EXPECT_EQ(session.setup.config.background, c.background) << c.fondEcran;
   }
 }
 
@@ -110,22 +112,22 @@ TEST_F(ConfigurationTest, ZerosAndNonsenseTakeTheDefaults) {
   load(crlf({"[VUE]", "Zoom_base=0", "Facteur_zoom=abc", "PasGrille=0", "Couleur_Piece=-5",
              "[BRUT]", "Increment=-1", "Mapping_X=0", "Mapping_Y=12.5mm",
              "Mapping_Z=", "[LIB_OUTIL]", "Nb_Outil=2.5"}));
-  EXPECT_EQ(session.config.baseView.zoom, 0.01f);
-  EXPECT_EQ(session.config.zoomFactor, 0.1f);
-  EXPECT_EQ(session.config.PasGrille, 20);
-  EXPECT_DOUBLE_EQ(session.mesh.green, 192.0 / 255);
-  EXPECT_EQ(session.stock.increment, 2);
-  EXPECT_EQ(session.stock.lengthX, 100);
-  EXPECT_EQ(session.stock.lengthY, 12.5);
-  EXPECT_EQ(session.stock.heightZ, 100);
-  EXPECT_EQ(session.config.library.Nb_Outil, 2);  // halves to even
+  EXPECT_EQ(session.setup.config.baseView.zoom, 0.01f);
+  EXPECT_EQ(session.setup.config.zoomFactor, 0.1f);
+  EXPECT_EQ(session.setup.config.PasGrille, 20);
+  EXPECT_DOUBLE_EQ(session.part.mesh.green, 192.0 / 255);
+  EXPECT_EQ(session.stock.setup.increment, 2);
+  EXPECT_EQ(session.stock.setup.lengthX, 100);
+  EXPECT_EQ(session.stock.setup.lengthY, 12.5);
+  EXPECT_EQ(session.stock.setup.heightZ, 100);
+  EXPECT_EQ(session.setup.config.library.Nb_Outil, 2);  // halves to even
 }
 
 TEST_F(ConfigurationTest, LightListsOnlyWithALightModeAndMissingPartsKeepTheirValue) {
   load(crlf({"[COULEUR_OPENGL]", "DéfinitionLumières=1", "aflLightAmbient1=0.5",
              "aflLightDiffuse1=0.1,0.2,0.3,0.4", "aflLightPosition2=,5,"}));
-  const auto& lights = session.config.lights;
-  EXPECT_EQ(session.config.lightMode, 1);
+  const auto& lights = session.setup.config.lights;
+  EXPECT_EQ(session.setup.config.lightMode, 1);
   EXPECT_EQ(lights[0].ambient, (std::array<float, 4>{0.5f, 0.2f, 0.2f, 1}));
   EXPECT_EQ(lights[0].diffuse, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1}));
   EXPECT_EQ(lights[0].specular, (std::array<float, 4>{1, 1, 1, 1}));
@@ -133,88 +135,88 @@ TEST_F(ConfigurationTest, LightListsOnlyWithALightModeAndMissingPartsKeepTheirVa
 
   // Light mode 0: the keys are not read at all.
   load(crlf({"[COULEUR_OPENGL]", "DéfinitionLumières=0", "aflLightAmbient1=0.9,0.9,0.9"}));
-  EXPECT_EQ(session.config.lightMode, 0);
+  EXPECT_EQ(session.setup.config.lightMode, 0);
   EXPECT_EQ(lights[0].ambient[0], 0.5f);
 }
 
 TEST_F(ConfigurationTest, RealisticFileReadsCompletely) {
-  session.CheminSituation = folder / "Base.dat";
-  fs::copy_file(kTwelveTools, session.CheminSituation);
-  Charger_Situation(session, session.CheminSituation);
-  ASSERT_TRUE(session.SituationChargee);
-  const Configuration& c = session.config;
+  session.setup.CheminSituation = folder / "Base.dat";
+  fs::copy_file(kTwelveTools, session.setup.CheminSituation);
+  Charger_Situation(session, session.setup.CheminSituation);
+  ASSERT_TRUE(session.run.SituationChargee);
+  const Configuration& c = session.setup.config;
   EXPECT_EQ(c.baseView, (ViewValues{35.5f, 0, 150, 0.012f, -100, 25.25f, -5}));
-  EXPECT_EQ(session.view, c.baseView);
+  EXPECT_EQ(session.display.view, c.baseView);
   EXPECT_EQ(c.zoomFactor, 0.15f);
   EXPECT_EQ(c.PasGrille, 25);
   EXPECT_EQ(c.Chemin_fichier, "D:\\Programmes\\Pièces\\");
-  EXPECT_DOUBLE_EQ(session.mesh.red, 128.0 / 255);
+  EXPECT_DOUBLE_EQ(session.part.mesh.red, 128.0 / 255);
   EXPECT_EQ(c.background, (Rgb{0.2, 0.2, 0.2}));
   EXPECT_EQ(c.lightMode, 2);
   EXPECT_EQ(c.lights[0].position, (std::array<float, 4>{0, 0, 9000, 1}));
   EXPECT_EQ(c.lights[1].specular, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1}));
-  EXPECT_EQ(session.stock.origin, (Point3{-10, -10, -45.5}));
-  EXPECT_EQ(session.stock.increment, 0.25);
-  EXPECT_EQ(session.stock.lengthY, 140.5);
+  EXPECT_EQ(session.stock.setup.origin, (Point3{-10, -10, -45.5}));
+  EXPECT_EQ(session.stock.setup.increment, 0.25);
+  EXPECT_EQ(session.stock.setup.lengthY, 140.5);
   EXPECT_EQ(c.library.Nom, "Atelier fraisage");
-  ASSERT_EQ(session.tools.size(), 13u);
-  ASSERT_EQ(session.holders.size(), 13u);
-  EXPECT_EQ(session.tools[1].Remarque, "Fraise carbure Ø10 4 dents");
-  EXPECT_EQ(session.tools[4].DiametreBou, 2);
-  EXPECT_EQ(session.tools[5].LgCone, 2.4034);
-  EXPECT_EQ(session.tools[6].Nom, "Ébauche 20");
-  EXPECT_EQ(session.tools[7].Type, 0);
-  EXPECT_EQ(session.tools[12].Diametre, 4.2);
-  EXPECT_EQ(session.holders[1].Nom, "HSK63 pince ER25");
-  EXPECT_EQ(session.holders[1].points.size(), 5u);
-  EXPECT_EQ(session.holders[5].Dec_Z, 50.5);
-  EXPECT_EQ(session.holders[3].points[2], (HolderPoint{12.5, 40}));
-  EXPECT_TRUE(session.holders[7].points.empty());
+  ASSERT_EQ(session.magazine.tools.size(), 13u);
+  ASSERT_EQ(session.magazine.holders.size(), 13u);
+  EXPECT_EQ(session.magazine.tools[1].Remarque, "Fraise carbure Ø10 4 dents");
+  EXPECT_EQ(session.magazine.tools[4].DiametreBou, 2);
+  EXPECT_EQ(session.magazine.tools[5].LgCone, 2.4034);
+  EXPECT_EQ(session.magazine.tools[6].Nom, "Ébauche 20");
+  EXPECT_EQ(session.magazine.tools[7].Type, 0);
+  EXPECT_EQ(session.magazine.tools[12].Diametre, 4.2);
+  EXPECT_EQ(session.magazine.holders[1].Nom, "HSK63 pince ER25");
+  EXPECT_EQ(session.magazine.holders[1].points.size(), 5u);
+  EXPECT_EQ(session.magazine.holders[5].Dec_Z, 50.5);
+  EXPECT_EQ(session.magazine.holders[3].points[2], (HolderPoint{12.5, 40}));
+  EXPECT_TRUE(session.magazine.holders[7].points.empty());
 }
 
 TEST_F(ConfigurationTest, FullRewriteContent) {
-  session.CheminSituation = folder.put("Base.dat", crlf({"; atelier",
-                                                         "[CONFIG]",
-                                                         "Version=Tarvelo 0.1.0",
-                                                         "",
-                                                         "[VUE]",
-                                                         "; vue de detail",
-                                                         "Xm_Auxiliaire=90",
-                                                         "Zoom_Auxiliaire=0.03",
-                                                         "PosZ_Auxiliaire=10",
-                                                         "Xm_base=99",
-                                                         "GrilleX=10",
-                                                         "",
-                                                         "[Outil1]",
-                                                         "Remarque=garder",
-                                                         "Type=1",
-                                                         "",
-                                                         "[Porte_Outil1]",
-                                                         "Nom=ER25",
-                                                         "P9=1.0,1.0",
-                                                         "",
-                                                         "[Machine]",
-                                                         "Zoom_Last=0.02",
-                                                         "",
-                                                         "",
-                                                         "[Outil1]",
-                                                         "Remarque=jamais lue"}));
-  Configuration& c = session.config;
+  session.setup.CheminSituation = folder.put("Base.dat", crlf({"; atelier",
+                                                               "[CONFIG]",
+                                                               "Version=Tarvelo 0.1.0",
+                                                               "",
+                                                               "[VUE]",
+                                                               "; vue de detail",
+                                                               "Xm_Auxiliaire=90",
+                                                               "Zoom_Auxiliaire=0.03",
+                                                               "PosZ_Auxiliaire=10",
+                                                               "Xm_base=99",
+                                                               "GrilleX=10",
+                                                               "",
+                                                               "[Outil1]",
+                                                               "Remarque=garder",
+                                                               "Type=1",
+                                                               "",
+                                                               "[Porte_Outil1]",
+                                                               "Nom=ER25",
+                                                               "P9=1.0,1.0",
+                                                               "",
+                                                               "[Machine]",
+                                                               "Zoom_Last=0.02",
+                                                               "",
+                                                               "",
+                                                               "[Outil1]",
+                                                               "Remarque=jamais lue"}));
+  Configuration& c = session.setup.config;
   c.baseView = ViewValues{};
   c.background = {0, 0, 0.2};
   c.library = {"Exemple", 2};
-  session.stock = {{0, 0, -30}, 120, 80, 30, 0.5};
-  session.tools.assign(3, ToolRecord{});
-  ToolRecord& ball = session.tools[1];
+  session.stock.setup = {{0, 0, -30}, 120, 80, 30, 0.5};
+  session.magazine.tools.assign(3, ToolRecord{});
+  ToolRecord& ball = session.magazine.tools[1];
   ball.Type = 1;
   ball.Couleur = 65280;
   ball.Diametre = ball.DiametreCorp = 6;
   ball.RayonCoin = ball.LG_Prog = 3;
   ball.LG = 50;
   ball.LG_Coupe = 20;
-  session.holders.assign(3, HolderRecord{});
-  session.holders[1].Dec_Z = 40;
-  session.holders[1].points = {{0, 0}, {12.34, 0}, {12.34, 30.05}};
+  session.magazine.holders.assign(3, HolderRecord{});
+  session.magazine.holders[1].Dec_Z = 40;
+  session.magazine.holders[1].points = {{0, 0}, {12.34, 0}, {12.34, 30.05}};
 
   ASSERT_TRUE(SaveConfiguration(session));
   const std::string expected = crlf({
@@ -316,86 +318,87 @@ TEST_F(ConfigurationTest, FullRewriteContent) {
   });
   EXPECT_EQ(fileText(), expected);
   // The file keeps the format's code page.
-  EXPECT_NE(TestFolder::bytes(session.CheminSituation)
+  EXPECT_NE(TestFolder::bytes(session.setup.CheminSituation)
                 .find("D\xE9"
                       "finitionLumi\xE8"
                       "res=2"),
             std::string::npos);
-  EXPECT_EQ(session.config.detailView, (ViewValues{90, 0, 0, 0.03f, 0, 0, 10}));
+  EXPECT_EQ(session.setup.config.detailView, (ViewValues{90, 0, 0, 0.03f, 0, 0, 10}));
 }
 
 TEST_F(ConfigurationTest, RewriteKeepsTheBaseViewReadAtLoadAndTheDetailViewOfTheFile) {
-  session.CheminSituation = folder / "Base.dat";
-  fs::copy_file(kTwelveTools, session.CheminSituation);
-  Charger_Situation(session, session.CheminSituation);
+  session.setup.CheminSituation = folder / "Base.dat";
+  fs::copy_file(kTwelveTools, session.setup.CheminSituation);
+  Charger_Situation(session, session.setup.CheminSituation);
   // "&Update Info Vue" and "Update Info Vue Auxiliaire" write the file directly.
-  session.view.xm = 12;
-  ASSERT_TRUE(WriteIniString("VUE", "Xm_base", "12", session.CheminSituation));
-  ASSERT_TRUE(WriteIniString("VUE", "Xm_Auxiliaire", "77", session.CheminSituation));
+  session.display.view.xm = 12;
+  ASSERT_TRUE(WriteIniString("VUE", "Xm_base", "12", session.setup.CheminSituation));
+  ASSERT_TRUE(WriteIniString("VUE", "Xm_Auxiliaire", "77", session.setup.CheminSituation));
   ASSERT_TRUE(SaveConfiguration(session));
-  EXPECT_EQ(ReadIniString("VUE", "Xm_base", session.CheminSituation), "35.5");
-  EXPECT_EQ(ReadIniString("VUE", "Xm_Auxiliaire", session.CheminSituation), "77");
-  EXPECT_EQ(ReadIniString("VUE", "PosZ_Auxiliaire", session.CheminSituation), "10");
+  EXPECT_EQ(ReadIniString("VUE", "Xm_base", session.setup.CheminSituation), "35.5");
+  EXPECT_EQ(ReadIniString("VUE", "Xm_Auxiliaire", session.setup.CheminSituation), "77");
+  EXPECT_EQ(ReadIniString("VUE", "PosZ_Auxiliaire", session.setup.CheminSituation), "10");
 }
 
 TEST_F(ConfigurationTest, RewriteThenReadGivesTheSameSituationAndIsStable) {
-  session.CheminSituation = folder / "Base.dat";
-  fs::copy_file(kTwelveTools, session.CheminSituation);
-  Charger_Situation(session, session.CheminSituation);
+  session.setup.CheminSituation = folder / "Base.dat";
+  fs::copy_file(kTwelveTools, session.setup.CheminSituation);
+  Charger_Situation(session, session.setup.CheminSituation);
   ASSERT_TRUE(SaveConfiguration(session));
-  const std::string once = TestFolder::bytes(session.CheminSituation);
+  const std::string once = TestFolder::bytes(session.setup.CheminSituation);
 
   RecordingUi ui2;
   Session again(ui2);
-  again.CheminSituation = session.CheminSituation;
-  Charger_Situation(again, again.CheminSituation);
-  EXPECT_EQ(again.config.baseView, session.config.baseView);
-  EXPECT_EQ(again.config.zoomFactor, session.config.zoomFactor);
-  EXPECT_EQ(again.config.background, session.config.background);
-  EXPECT_EQ(again.config.lights, session.config.lights);
-  EXPECT_EQ(again.config.Chemin_fichier, session.config.Chemin_fichier);
-  EXPECT_EQ(again.stock.origin, session.stock.origin);
-  EXPECT_EQ(again.stock.lengthY, session.stock.lengthY);
-  EXPECT_DOUBLE_EQ(again.mesh.red, session.mesh.red);
-  ASSERT_EQ(again.tools.size(), session.tools.size());
-  for (size_t n = 1; n < again.tools.size(); ++n) {
-    const ToolRecord& a = again.tools[n];
-    const ToolRecord& b = session.tools[n];
+  again.setup.CheminSituation = session.setup.CheminSituation;
+  Charger_Situation(again, again.setup.CheminSituation);
+  EXPECT_EQ(again.setup.config.baseView, session.setup.config.baseView);
+  EXPECT_EQ(again.setup.config.zoomFactor, session.setup.config.zoomFactor);
+  EXPECT_EQ(again.setup.config.background, session.setup.config.background);
+  EXPECT_EQ(again.setup.config.lights, session.setup.config.lights);
+  EXPECT_EQ(again.setup.config.Chemin_fichier, session.setup.config.Chemin_fichier);
+  EXPECT_EQ(again.stock.setup.origin, session.stock.setup.origin);
+  EXPECT_EQ(again.stock.setup.lengthY, session.stock.setup.lengthY);
+  EXPECT_DOUBLE_EQ(again.part.mesh.red, session.part.mesh.red);
+  ASSERT_EQ(again.magazine.tools.size(), session.magazine.tools.size());
+  for (size_t n = 1; n < again.magazine.tools.size(); ++n) {
+    const ToolRecord& a = again.magazine.tools[n];
+    const ToolRecord& b = session.magazine.tools[n];
     EXPECT_EQ(std::tie(a.Type, a.Nom, a.Remarque, a.Couleur, a.Diametre, a.RayonCoin, a.LG,
                        a.LG_Coupe, a.LG_Prog, a.LgCone, a.DiametreCorp, a.AngleCone, a.DiametreBou),
               std::tie(b.Type, b.Nom, b.Remarque, b.Couleur, b.Diametre, b.RayonCoin, b.LG,
                        b.LG_Coupe, b.LG_Prog, b.LgCone, b.DiametreCorp, b.AngleCone, b.DiametreBou))
         << "slot " << n;
-    EXPECT_EQ(again.holders[n].points, session.holders[n].points) << "slot " << n;
-    EXPECT_EQ(again.holders[n].Nom, session.holders[n].Nom) << "slot " << n;
-    EXPECT_EQ(again.holders[n].Dec_Z, session.holders[n].Dec_Z) << "slot " << n;
+    EXPECT_EQ(again.magazine.holders[n].points, session.magazine.holders[n].points) << "slot " << n;
+    EXPECT_EQ(again.magazine.holders[n].Nom, session.magazine.holders[n].Nom) << "slot " << n;
+    EXPECT_EQ(again.magazine.holders[n].Dec_Z, session.magazine.holders[n].Dec_Z) << "slot " << n;
   }
   // What the rewrite does not own is still there for the commands that read it.
-  EXPECT_EQ(ReadIniString("Machine", "Zoom_Last", session.CheminSituation), "0.02");
-  EXPECT_EQ(ReadIniString("Porte_Outil3", "Remarque", session.CheminSituation), "chaud");
-  EXPECT_EQ(ReadIniString("VUE", "GrilleX", session.CheminSituation), "10");
-  EXPECT_EQ(ReadIniString("Porte_Outil4", "P1", session.CheminSituation), "10.0,0.0");
+  EXPECT_EQ(ReadIniString("Machine", "Zoom_Last", session.setup.CheminSituation), "0.02");
+  EXPECT_EQ(ReadIniString("Porte_Outil3", "Remarque", session.setup.CheminSituation), "chaud");
+  EXPECT_EQ(ReadIniString("VUE", "GrilleX", session.setup.CheminSituation), "10");
+  EXPECT_EQ(ReadIniString("Porte_Outil4", "P1", session.setup.CheminSituation), "10.0,0.0");
 
   ASSERT_TRUE(SaveConfiguration(again));
-  EXPECT_EQ(TestFolder::bytes(session.CheminSituation), once);
+  EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), once);
 }
 
 TEST_F(ConfigurationTest, AFailedRewriteSaysSoAndLeavesTheFile) {
-  session.CheminSituation = folder / "Base.dat";
-  fs::copy_file(kTwelveTools, session.CheminSituation);
-  Charger_Situation(session, session.CheminSituation);
-  const std::string before = TestFolder::bytes(session.CheminSituation);
+  session.setup.CheminSituation = folder / "Base.dat";
+  fs::copy_file(kTwelveTools, session.setup.CheminSituation);
+  Charger_Situation(session, session.setup.CheminSituation);
+  const std::string before = TestFolder::bytes(session.setup.CheminSituation);
   {
     DiskFull full(64);
     EXPECT_FALSE(SaveConfiguration(session));
   }
-  EXPECT_EQ(TestFolder::bytes(session.CheminSituation), before);
+  EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), before);
   EXPECT_EQ(folder.entryCount(), 1u);
-  EXPECT_EQ(ui.status.rfind("Impossible d'enregistrer " + session.CheminSituation.string(), 0), 0u)
+  EXPECT_EQ(
+      ui.status.rfind("Impossible d'enregistrer " + session.setup.CheminSituation.string(), 0), 0u)
       << ui.status;
 
   // A folder in the way is not replaced either.
-  session.CheminSituation = folder.path();
+  session.setup.CheminSituation = folder.path();
   EXPECT_FALSE(SaveConfiguration(session));
   EXPECT_TRUE(fs::is_directory(folder.path()));
 }
@@ -420,14 +423,14 @@ TEST_F(ConfigurationTest, NumbersIgnoreACommaLocale) {
 
   load(crlf({"[VUE]", "Facteur_zoom=0.25", "[BRUT]", "Increment=0.5", "[LIB_OUTIL]", "Nb_Outil=1",
              "[Porte_Outil1]", "NB_Point=1", "P1=12.34,0.5"}));
-  EXPECT_EQ(session.config.zoomFactor, 0.25f);
-  EXPECT_EQ(session.stock.increment, 0.5);
-  EXPECT_EQ(session.holders[1].points[0], (HolderPoint{12.34, 0.5}));
-  EXPECT_EQ(holderPointText(session.holders[1].points[0]), "12.3,0.5");
+  EXPECT_EQ(session.setup.config.zoomFactor, 0.25f);
+  EXPECT_EQ(session.stock.setup.increment, 0.5);
+  EXPECT_EQ(session.magazine.holders[1].points[0], (HolderPoint{12.34, 0.5}));
+  EXPECT_EQ(holderPointText(session.magazine.holders[1].points[0]), "12.3,0.5");
   ASSERT_TRUE(SaveConfiguration(session));
-  EXPECT_EQ(ReadIniString("VUE", "Zoom_base", session.CheminSituation), "0.01");
-  EXPECT_EQ(ReadIniString("BRUT", "Increment", session.CheminSituation), "0.5");
-  EXPECT_EQ(ReadIniString("Porte_Outil1", "P1", session.CheminSituation), "12.3,0.5");
+  EXPECT_EQ(ReadIniString("VUE", "Zoom_base", session.setup.CheminSituation), "0.01");
+  EXPECT_EQ(ReadIniString("BRUT", "Increment", session.setup.CheminSituation), "0.5");
+  EXPECT_EQ(ReadIniString("Porte_Outil1", "P1", session.setup.CheminSituation), "12.3,0.5");
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"
 #include "config/text_table.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -21,75 +22,75 @@ using testing::TestFolder;
 
 class UserSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { session.settingsFile = folder / "tarvelo" / "settings.ini"; }
+  void SetUp() override { session.setup.settingsFile = folder / "tarvelo" / "settings.ini"; }
   TestFolder folder;
   RecordingUi ui;
   Session session{ui};
 };
 
 TEST_F(UserSettingsTest, NoFileGivesTheDefaultsAndTheDefaultTexts) {
-  CheckLocaleAndLoadSettings(session);
-  const UserSettings& s = session.settings;
+  CheckLocaleAndLoadSettings(session.setup);
+  const UserSettings& s = session.setup.user;
   EXPECT_EQ(s.Couleur_Piece, 33023);
   EXPECT_EQ(s.Couleur_Digit, 255);
   EXPECT_EQ(s.Couleur_Ecran, 0);
   EXPECT_EQ(s.MYLangId, 1036);
   // The table of language 0 is empty: the texts come from the default language.
-  EXPECT_EQ(session.texts.languageId, 0);
-  EXPECT_TRUE(session.texts.entries.empty());
+  EXPECT_EQ(session.setup.texts.languageId, 0);
+  EXPECT_TRUE(session.setup.texts.entries.empty());
   EXPECT_EQ(session.Msg(100), "Vous devez relancer le programme pour avoir les bons réglages");
   EXPECT_EQ(session.Msg(4242), "");
-  EXPECT_FALSE(fs::exists(session.settingsFile));
+  EXPECT_FALSE(fs::exists(session.setup.settingsFile));
 
   // Written back when the configuration window closes, folder included.
-  ASSERT_TRUE(SaveUserSettings(session));
-  EXPECT_EQ(TestFolder::bytes(session.settingsFile),
+  ASSERT_TRUE(SaveUserSettings(session.setup, session.ui));
+  EXPECT_EQ(TestFolder::bytes(session.setup.settingsFile),
             crlf({"[Halvicor]", "Couleur_Piece=33023", "Couleur_Digit=255", "Couleur_Ecran=0",
                   "MYLangId=1036"}));
 }
 
 TEST_F(UserSettingsTest, StoredValuesAndLanguage) {
-  ASSERT_TRUE(SaveUserSetting(session.settingsFile, "MYLangId", "1033"));
-  ASSERT_TRUE(SaveUserSetting(session.settingsFile, "Couleur_Ecran", "65280"));
-  EXPECT_EQ(GetUserSetting(session.settingsFile, "mylangid"), "1033");
-  EXPECT_EQ(GetUserSetting(session.settingsFile, "Absent"), "");
+  ASSERT_TRUE(SaveUserSetting(session.setup.settingsFile, "MYLangId", "1033"));
+  ASSERT_TRUE(SaveUserSetting(session.setup.settingsFile, "Couleur_Ecran", "65280"));
+  EXPECT_EQ(GetUserSetting(session.setup.settingsFile, "mylangid"), "1033");
+  EXPECT_EQ(GetUserSetting(session.setup.settingsFile, "Absent"), "");
   EXPECT_EQ(GetUserSetting({}, "MYLangId"), "");
-  CheckLocaleAndLoadSettings(session);
-  EXPECT_EQ(session.settings.MYLangId, 1033);
-  EXPECT_EQ(session.settings.Couleur_Ecran, 65280);
+  CheckLocaleAndLoadSettings(session.setup);
+  EXPECT_EQ(session.setup.user.MYLangId, 1033);
+  EXPECT_EQ(session.setup.user.Couleur_Ecran, 65280);
   EXPECT_EQ(session.Msg(100), "You must restart the program to get the right settings");
   EXPECT_EQ(session.Msg(154), "Root or Null Directory forbiden");
 }
 
 TEST_F(UserSettingsTest, SelectLanguage) {
-  CheckLocaleAndLoadSettings(session);
-  EXPECT_TRUE(SelectLanguage(session, "Debug Menu"));
+  CheckLocaleAndLoadSettings(session.setup);
+  EXPECT_TRUE(SelectLanguage(session.setup, session.ui, "Debug Menu"));
   EXPECT_EQ(ui.boxes.back().text, "Message 100");
-  EXPECT_EQ(session.settings.MYLangId, 1093);
+  EXPECT_EQ(session.setup.user.MYLangId, 1093);
   EXPECT_EQ(session.Msg(1641), "1641");
   EXPECT_EQ(session.Msg(2), "Halvicor");
 
-  EXPECT_FALSE(SelectLanguage(session, "Klingon"));
+  EXPECT_FALSE(SelectLanguage(session.setup, session.ui, "Klingon"));
   EXPECT_EQ(ui.boxes.back().text, "Message 100");
-  EXPECT_EQ(session.settings.MYLangId, 1093);
+  EXPECT_EQ(session.setup.user.MYLangId, 1093);
 
   // No German texts: the default ones are shown.
-  EXPECT_TRUE(SelectLanguage(session, "German"));
-  EXPECT_EQ(session.settings.MYLangId, 1031);
+  EXPECT_TRUE(SelectLanguage(session.setup, session.ui, "German"));
+  EXPECT_EQ(session.setup.user.MYLangId, 1031);
   EXPECT_EQ(ui.boxes.back().text, "Vous devez relancer le programme pour avoir les bons réglages");
 
-  EXPECT_TRUE(SelectLanguage(session, "English US"));
+  EXPECT_TRUE(SelectLanguage(session.setup, session.ui, "English US"));
   EXPECT_EQ(ui.boxes.back().text, "You must restart the program to get the right settings");
-  ASSERT_TRUE(SaveUserSettings(session));
-  EXPECT_EQ(GetUserSetting(session.settingsFile, "MYLangId"), "1033");
+  ASSERT_TRUE(SaveUserSettings(session.setup, session.ui));
+  EXPECT_EQ(GetUserSetting(session.setup.settingsFile, "MYLangId"), "1033");
 }
 
 TEST_F(UserSettingsTest, AWriteThatCannotBeDoneSaysWhere) {
   folder.put("tarvelo", "a file where the folder should be");
-  EXPECT_FALSE(SaveUserSettings(session));
+  EXPECT_FALSE(SaveUserSettings(session.setup, session.ui));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text.rfind("ERREUR DE CREATION DE CLEF\n\nClef : " +
-                                       session.settingsFile.string() + "\n\nCode d'erreur : ",
+                                       session.setup.settingsFile.string() + "\n\nCode d'erreur : ",
                                    0),
             0u)
       << ui.boxes[0].text;

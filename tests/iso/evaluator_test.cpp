@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/memory_ports.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {

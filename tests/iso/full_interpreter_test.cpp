@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 
@@ -23,11 +24,13 @@ namespace {
 class ExecuterBlocTest : public ::testing::Test {
  protected:
   ExecuterBlocTest() {
-    session.moveTrace = &moves;
-    session.tools.resize(4);
+    session.run.moveTrace = &moves;
+    // These runs start with the tool known to stand at zero.
+    session.interp.machine.positionKnown = true;
+    session.magazine.tools.resize(4);
     for (int i = 1; i < 4; ++i) {
-      session.tools[i].Type = 2;
-      session.tools[i].Nom = "F" + std::to_string(i);
+      session.magazine.tools[i].Type = 2;
+      session.magazine.tools[i].Nom = "F" + std::to_string(i);
     }
   }
 
@@ -38,7 +41,7 @@ class ExecuterBlocTest : public ::testing::Test {
     Executer_Bloc(session, line, r);
     return r;
   }
-  const Axes6& pos() const { return session.machine.position; }
+  const Axes6& pos() const { return session.interp.machine.position; }
 
   RecordingUi ui;
   Session session{ui};
@@ -53,9 +56,9 @@ TEST_F(ExecuterBlocTest, LinearMovesRunFromThePositionToTheTarget) {
   EXPECT_EQ(moves[0].end, (Point3{10, 5, 2}));
   EXPECT_EQ(moves[0].linePosition, 7);
   EXPECT_EQ(moves[0].lineNumber, 1);
-  EXPECT_FALSE(moves[0].rapid);  // the full interpreter cuts alike at G0 and G1
+  EXPECT_TRUE(moves[0].rapid);  // a rapid through material is reported as in the other runs
   EXPECT_EQ(pos(), (Axes6{10, 5, 2, 0, 0, 0}));
-  EXPECT_EQ(session.PointCourant, (Point3{10, 5, 2}));
+  EXPECT_EQ(session.run.PointCourant, (Point3{10, 5, 2}));
 
   // The motion code returns to 1 at every block: Y5 alone is a linear move.
   run("Y-5");
@@ -92,12 +95,12 @@ TEST_F(ExecuterBlocTest, ModalStateLastsOneBlock) {
     EXPECT_EQ(pos(), s.position) << s.line;
     EXPECT_EQ(moves.size(), s.moves) << s.line;
   }
-  EXPECT_EQ(session.machine.N, 30);
+  EXPECT_EQ(session.interp.machine.N, 30);
 }
 
 TEST_F(ExecuterBlocTest, VariablesInWords) {
-  session.variables.l[3] = 12.5;
-  session.variables.diese[4] = -2;
+  session.interp.variables.l[3] = 12.5;
+  session.interp.variables.diese[4] = -2;
   run("G1 Y#4 XL3");
   EXPECT_EQ(pos().x, 12.5);
   EXPECT_EQ(pos().y, -2);
@@ -105,8 +108,8 @@ TEST_F(ExecuterBlocTest, VariablesInWords) {
 
 TEST_F(ExecuterBlocTest, InchesUseTheSinglePrecisionFactorAndStay) {
   run("G70");
-  EXPECT_EQ(session.machine.unitsText, "IN");
-  EXPECT_EQ(session.unitsCaption, "Halvicor (in)");
+  EXPECT_EQ(session.interp.machine.unitsText, "IN");
+  EXPECT_EQ(session.interp.unitsCaption, "Halvicor (in)");
   EXPECT_EQ(ui.caption, "Halvicor (in)");
   run("G1 X1 Y-2");
   EXPECT_EQ(pos().x, static_cast<double>(25.4f));
@@ -115,92 +118,92 @@ TEST_F(ExecuterBlocTest, InchesUseTheSinglePrecisionFactorAndStay) {
   EXPECT_EQ(pos().x, 2 * static_cast<double>(25.4f));
   run("G71 G1 X3");
   EXPECT_EQ(pos().x, 3);
-  EXPECT_EQ(session.unitsCaption, "Halvicor (mm)");
+  EXPECT_EQ(session.interp.unitsCaption, "Halvicor (mm)");
 }
 
 TEST_F(ExecuterBlocTest, MirrorChangesSignsUntilProgramEnd) {
   run("G51 X- Y");
-  EXPECT_EQ(session.machine.AxisFactors[0], -1);
-  EXPECT_EQ(session.machine.AxisFactors[1], 1);
+  EXPECT_EQ(session.interp.machine.AxisFactors[0], -1);
+  EXPECT_EQ(session.interp.machine.AxisFactors[1], 1);
   EXPECT_TRUE(moves.empty());
   run("G1 X10 Y4");
   EXPECT_EQ(pos().x, -10);
   EXPECT_EQ(pos().y, 4);
   const BlockRun end = run("M30");
   EXPECT_TRUE(end.programEnd);
-  EXPECT_EQ(session.machine.AxisFactors[0], 1);
+  EXPECT_EQ(session.interp.machine.AxisFactors[0], 1);
   run("G1 X10");
   EXPECT_EQ(pos().x, 10);
 }
 
 TEST_F(ExecuterBlocTest, ProgramEndReadsNothingElseAndResetsTexts) {
   run("M3 M8 S1000 F250 G41");
-  EXPECT_EQ(session.machine.coolant, "M08");  // the last M counts for the code...
-  EXPECT_EQ(session.machine.spindle, "");     // ...so M3 was not applied
-  EXPECT_EQ(session.machine.compensation, "G41");
-  EXPECT_EQ(session.machine.sText, "1000");
-  EXPECT_EQ(session.machine.fValue, 250);
+  EXPECT_EQ(session.interp.machine.coolant, "M08");  // the last M counts for the code...
+  EXPECT_EQ(session.interp.machine.spindle, "");     // ...so M3 was not applied
+  EXPECT_EQ(session.interp.machine.compensation, "G41");
+  EXPECT_EQ(session.interp.machine.sText, "1000");
+  EXPECT_EQ(session.interp.machine.fValue, 250);
   const BlockRun r = run("G1 X5 M2");
   EXPECT_TRUE(r.programEnd);
   EXPECT_TRUE(moves.empty());
-  EXPECT_EQ(session.machine.coolant, "");
-  EXPECT_EQ(session.machine.compensation, "");
-  EXPECT_EQ(session.machine.fValue, 0);
-  EXPECT_EQ(session.machine.fText, "250");  // the texts of F and S stay
+  EXPECT_EQ(session.interp.machine.coolant, "");
+  EXPECT_EQ(session.interp.machine.compensation, "");
+  EXPECT_EQ(session.interp.machine.fValue, 0);
+  EXPECT_EQ(session.interp.machine.fText, "250");  // the texts of F and S stay
 }
 
 TEST_F(ExecuterBlocTest, ToolWordsChangeTheToolAndNothingElse) {
   BlockRun r = run("T3 G0 X50");
-  EXPECT_EQ(r.eventKind, event_kind::kToolChange);
-  EXPECT_EQ(session.currentTool, 3);
+  EXPECT_EQ(r.eventKind, EventKind::ToolChange);
+  EXPECT_EQ(session.magazine.currentTool, 3);
   EXPECT_TRUE(moves.empty());
-  ASSERT_EQ(session.ToolChangeList.size(), 1u);
-  EXPECT_EQ(session.ToolChangeList[0].text, "T3 - (F3)");
-  EXPECT_EQ(session.ToolChangeList[0].blockText, "T3 G0 X50");
+  ASSERT_EQ(session.interp.ToolChangeList.size(), 1u);
+  EXPECT_EQ(session.interp.ToolChangeList[0].text, "T3 - (F3)");
+  EXPECT_EQ(session.interp.ToolChangeList[0].blockText, "T3 G0 X50");
 
   r = run("T7 M6");
-  EXPECT_EQ(r.eventKind, event_kind::kToolChange);
-  EXPECT_EQ(session.currentTool, 3);
+  EXPECT_EQ(r.eventKind, EventKind::ToolChange);
+  EXPECT_EQ(session.magazine.currentTool, 3);
   EXPECT_EQ(ui.status, "Changement d'outil refusé");
 
   run("T=\"CUTTER\" M6");  // not a numeric T: M6 with the last T
-  EXPECT_EQ(session.machine.T, 7);
+  EXPECT_EQ(session.interp.machine.T, 7);
   run("T1");
   run("M66");
-  EXPECT_EQ(session.currentTool, 1);
-  EXPECT_EQ(session.ToolChangeList.size(), 5u);
+  EXPECT_EQ(session.magazine.currentTool, 1);
+  EXPECT_EQ(session.interp.ToolChangeList.size(), 5u);
 }
 
 TEST_F(ExecuterBlocTest, Assignments) {
-  session.variables.l[2] = 4;
-  Definir_Variable(session.evaluatorVariables, ui, "L2", 4);
+  session.interp.variables.l[2] = 4;
+  Definir_Variable(session.interp.evaluatorVariables, ui, "L2", 4);
   BlockRun r = run("L5=L2*3");
-  EXPECT_EQ(r.eventKind, event_kind::kAssignment);
-  EXPECT_EQ(session.variables.l[5], 12);
+  EXPECT_EQ(r.eventKind, EventKind::Assignment);
+  EXPECT_EQ(session.interp.variables.l[5], 12);
   EXPECT_EQ(ui.status, "L5=12");
-  ASSERT_EQ(session.EventList.size(), 1u);
-  EXPECT_EQ(session.EventList[0].kind, 4);
-  EXPECT_EQ(session.EventList[0].message, "Affectation L5=12");
-  EXPECT_EQ(session.EventList[0].blockText, "L5=L2*3");
+  ASSERT_EQ(session.interp.EventList.size(), 1u);
+  EXPECT_EQ(session.interp.EventList[0].kind, EventKind::Assignment);
+  EXPECT_EQ(session.interp.EventList[0].message, "Affectation L5=12");
+  EXPECT_EQ(session.interp.EventList[0].blockText, "L5=L2*3");
 
   // From the bracket on the text is a trailing comment.
   run("L5=(L2+1)*2");
-  EXPECT_EQ(session.variables.l[5], 0);
+  EXPECT_EQ(session.interp.variables.l[5], 0);
 
   // A variable assigned before is known to the expressions; L0 reports nothing.
   r = run("L0=L5+1");
-  EXPECT_EQ(r.eventKind, 0);
-  EXPECT_EQ(session.variables.l[0], 1);
-  EXPECT_EQ(session.EventList.size(), 2u);
+  EXPECT_EQ(r.eventKind, EventKind::None);
+  EXPECT_EQ(session.interp.variables.l[0], 1);
+  EXPECT_EQ(session.interp.EventList.size(), 2u);
 
   // Outside the table: nothing is written.
   ui.boxes.clear();
   r = run("L99999=1");
-  EXPECT_EQ(r.eventKind, 0);
+  EXPECT_EQ(r.eventKind, EventKind::None);
   EXPECT_EQ(ui.status, "L99999 : variable hors de la table L0..L1124, affectation ignorée");
   EXPECT_TRUE(ui.boxes.empty());
   r = run("L-3=1");
-  EXPECT_EQ(r.eventKind, 0);
+  EXPECT_EQ(r.eventKind, EventKind::None);
 
   // The words of an assignment line are not read.
   run("L7=2 G1 X5");
@@ -210,38 +213,38 @@ TEST_F(ExecuterBlocTest, Assignments) {
 TEST_F(ExecuterBlocTest, ProgramStopWaitsForReleaseOrStop) {
   int waits = 0;
   ui.onYield = [&](int) {
-    if (++waits == 3) session.machine.release = true;
+    if (++waits == 3) session.interp.machine.release = true;
   };
   BlockRun r = run("G1 X5 M0");
-  EXPECT_EQ(r.eventKind, event_kind::kProgramStop);
+  EXPECT_EQ(r.eventKind, EventKind::ProgramStop);
   EXPECT_EQ(waits, 4);  // three waits, then the move's own yield
-  ASSERT_EQ(session.EventList.size(), 1u);
-  EXPECT_EQ(session.EventList[0].kind, 5);
-  EXPECT_EQ(session.EventList[0].target, (Point3{5, 0, 0}));
+  ASSERT_EQ(session.interp.EventList.size(), 1u);
+  EXPECT_EQ(session.interp.EventList[0].kind, EventKind::ProgramStop);
+  EXPECT_EQ(session.interp.EventList[0].target, (Point3{5, 0, 0}));
   EXPECT_EQ(pos().x, 5);
 
-  ui.onYield = [&](int) { session.StopDemande = true; };
+  ui.onYield = [&](int) { session.run.StopDemande = true; };
   r = run("G1 X9 M0");
   EXPECT_EQ(ui.status, "Arrêt demandé pendant l'attente M0");
   EXPECT_EQ(pos().x, 5);
 }
 
 TEST_F(ExecuterBlocTest, StopRequestDuringAMoveIsReported) {
-  ui.onYield = [&](int) { session.StopDemande = true; };
+  ui.onYield = [&](int) { session.run.StopDemande = true; };
   run("G1 X5");
   EXPECT_EQ(ui.status, "Simulation arrêtée à la demande");
-  EXPECT_TRUE(session.StopDemande);
+  EXPECT_TRUE(session.run.StopDemande);
   // Every block starts without a stop request.
   ui.onYield = nullptr;
   run("G1 X6");
-  EXPECT_FALSE(session.StopDemande);
+  EXPECT_FALSE(session.run.StopDemande);
 }
 
 TEST_F(ExecuterBlocTest, ProgramOriginIsShownAndDoesNotOffsetMoves) {
   run("G70");
   run("G54 X1 Z-2");
-  EXPECT_EQ(session.machine.ProgramOrigin.x, static_cast<double>(25.4f));
-  EXPECT_EQ(session.machine.ProgramOrigin.z, -2 * static_cast<double>(25.4f));
+  EXPECT_EQ(session.interp.machine.ProgramOrigin.x, static_cast<double>(25.4f));
+  EXPECT_EQ(session.interp.machine.ProgramOrigin.z, -2 * static_cast<double>(25.4f));
   ASSERT_EQ(ui.programOrigins.size(), 1u);
   EXPECT_DOUBLE_EQ(ui.programOrigins[0].x, 1);
   EXPECT_DOUBLE_EQ(ui.programOrigins[0].z, -2);
@@ -258,32 +261,32 @@ TEST(AnalyserBloc, EmptyAndSpecialLines) {
   bool incremental = true;
   Analyser_Bloc(session, Normaliser_Bloc("% G91"), v, incremental);
   EXPECT_TRUE(incremental);  // a "%" line reads only its G words
-  EXPECT_TRUE(session.blockState.hasGWord);
+  EXPECT_TRUE(session.interp.blockState.hasGWord);
   Analyser_Bloc(session, Normaliser_Bloc("N5 G1 X5"), v, incremental);
   EXPECT_FALSE(incremental);
-  EXPECT_TRUE(session.blockState.hasN);
-  EXPECT_TRUE(session.blockState.hasMotion);
+  EXPECT_TRUE(session.interp.blockState.hasN);
+  EXPECT_TRUE(session.interp.blockState.hasMotion);
   Analyser_Bloc(session, Normaliser_Bloc("G18 G2 X1 Z1 I1=0.5 K1=2"), v, incremental);
-  EXPECT_EQ(session.blockState.plane, 18);
-  EXPECT_EQ(session.blockState.motion, 2);
+  EXPECT_EQ(session.interp.blockState.plane, 18);
+  EXPECT_EQ(session.interp.blockState.motion, 2);
   EXPECT_EQ(v.I, 0.5);
   EXPECT_EQ(v.K, 2);
   Analyser_Bloc(session, Normaliser_Bloc("G-19 G3 X1 R5"), v, incremental);
-  EXPECT_EQ(session.blockState.plane, 19);
-  EXPECT_EQ(session.machine.R, 5);
+  EXPECT_EQ(session.interp.blockState.plane, 19);
+  EXPECT_EQ(session.interp.machine.R, 5);
 }
 
 TEST(AjouterEvenement, RecordsTheMomentsState) {
   RecordingUi ui;
   Session session{ui};
-  session.machine.position = {1, 2, 3, 4, 5, 6};
-  session.machine.ProgramOrigin = {7, 8, 9};
-  session.mesh.position = {10, 11, 12};
-  session.mesh.angle = 30;
-  Ajouter_Evenement(session, 6, "msg", {1, 1, 1}, "G79 N10", true, 2, "G77 N1 N5");
-  ASSERT_EQ(session.EventList.size(), 1u);
-  const EventRecord& e = session.EventList[0];
-  EXPECT_EQ(e.kind, 6);
+  session.interp.machine.position = {1, 2, 3, 4, 5, 6};
+  session.interp.machine.ProgramOrigin = {7, 8, 9};
+  session.part.mesh.position = {10, 11, 12};
+  session.part.mesh.angle = 30;
+  Ajouter_Evenement(session, EventKind::Jump, "msg", {1, 1, 1}, "G79 N10", true, 2, "G77 N1 N5");
+  ASSERT_EQ(session.interp.EventList.size(), 1u);
+  const EventRecord& e = session.interp.EventList[0];
+  EXPECT_EQ(e.kind, EventKind::Jump);
   EXPECT_EQ(e.position, (Axes6{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(e.programOrigin, (Point3{7, 8, 9}));
   EXPECT_EQ(e.placement, (Point3{10, 11, 12}));

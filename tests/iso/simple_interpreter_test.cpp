@@ -4,10 +4,11 @@
 
 #include <filesystem>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "config/ini_file.hpp"
 #include "iso/block_reader.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 class BlocSimpleTest : public ::testing::Test {
  protected:
   uint32_t read(std::string_view line) {
-    session.etatSimple.mCode = kNoMCode;
+    session.interp.etatSimple.mCode = kNoMCode;
     return Bloc_Simple(session, Normaliser_Bloc(line));
   }
   RecordingUi ui;
@@ -42,13 +43,13 @@ TEST_F(BlocSimpleTest, ColoursFollowTheLastCodes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read(c.line), c.colour) << c.line;
-    EXPECT_EQ(session.etatSimple.motionCode, c.motion) << c.line;
+    EXPECT_EQ(session.interp.etatSimple.motionCode, c.motion) << c.line;
   }
 }
 
 TEST_F(BlocSimpleTest, LastOccurrenceOfALetterCounts) {
   read("G0 X1 G1 X2 Y3 Z-4.5 A1 B2 C3 F250 T7");
-  const EtatSimple& st = session.etatSimple;
+  const EtatSimple& st = session.interp.etatSimple;
   EXPECT_EQ(st.motionCode, 1);
   EXPECT_EQ(st.X, 2);
   EXPECT_EQ(st.Y, 3);
@@ -59,37 +60,37 @@ TEST_F(BlocSimpleTest, LastOccurrenceOfALetterCounts) {
 }
 
 TEST_F(BlocSimpleTest, NoMotionYetBecomesLinearAndRed) {
-  session.etatSimple.motionCode = kNoMotion;
+  session.interp.etatSimple.motionCode = kNoMotion;
   EXPECT_EQ(read("%"), 255u);
-  EXPECT_EQ(session.etatSimple.motionCode, 1);
+  EXPECT_EQ(session.interp.etatSimple.motionCode, 1);
 }
 
 TEST_F(BlocSimpleTest, MWordSuspendsMotionUntilNextG) {
   read("G1 X1");
   read("M3");
-  EXPECT_EQ(session.etatSimple.mCode, 3);
+  EXPECT_EQ(session.interp.etatSimple.mCode, 3);
   read("X10");
-  EXPECT_EQ(session.etatSimple.motionCode, kAfterMWord);
-  EXPECT_EQ(session.etatSimple.X, 10);
+  EXPECT_EQ(session.interp.etatSimple.motionCode, kAfterMWord);
+  EXPECT_EQ(session.interp.etatSimple.X, 10);
   read("G1");
-  EXPECT_EQ(session.etatSimple.motionCode, 1);
+  EXPECT_EQ(session.interp.etatSimple.motionCode, 1);
 }
 
 TEST_F(BlocSimpleTest, LowerCaseLettersAreNotWords) {
   read("G1 t5 x3");
-  EXPECT_EQ(session.etatSimple.T, 0);
-  EXPECT_EQ(session.etatSimple.X, 0);
+  EXPECT_EQ(session.interp.etatSimple.T, 0);
+  EXPECT_EQ(session.interp.etatSimple.X, 0);
 }
 
 TEST_F(BlocSimpleTest, StockDirectives) {
   EXPECT_EQ(read("(ORIGINE X10 Y-20 Z5)"), 250u);
-  EXPECT_EQ(session.stock.origin, (Point3{10, -20, 5}));
+  EXPECT_EQ(session.stock.setup.origin, (Point3{10, -20, 5}));
   ASSERT_EQ(ui.stockOrigins.size(), 1u);
 
   EXPECT_EQ(read("(BLK FORM DIM X150 Y80 Z40)"), 250u);
-  EXPECT_EQ(session.stock.lengthX, 150);
-  EXPECT_EQ(session.stock.lengthY, 80);
-  EXPECT_EQ(session.stock.heightZ, 40);
+  EXPECT_EQ(session.stock.setup.lengthX, 150);
+  EXPECT_EQ(session.stock.setup.lengthY, 80);
+  EXPECT_EQ(session.stock.setup.heightZ, 40);
 
   struct Case {
     const char* line;
@@ -100,23 +101,23 @@ TEST_F(BlocSimpleTest, StockDirectives) {
                     {"( INCREMENT 0.25 )", 0.25}};
   for (const auto& c : increments) {
     EXPECT_EQ(read(c.line), 250u) << c.line;
-    EXPECT_EQ(session.stock.increment, c.increment) << c.line;
-    EXPECT_EQ(session.IncrementCourant, c.increment) << c.line;
+    EXPECT_EQ(session.stock.setup.increment, c.increment) << c.line;
+    EXPECT_EQ(session.stock.IncrementCourant, c.increment) << c.line;
   }
   EXPECT_EQ(read("(ORDINARY COMMENT)"), 4144959u);
 }
 
 TEST_F(BlocSimpleTest, ToolLibNameThatLeavesTheFolderIsRefused) {
-  session.applicationFolder = "/nonexistent-folder";
-  session.CheminSituation = "/nonexistent-folder/Base.dat";
+  session.setup.applicationFolder = "/nonexistent-folder";
+  session.setup.CheminSituation = "/nonexistent-folder/Base.dat";
   for (const char* line : {"(TOOL_LIB ../../etc/passwd 3)", "(TOOL_LIB a/b 3)",
                            "(TOOL_LIB C:\\x 3)", "(TOOL_LIB .. 3)"}) {
     EXPECT_EQ(read(line), 250u);
-    EXPECT_EQ(session.CheminSituation, "/nonexistent-folder/Base.dat") << line;
+    EXPECT_EQ(session.setup.CheminSituation, "/nonexistent-folder/Base.dat") << line;
   }
   // An empty name changes nothing either.
   read("(TOOL_LIB)");
-  EXPECT_EQ(session.CheminSituation, "/nonexistent-folder/Base.dat");
+  EXPECT_EQ(session.setup.CheminSituation, "/nonexistent-folder/Base.dat");
 }
 
 class LibraryDirectiveTest : public BlocSimpleTest {
@@ -127,7 +128,7 @@ class LibraryDirectiveTest : public BlocSimpleTest {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    session.applicationFolder = dir;
+    session.setup.applicationFolder = dir;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path dir;
@@ -136,13 +137,13 @@ class LibraryDirectiveTest : public BlocSimpleTest {
 TEST_F(LibraryDirectiveTest, ToolLibCreatesTheLibraryThenLoadsIt) {
   EXPECT_EQ(read("(TOOL_LIB FRAISES 12)"), 250u);
   const auto file = dir / "FRAISES.dat";
-  EXPECT_EQ(session.CheminSituation, file);
+  EXPECT_EQ(session.setup.CheminSituation, file);
   EXPECT_EQ(ReadIniString("LIB_OUTIL", "Nb_Outil", file), "12");
   EXPECT_EQ(ReadIniString("LIB_OUTIL", "Nom", file), file.string());
   EXPECT_EQ(ReadIniString("VUE", "Zoom_base", file), "0.01");
   EXPECT_EQ(ReadIniString("VUE", "Zm_base", file), "160");
   EXPECT_EQ(ReadIniString("VUE", "PasGrille", file), "10");
-  EXPECT_TRUE(session.SituationChargee);
+  EXPECT_TRUE(session.run.SituationChargee);
   // An existing library is loaded as it is, not rewritten.
   WriteIniString("LIB_OUTIL", "Nb_Outil", "3", file);
   read("(TOOL_LIB FRAISES 12)");
@@ -150,12 +151,12 @@ TEST_F(LibraryDirectiveTest, ToolLibCreatesTheLibraryThenLoadsIt) {
 }
 
 TEST_F(LibraryDirectiveTest, ToolDefWritesNonEmptyFieldsOnly) {
-  session.CheminSituation = dir / "Base.dat";
-  WriteIniString("Outil3", "Remarque", "garder", session.CheminSituation);
-  WriteIniString("Outil3", "LG", "77", session.CheminSituation);
+  session.setup.CheminSituation = dir / "Base.dat";
+  WriteIniString("Outil3", "Remarque", "garder", session.setup.CheminSituation);
+  WriteIniString("Outil3", "LG", "77", session.setup.CheminSituation);
   EXPECT_EQ(read("(TOOL_DEF|3|2|10|0||20|10|255|FP10|45)"), 250u);
   const auto get = [&](const char* key) {
-    return ReadIniString("Outil3", key, session.CheminSituation);
+    return ReadIniString("Outil3", key, session.setup.CheminSituation);
   };
   EXPECT_EQ(get("Type"), "2");
   EXPECT_EQ(get("Diametre"), "10");
@@ -166,23 +167,23 @@ TEST_F(LibraryDirectiveTest, ToolDefWritesNonEmptyFieldsOnly) {
   EXPECT_EQ(get("Remarque"), "garder");
   // Fewer fields than keys: the missing ones are left alone.
   read("(TOOL_DEF|4|1)");
-  EXPECT_EQ(ReadIniString("Outil4", "Type", session.CheminSituation), "1");
-  EXPECT_EQ(ReadIniString("Outil4", "Diametre", session.CheminSituation), "");
+  EXPECT_EQ(ReadIniString("Outil4", "Type", session.setup.CheminSituation), "1");
+  EXPECT_EQ(ReadIniString("Outil4", "Diametre", session.setup.CheminSituation), "");
 }
 
 TEST(SimpleInterpreterResets, InitAndRaz) {
   RecordingUi ui;
   Session session(ui);
-  session.etatSimple.X = 5;
-  session.etatSimple.fText = "100";
-  Init_Interpreteur_Simple(session.etatSimple);
-  EXPECT_EQ(session.etatSimple.X, 0);
-  EXPECT_EQ(session.etatSimple.motionCode, 0);
-  EXPECT_EQ(session.etatSimple.fText, "0");
+  session.interp.etatSimple.X = 5;
+  session.interp.etatSimple.fText = "100";
+  Init_Interpreteur_Simple(session.interp.etatSimple);
+  EXPECT_EQ(session.interp.etatSimple.X, 0);
+  EXPECT_EQ(session.interp.etatSimple.motionCode, 0);
+  EXPECT_EQ(session.interp.etatSimple.fText, "0");
   RAZ_Interpreteur(session);
-  EXPECT_EQ(session.etatSimple.motionCode, kNoMotion);
-  ASSERT_EQ(session.PathPoints.size(), 2u);
-  EXPECT_EQ(session.PathPoints[1].r, 1);
+  EXPECT_EQ(session.interp.etatSimple.motionCode, kNoMotion);
+  ASSERT_EQ(session.display.PathPoints.size(), 2u);
+  EXPECT_EQ(session.display.PathPoints[1].r, 1);
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <fstream>
 #include <string>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/full_interpreter.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -93,9 +94,9 @@ class AnalyserFichierTest : public ::testing::Test {
           ("tarvelo_analysis_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
-    session.tools.resize(3);
-    session.tools[2].Type = 1;
-    session.tools[2].Nom = "BOULE 4";
+    session.magazine.tools.resize(3);
+    session.magazine.tools[2].Type = 1;
+    session.magazine.tools[2].Nom = "BOULE 4";
   }
   void TearDown() override { fs::remove_all(dir); }
   fs::path write(const std::string& name, const std::string& text) {
@@ -113,27 +114,27 @@ TEST_F(AnalyserFichierTest, CollectsBlocksToolsAndExtent) {
   const fs::path p = write("p.nc",
                            "%\r\nN10 T2\r\nN20 G0 X-5 Y3 (START)\r\nN99999999 Z-7\r\n"
                            "G1 X40\r\nN30 T2 M6\r\nL3=4\r\n");
-  session.EventList.push_back({});
+  session.interp.EventList.push_back({});
   ASSERT_TRUE(Analyser_Fichier(session, p, true));
-  const BlockTable& table = session.subPrograms.TableBlocsN;
+  const BlockTable& table = session.interp.subPrograms.TableBlocsN;
   EXPECT_EQ(table.at(10), "N10 T2");
   EXPECT_EQ(table.at(20), "N20 G0 X-5 Y3 (START)");
   // N30 came after N99999999 and dropped it.
   EXPECT_EQ(table.at(99999999), "");
   EXPECT_EQ(table.at(30), "N30 T2 M6");
-  ASSERT_EQ(session.ToolChangeList.size(), 1u);  // T2 M6 is no entry of the analysis
-  EXPECT_EQ(session.ToolChangeList[0].text, "T2 - (BOULE 4)");
-  EXPECT_EQ(session.ToolChangeList[0].blockText, "N10 T2");
-  EXPECT_EQ(session.ToolChangeList[0].lineNumber, 2);
-  EXPECT_EQ(session.programExtent.min, (Point3{-5, 0, -7}));
-  EXPECT_EQ(session.programExtent.max, (Point3{40, 3, 0}));
-  EXPECT_EQ(session.variables.l[3], 4);  // assignments take effect
-  EXPECT_EQ(session.EventList.size(), 1u);
+  ASSERT_EQ(session.interp.ToolChangeList.size(), 1u);  // T2 M6 is no entry of the analysis
+  EXPECT_EQ(session.interp.ToolChangeList[0].text, "T2 - (BOULE 4)");
+  EXPECT_EQ(session.interp.ToolChangeList[0].blockText, "N10 T2");
+  EXPECT_EQ(session.interp.ToolChangeList[0].lineNumber, 2);
+  EXPECT_EQ(session.interp.programExtent.min, (Point3{-5, 0, -7}));
+  EXPECT_EQ(session.interp.programExtent.max, (Point3{40, 3, 0}));
+  EXPECT_EQ(session.interp.variables.l[3], 4);  // assignments take effect
+  EXPECT_EQ(session.interp.EventList.size(), 1u);
   EXPECT_TRUE(session.tree.contains("EVENEMENT"));
 
   ASSERT_TRUE(Analyser_Fichier(session, p, false));
-  EXPECT_TRUE(session.EventList.empty());
-  EXPECT_TRUE(session.ToolChangeList.empty());
+  EXPECT_TRUE(session.interp.EventList.empty());
+  EXPECT_TRUE(session.interp.ToolChangeList.empty());
   EXPECT_FALSE(Analyser_Fichier(session, dir / "missing.nc", true));
   EXPECT_FALSE(Analyser_Fichier(session, "", true));
 }
@@ -144,10 +145,10 @@ TEST_F(AnalyserFichierTest, StopRequestEndsTheReading) {
     text += "N" + std::to_string(n) + " G1 X" + std::to_string(n) + "\n";
   const fs::path p = write("long.nc", text);
   ui.onYield = [&](int count) {
-    if (count == 10) session.StopDemande = true;
+    if (count == 10) session.run.StopDemande = true;
   };
   ASSERT_TRUE(Analyser_Fichier(session, p, true));
-  EXPECT_EQ(session.subPrograms.TableBlocsN.size(), 10u);
+  EXPECT_EQ(session.interp.subPrograms.TableBlocsN.size(), 10u);
   EXPECT_EQ(ui.status, "Simulation arrêtée à la demande");
 }
 
@@ -156,9 +157,11 @@ class G77Test : public AnalyserFichierTest {
  protected:
   void analyse(const std::string& text) {
     program = write("prog.nc", text);
-    session.FichierIso = program.string();
+    session.run.FichierIso = program.string();
     ASSERT_TRUE(Analyser_Fichier(session, program, true));
-    session.moveTrace = &moves;
+    session.run.moveTrace = &moves;
+    // These runs start with the tool known to stand at zero.
+    session.interp.machine.positionKnown = true;
   }
   BlockRun execute(std::string line) {
     BlockRun r;
@@ -174,13 +177,13 @@ TEST_F(G77Test, RangeRunsSTimesAndSkipsMissingNumbers) {
   analyse("N10 G91 G1 X1\nN30 G91 G1 Y1\nN40 G1 X100\n");
   execute("N100 G77 N10 N30 S2");
   ASSERT_EQ(moves.size(), 4u);
-  EXPECT_EQ(session.machine.position.x, 2);
-  EXPECT_EQ(session.machine.position.y, 2);
-  EXPECT_EQ(session.subPrograms.window.text,
+  EXPECT_EQ(session.interp.machine.position.x, 2);
+  EXPECT_EQ(session.interp.machine.position.y, 2);
+  EXPECT_EQ(session.interp.subPrograms.window.text,
             "\r\nN10 G91 G1 X1\r\nN30 G91 G1 Y1\r\nN10 G91 G1 X1\r\nN30 G91 G1 Y1");
-  EXPECT_EQ(session.subPrograms.window.blockColours.size(), 4u);
-  EXPECT_FALSE(session.subPrograms.window.visible);
-  EXPECT_FALSE(session.subPrograms.DansSousProgramme);
+  EXPECT_EQ(session.interp.subPrograms.window.blockColours.size(), 4u);
+  EXPECT_FALSE(session.interp.subPrograms.window.visible);
+  EXPECT_FALSE(session.interp.subPrograms.DansSousProgramme);
   // The window was shown growing block by block, then hidden.
   ASSERT_GE(ui.g77Window.size(), 3u);
   EXPECT_TRUE(ui.g77Window[1].visible);
@@ -197,57 +200,57 @@ TEST_F(G77Test, ProgramEndInARangeEndsTheCall) {
   analyse("N10 G1 X1\nN20 M2\nN30 G1 X50\n");
   const BlockRun r = execute("G77 N10 N30");
   EXPECT_TRUE(r.programEnd);
-  EXPECT_EQ(session.machine.position.x, 1);
+  EXPECT_EQ(session.interp.machine.position.x, 1);
   EXPECT_EQ(ui.status, "Fin de programme rencontrée dans le sous-programme");
 }
 
 TEST_F(G77Test, StepModeWaitsForTheNextStep) {
   analyse("N10 G1 X1\nN20 G1 X2\n");
-  session.subPrograms.ModePasAPas = true;
+  session.interp.subPrograms.ModePasAPas = true;
   std::vector<double> seen;
   ui.onYield = [&](int) {
-    if (!session.subPrograms.ContinuerDemande) {
-      seen.push_back(session.machine.position.x);
-      session.subPrograms.ContinuerDemande = true;
+    if (!session.interp.subPrograms.ContinuerDemande) {
+      seen.push_back(session.interp.machine.position.x);
+      session.interp.subPrograms.ContinuerDemande = true;
     }
   };
   execute("G77 N10 N20");
-  EXPECT_EQ(session.machine.position.x, 2);
+  EXPECT_EQ(session.interp.machine.position.x, 2);
   // The waits came after each block.
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen.back(), 2);
 
   ui.onYield = [&](int) {
-    if (ui.status == "Pas à pas : Entrée pour le bloc suivant") session.StopDemande = true;
+    if (ui.status == "Pas à pas : Entrée pour le bloc suivant") session.run.StopDemande = true;
   };
-  session.machine.position = {};
+  session.interp.machine.position = {};
   ui.status.clear();
   execute("G77 N10 N20");
-  EXPECT_EQ(session.machine.position.x, 1);
+  EXPECT_EQ(session.interp.machine.position.x, 1);
   EXPECT_EQ(ui.status, "Simulation arrêtée à la demande");
 }
 
 TEST_F(G77Test, JumpInsideARangeContinuesThere) {
   analyse("N10 G1 X1\nN20 G79 N40\nN30 G1 X30\nN40 G1 Y4\n");
   execute("N5 G77 N10 N40");
-  EXPECT_EQ(session.machine.position.x, 1);
-  EXPECT_EQ(session.machine.position.y, 4);
-  ASSERT_EQ(session.EventList.size(), 1u);
-  EXPECT_EQ(session.EventList[0].kind, 6);
-  EXPECT_EQ(session.EventList[0].message, "Saut au bloc N40");
-  EXPECT_EQ(session.machine.jumpTarget, 0);
+  EXPECT_EQ(session.interp.machine.position.x, 1);
+  EXPECT_EQ(session.interp.machine.position.y, 4);
+  ASSERT_EQ(session.interp.EventList.size(), 1u);
+  EXPECT_EQ(session.interp.EventList[0].kind, EventKind::Jump);
+  EXPECT_EQ(session.interp.EventList[0].message, "Saut au bloc N40");
+  EXPECT_EQ(session.interp.machine.jumpTarget, 0);
 }
 
 TEST_F(G77Test, EventsInARangeNameTheirPass) {
   analyse("N10 L1=L1+1\nN20 G1 X1\n");
-  Definir_Variable(session.evaluatorVariables, ui, "L1", 0);
+  Definir_Variable(session.interp.evaluatorVariables, ui, "L1", 0);
   const BlockRun r = execute("N5 G77 N10 N20 S2");
-  EXPECT_EQ(r.eventKind, 0);  // the last block of the range made none
-  ASSERT_EQ(session.EventList.size(), 2u);
-  EXPECT_TRUE(session.EventList[1].inSubProgram);
-  EXPECT_EQ(session.EventList[1].repeat, 2);
-  EXPECT_EQ(session.EventList[1].callingBlock, "N5 G77 N10 N20 S2");
-  EXPECT_EQ(session.variables.l[1], 2);
+  EXPECT_EQ(r.eventKind, EventKind::None);  // the last block of the range made none
+  ASSERT_EQ(session.interp.EventList.size(), 2u);
+  EXPECT_TRUE(session.interp.EventList[1].inSubProgram);
+  EXPECT_EQ(session.interp.EventList[1].repeat, 2);
+  EXPECT_EQ(session.interp.EventList[1].callingBlock, "N5 G77 N10 N20 S2");
+  EXPECT_EQ(session.interp.variables.l[1], 2);
 }
 
 TEST_F(G77Test, ADeepChainOfRangesIsBounded) {
@@ -260,10 +263,10 @@ TEST_F(G77Test, ADeepChainOfRangesIsBounded) {
   analyse(text);
   execute("G77 N1 N1");
   EXPECT_TRUE(moves.empty());
-  EXPECT_TRUE(session.StopDemande);
-  EXPECT_TRUE(session.subPrograms.depthExceeded);
-  EXPECT_EQ(session.subPrograms.depth, 0);
-  EXPECT_FALSE(session.subPrograms.DansSousProgramme);
+  EXPECT_TRUE(session.run.StopDemande);
+  EXPECT_TRUE(session.interp.subPrograms.depthExceeded);
+  EXPECT_EQ(session.interp.subPrograms.depth, 0);
+  EXPECT_FALSE(session.interp.subPrograms.DansSousProgramme);
   EXPECT_EQ(ui.status, "G77 : plus de 64 appels imbriqués, simulation arrêtée");
 }
 
@@ -280,7 +283,7 @@ TEST_F(G77Test, FileCallsTakeOnlyTheNumber) {
     execute(call);
   EXPECT_TRUE(moves.empty());
   // Without a program file there is no folder to look in.
-  session.FichierIso.clear();
+  session.run.FichierIso.clear();
   execute("G77 H5");
   EXPECT_TRUE(moves.empty());
 }

@@ -15,7 +15,8 @@
 #include "config/test_folder.hpp"
 #include "mesh/stl_reader.hpp"
 #include "mesh/stl_writer.hpp"
-#include "mesh/zmap_mesh.hpp"
+#include "stock/stock_stl.hpp"
+#include "stock/zmap_mesh.hpp"
 
 namespace tarvelo {
 namespace {

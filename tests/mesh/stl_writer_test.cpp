@@ -1,4 +1,5 @@
 #include "mesh/stl_writer.hpp"
+#include "stock/stock_stl.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 
 #include "config/test_folder.hpp"
 #include "mesh/stl_reader.hpp"
-#include "mesh/zmap_mesh.hpp"
+#include "stock/zmap_mesh.hpp"
 
 namespace tarvelo {
 namespace {

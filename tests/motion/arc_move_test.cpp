@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "iso/full_interpreter.hpp"
 #include "motion/geometry.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -18,7 +19,11 @@ namespace {
 // Runs blocks through the full interpreter and keeps the chords.
 class ArcTest : public ::testing::Test {
  protected:
-  ArcTest() { session.moveTrace = &moves; }
+  // The arcs start from a known position: a run's first move would only record its end.
+  ArcTest() {
+    session.run.moveTrace = &moves;
+    session.interp.machine.positionKnown = true;
+  }
 
   BlockRun run(std::string line) {
     moves.clear();
@@ -28,7 +33,7 @@ class ArcTest : public ::testing::Test {
     Executer_Bloc(session, line, r);
     return r;
   }
-  void at(double x, double y, double z) { session.machine.position = {x, y, z, 0, 0, 0}; }
+  void at(double x, double y, double z) { session.interp.machine.position = {x, y, z, 0, 0, 0}; }
 
   // Largest distance of a chord end from a point, and the extreme of one coordinate.
   double maxRadiusError(const Point3& centre, double radius) const {
@@ -80,8 +85,8 @@ TEST_F(ArcTest, ClockwiseHalfCircleByItsCentre) {
     EXPECT_EQ(m.lineNumber, 3);
     EXPECT_FALSE(m.rapid);
   }
-  EXPECT_EQ(session.machine.position, (Axes6{10, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(session.machine.R, 5);  // the centre form leaves its radius
+  EXPECT_EQ(session.interp.machine.position, (Axes6{10, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(session.interp.machine.R, 5);  // the centre form leaves its radius
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -125,8 +130,8 @@ TEST_F(ArcTest, RadiusFormTakesTheShortArcInBothDirections) {
 TEST_F(ArcTest, RadiusShorterThanHalfTheChordRefusesTheBlock) {
   const BlockRun r = run("G2 X10 R4");
   EXPECT_TRUE(moves.empty());
-  EXPECT_EQ(r.eventKind, 0);
-  EXPECT_EQ(session.machine.position, (Axes6{}));
+  EXPECT_EQ(r.eventKind, EventKind::None);
+  EXPECT_EQ(session.interp.machine.position, (Axes6{}));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Critical);
   EXPECT_NE(ui.boxes[0].text.find("Rayon 4"), std::string::npos);
@@ -159,7 +164,7 @@ TEST_F(ArcTest, HelixMovesTheNormalAxisAlongTheTurn) {
   EXPECT_NEAR(moves[899].end.z, -2, 1e-9);  // 90 degrees of 180: halfway down
   for (const auto& m : moves)
     EXPECT_NEAR(Distance_Points({m.end.x, m.end.y, 0}, {5, 0, 0}), 5, 1e-9);
-  EXPECT_EQ(session.machine.position.z, -4);
+  EXPECT_EQ(session.interp.machine.position.z, -4);
 
   // A full turn of a helix: same place in the plane, another depth.
   at(10, 0, 0);
@@ -194,42 +199,31 @@ TEST_F(ArcTest, GeometryFaultsShowTheErrorBox) {
   EXPECT_EQ(ui.boxes[0].title,
             "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement");
   EXPECT_EQ(ui.boxes[0].text.rfind("Erreur dans le tracé de l'arc (5) -", 0), 0u);
-  EXPECT_EQ(session.machine.position, (Axes6{}));
+  EXPECT_EQ(session.interp.machine.position, (Axes6{}));
 }
 
 TEST_F(ArcTest, PathPointsFollowTheChords) {
-  session.PathPoints.assign(1, PathPoint{});
+  session.display.PathPoints.assign(1, PathPoint{});
   run("G2 X10 I5 J0");
-  EXPECT_EQ(session.PathPoints.size(), 1u + moves.size());
-  EXPECT_EQ(session.PathPoints.back().x, 10);
-  const size_t recorded = session.PathPoints.size();
+  EXPECT_EQ(session.display.PathPoints.size(), 1u + moves.size());
+  EXPECT_EQ(session.display.PathPoints.back().x, 10);
+  const size_t recorded = session.display.PathPoints.size();
   BlockRun r;
   std::string line = "G2 X0 I5 J0";
   r.recordPath = false;
   Executer_Bloc(session, line, r);
-  EXPECT_EQ(session.PathPoints.size(), recorded);
+  EXPECT_EQ(session.display.PathPoints.size(), recorded);
 }
 
-TEST_F(ArcTest, ChordCollisionsBecomeTheArcsEvent) {
+TEST_F(ArcTest, AHolderCollisionInAChordBecomesTheArcsEvent) {
   ui.onYield = [&](int n) {
-    if (n == 10) ++session.collisions.tool;
+    if (n == 5) ++session.run.collisions.holder;
   };
-  BlockRun r = run("G2 X10 I5 J0");
-  EXPECT_EQ(r.eventKind, event_kind::kArc1);
-  ASSERT_EQ(session.EventList.size(), 1u);
-  EXPECT_EQ(session.EventList[0].kind, 1);
-  EXPECT_EQ(session.EventList[0].message, "G2 : collision de l'outil");
-  EXPECT_EQ(session.EventList[0].target, (Point3{10, 0, 0}));
-
-  ui.yields = 0;
-  ui.onYield = [&](int n) {
-    if (n == 5) ++session.collisions.holder;
-    if (n == 6) ++session.collisions.tool;
-  };
-  r = run("G3 X0 I5 J0");
-  EXPECT_EQ(r.eventKind, event_kind::kArc2);
-  EXPECT_EQ(session.EventList.back().kind, 2);
-  EXPECT_EQ(session.EventList.back().message, "G3 : collision du porte-outil");
+  BlockRun r = run("G3 X0 I5 J0");
+  EXPECT_EQ(r.eventKind, EventKind::ArcHolderCollision);
+  ASSERT_EQ(session.interp.EventList.size(), 1u);
+  EXPECT_EQ(session.interp.EventList.back().kind, EventKind::ArcHolderCollision);
+  EXPECT_EQ(session.interp.EventList.back().message, "G3 : collision du porte-outil");
 }
 
 TEST(ArcHelpers, StepAngleAndCirclePoint) {

@@ -1,4 +1,5 @@
 #include "motion/linear_move.hpp"
+#include "app/session_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
+#include "app/stock_commands.hpp"
 #include "motion/arc_move.hpp"
 #include "motion/tool_change.hpp"
-#include "stock/stock_commands.hpp"
+#include "ports/memory_ports.hpp"
 #include "tools/holder_sections.hpp"
 #include "tools/tool_profile.hpp"
 
@@ -25,26 +27,26 @@ constexpr uint32_t kGreen = 65280;
 // tip, diameter 40 from 25 mm above it.
 struct Bench {
   Bench() {
-    session.stock.lengthX = session.stock.lengthY = session.stock.heightZ = 100;
-    session.IncrementCourant = 1;
+    session.stock.setup.lengthX = session.stock.setup.lengthY = session.stock.setup.heightZ = 100;
+    session.stock.IncrementCourant = 1;
     ReinitStock(session);
-    session.tools.assign(3, ToolRecord{});
-    session.tools[1].Type = kToolFlat;
-    session.tools[1].Diametre = 4;
-    session.tools[1].Couleur = kGreen;
-    session.holders.assign(3, HolderRecord{});
-    session.holders[1].Dec_Z = 5;
-    session.holders[1].points = {{10, 0}, {10, 20}, {20, 20}, {20, 50}};
-    session.CleFichier = "Fichier_3";
+    session.magazine.tools.assign(3, ToolRecord{});
+    session.magazine.tools[1].Type = kToolFlat;
+    session.magazine.tools[1].Diametre = 4;
+    session.magazine.tools[1].Couleur = kGreen;
+    session.magazine.holders.assign(3, HolderRecord{});
+    session.magazine.holders[1].Dec_Z = 5;
+    session.magazine.holders[1].points = {{10, 0}, {10, 20}, {20, 20}, {20, 50}};
+    session.run.CleFichier = "Fichier_3";
     session.tree.add("", "Fichier_3", "prog.nc", 2);
     session.tree.add("Fichier_3", "Event_Fichier_3", "Evénement(s)", 7);
     Changer_Outil(session, 1);
-    buildHolderSections(session);
+    session.magazine.buildHolderSections();
   }
   void move(Point3 from, Point3 to, bool rapid, int32_t position = 40, int32_t line = 4) {
     Execute_Deplacement_Lineaire(session, from, to, position, line, rapid);
   }
-  double height(int32_t i, int32_t j) const { return session.stockGrid.cell(i, j).height; }
+  double height(int32_t i, int32_t j) const { return session.stock.grid.cell(i, j).height; }
   std::vector<const TreeNode*> events() const { return session.tree.children("Event_Fichier_3"); }
 
   RecordingUi ui;
@@ -56,11 +58,11 @@ TEST(LinearMove, ARapidThroughMaterialIsReportedAndAFeedIsNot) {
     SCOPED_TRACE(rapid ? "G0" : "G1");
     Bench b;
     b.move({-20, 50, 90}, {120, 50, 90}, rapid, 40, 4);
-    const StockCell cut = b.session.stockGrid.cell(50, 50);
+    const StockCell cut = b.session.stock.grid.cell(50, 50);
     EXPECT_EQ(cut.height, 90);
     EXPECT_EQ(cut.linePosition, 40);
     EXPECT_EQ(b.height(50, 53), 100);
-    EXPECT_FALSE(b.session.StopDemande);
+    EXPECT_FALSE(b.session.run.StopDemande);
     if (rapid) {
       EXPECT_EQ(cut.colour, kCollisionColour);
       const auto events = b.events();
@@ -68,9 +70,9 @@ TEST(LinearMove, ARapidThroughMaterialIsReportedAndAFeedIsNot) {
       EXPECT_EQ(events[0]->key, "L-Fichier_3-40");
       EXPECT_EQ(events[0]->text, "Ligne :4");
       EXPECT_EQ(events[0]->image, 5);
-      EXPECT_EQ(b.session.collisions.tool, 1);
-      ASSERT_EQ(b.session.runEvents.size(), 1u);
-      const RunEvent& e = b.session.runEvents[0];
+      EXPECT_EQ(b.session.run.collisions.tool, 1);
+      ASSERT_EQ(b.session.run.collisions.events.size(), 1u);
+      const RunEvent& e = b.session.run.collisions.events[0];
       EXPECT_EQ(e.kind, RunEventKind::RapidThroughMaterial);
       EXPECT_EQ(e.lineNumber, 4);
       EXPECT_EQ(e.linePosition, 40);
@@ -81,8 +83,8 @@ TEST(LinearMove, ARapidThroughMaterialIsReportedAndAFeedIsNot) {
     } else {
       EXPECT_EQ(cut.colour, kGreen);
       EXPECT_TRUE(b.events().empty());
-      EXPECT_EQ(b.session.collisions.tool, 0);
-      EXPECT_TRUE(b.session.runEvents.empty());
+      EXPECT_EQ(b.session.run.collisions.tool, 0);
+      EXPECT_TRUE(b.session.run.collisions.events.empty());
     }
   }
 }
@@ -91,18 +93,18 @@ TEST(LinearMove, ARapidAboveTheMaterialIsNoCollision) {
   Bench b;
   b.move({-20, 50, 101}, {120, 50, 100}, true);
   EXPECT_TRUE(b.events().empty());
-  EXPECT_TRUE(b.session.runEvents.empty());
+  EXPECT_TRUE(b.session.run.collisions.events.empty());
 }
 
 // The tool passes 13 mm from the stock's side: only the holder's wider cylinder, 25 mm above
 // the tip, reaches over the first nodes.
 TEST(LinearMove, AHolderSectionInTheMaterialStopsTheRun) {
   Bench b;
-  b.session.TestCollAvecHolder = true;
+  b.session.display.TestCollAvecHolder = true;
   b.move({-15, 20, 60}, {-15, 80, 60}, false, 40, 4);
   for (int32_t i = 0; i <= 5; ++i) {
     EXPECT_EQ(b.height(i, 50), 85) << i;
-    EXPECT_EQ(b.session.stockGrid.cell(i, 50).colour, kCollisionColour) << i;
+    EXPECT_EQ(b.session.stock.grid.cell(i, 50).colour, kCollisionColour) << i;
   }
   EXPECT_EQ(b.height(6, 50), 100);
   const auto events = b.events();
@@ -111,11 +113,11 @@ TEST(LinearMove, AHolderSectionInTheMaterialStopsTheRun) {
   EXPECT_EQ(events[0]->text, "PO Ligne :4{+15}");
   EXPECT_EQ(events[0]->image, 6);
   EXPECT_EQ(b.ui.status, "Collision Porte-outil détectée Lg=15");
-  EXPECT_TRUE(b.session.StopDemande);
-  EXPECT_EQ(b.session.collisions.holder, 1);
-  EXPECT_EQ(b.session.collisions.tool, 0);
-  ASSERT_EQ(b.session.runEvents.size(), 1u);
-  const RunEvent& e = b.session.runEvents[0];
+  EXPECT_TRUE(b.session.run.StopDemande);
+  EXPECT_EQ(b.session.run.collisions.holder, 1);
+  EXPECT_EQ(b.session.run.collisions.tool, 0);
+  ASSERT_EQ(b.session.run.collisions.events.size(), 1u);
+  const RunEvent& e = b.session.run.collisions.events[0];
   EXPECT_EQ(e.kind, RunEventKind::HolderCollision);
   EXPECT_EQ(e.section, 2);
   EXPECT_EQ(e.depth, 15);
@@ -126,26 +128,26 @@ TEST(LinearMove, TheHolderIsNotTestedWhenTheTestIsOffOrNoToolIsMounted) {
   Bench off;
   off.move({-15, 20, 60}, {-15, 80, 60}, false);
   EXPECT_EQ(off.height(0, 50), 100);
-  EXPECT_FALSE(off.session.StopDemande);
+  EXPECT_FALSE(off.session.run.StopDemande);
 
   // The sections of the last tool stay built, but the empty spindle carries no holder.
   Bench empty;
-  empty.session.TestCollAvecHolder = true;
+  empty.session.display.TestCollAvecHolder = true;
   Changer_Outil(empty.session, 0);
-  ASSERT_FALSE(empty.session.holderSections.empty());
+  ASSERT_FALSE(empty.session.magazine.holderSections.empty());
   empty.move({-15, 20, 60}, {-15, 80, 60}, true);
   empty.move({50, 50, 120}, {50, 50, 0}, true);
   EXPECT_EQ(empty.height(0, 50), 100);
   EXPECT_EQ(empty.height(50, 50), 100);
-  EXPECT_TRUE(empty.session.runEvents.empty());
-  EXPECT_FALSE(empty.session.StopDemande);
+  EXPECT_TRUE(empty.session.run.collisions.events.empty());
+  EXPECT_FALSE(empty.session.run.StopDemande);
 }
 
 TEST(LinearMove, ProgramPointsBecomeStockPointsWithTheProgrammedLength) {
   Bench b;
-  b.session.stock.origin = {10, 20, 0};
-  b.session.tools[1].Diametre = 2;
-  b.session.tools[1].LG_Prog = 5;
+  b.session.stock.setup.origin = {10, 20, 0};
+  b.session.magazine.tools[1].Diametre = 2;
+  b.session.magazine.tools[1].LG_Prog = 5;
   b.move({10, 20, 50}, {10, 20, 0}, true, 77, 9);
   // The tip reaches stock (0, 0, 5): the nodes within its radius of 1 and no others.
   EXPECT_EQ(b.height(0, 0), 5);
@@ -153,30 +155,30 @@ TEST(LinearMove, ProgramPointsBecomeStockPointsWithTheProgrammedLength) {
   EXPECT_EQ(b.height(0, 1), 5);
   EXPECT_EQ(b.height(1, 1), 100);
   EXPECT_EQ(b.height(2, 0), 100);
-  EXPECT_EQ(b.session.stockGrid.cell(0, 0).linePosition, 77);
-  ASSERT_EQ(b.session.runEvents.size(), 1u);
-  EXPECT_EQ(b.session.runEvents[0].depth, 95);
-  EXPECT_EQ(b.session.runEvents[0].position, (Point3{10, 20, 0}));
+  EXPECT_EQ(b.session.stock.grid.cell(0, 0).linePosition, 77);
+  ASSERT_EQ(b.session.run.collisions.events.size(), 1u);
+  EXPECT_EQ(b.session.run.collisions.events[0].depth, 95);
+  EXPECT_EQ(b.session.run.collisions.events[0].position, (Point3{10, 20, 0}));
 }
 
 TEST(LinearMove, MeshModeNeverRecordsACollision) {
   Bench b;
-  b.session.ModeCalcul = false;
-  b.session.TestCollAvecHolder = true;
+  b.session.display.ModeCalcul = false;
+  b.session.display.TestCollAvecHolder = true;
   b.move({-20, 50, 90}, {120, 50, 90}, true);
   b.move({-15, 20, 60}, {-15, 80, 60}, false);
   EXPECT_TRUE(b.events().empty());
-  EXPECT_TRUE(b.session.runEvents.empty());
-  EXPECT_EQ(b.session.collisions.tool, 0);
-  EXPECT_EQ(b.session.collisions.holder, 0);
-  EXPECT_FALSE(b.session.StopDemande);
-  EXPECT_EQ(b.session.counters.moves, 2);
+  EXPECT_TRUE(b.session.run.collisions.events.empty());
+  EXPECT_EQ(b.session.run.collisions.tool, 0);
+  EXPECT_EQ(b.session.run.collisions.holder, 0);
+  EXPECT_FALSE(b.session.run.StopDemande);
+  EXPECT_EQ(b.session.run.counters.moves, 2);
   EXPECT_EQ(b.ui.yields, 2);
 }
 
 TEST(LinearMove, AKeyMetAgainTakesTheNewTextInPlace) {
   Bench b;
-  b.session.TestCollAvecHolder = true;
+  b.session.display.TestCollAvecHolder = true;
   b.move({-20, 50, 90}, {120, 50, 90}, true, 40, 4);
   b.move({-15, 20, 60}, {-15, 80, 60}, false, 40, 4);
   // The same line again, as a second run over the same file meets it.
@@ -191,7 +193,7 @@ TEST(LinearMove, AKeyMetAgainTakesTheNewTextInPlace) {
   EXPECT_EQ(events[1]->text, "PO Ligne :9{+10}");
   EXPECT_EQ(events[2]->key, "L-Fichier_3PO2-40");
   EXPECT_EQ(events[2]->text, "PO Ligne :9{+10}");
-  EXPECT_EQ(b.session.runEvents.size(), 6u);
+  EXPECT_EQ(b.session.run.collisions.events.size(), 6u);
 }
 
 TEST(LinearMove, WithoutAnEventGroupTheCollisionIsStillCounted) {
@@ -199,8 +201,8 @@ TEST(LinearMove, WithoutAnEventGroupTheCollisionIsStillCounted) {
   b.session.tree.clear();
   b.move({-20, 50, 90}, {120, 50, 90}, true);
   EXPECT_EQ(b.session.tree.size(), 0u);
-  EXPECT_EQ(b.session.collisions.tool, 1);
-  EXPECT_EQ(b.session.runEvents.size(), 1u);
+  EXPECT_EQ(b.session.run.collisions.tool, 1);
+  EXPECT_EQ(b.session.run.collisions.events.size(), 1u);
 }
 
 TEST(LinearMove, LiveUpdateRebuildsTheStockAfterEveryMove) {
@@ -211,10 +213,10 @@ TEST(LinearMove, LiveUpdateRebuildsTheStockAfterEveryMove) {
   EXPECT_TRUE(b.ui.stockDisplays.empty());
   EXPECT_EQ(b.ui.repaints, repaintsBefore);
 
-  b.session.VisuPendantSimu = true;
-  b.session.SimulationEnCours = true;
+  b.session.display.VisuPendantSimu = true;
+  b.session.run.SimulationEnCours = true;
   b.move({10, 0, 200}, {20, 0, 200}, false);
-  b.session.SimulationEnCours = false;
+  b.session.run.SimulationEnCours = false;
   b.move({20, 0, 200}, {30, 0, 200}, false);
   // Coarse while a run goes on, fine for a stepped line.
   EXPECT_EQ(b.ui.stockDisplays, (std::vector<bool>{true, false}));
@@ -228,9 +230,9 @@ TEST(LinearMove, CoordinatesNoGridCanHoldChangeNothing) {
   const Point3 ends[] = {{inf, 50, 50}, {nan, 50, 50}, {50, 50, -inf}, {1e12, 1e12, 50}};
   for (const Point3& end : ends) {
     Bench b;
-    b.session.TestCollAvecHolder = true;
+    b.session.display.TestCollAvecHolder = true;
     b.move({50, 50, 50}, end, true);
-    for (const double h : b.session.stockGrid.heights())
+    for (const double h : b.session.stock.grid.heights())
       ASSERT_TRUE(std::isfinite(h));
   }
 }
@@ -243,17 +245,24 @@ TEST(LinearMove, AnArcKnowsWhenItsChordsMetTheHolder) {
     double radius = 0;
     Centre_Arc(3, start, end, centre, normal, radius, 17, mid);
     Axes6 position = start;
-    return Execute_Deplacement_Circulaire(b.session, position, false, end, mid, start, centre,
-                                          normal, radius, 3, 40, 4);
+    SessionMachine machine(b.session);
+    bool holderMet = false;
+    std::string error;
+    const auto chord = [&](const Axes6& from, const Axes6& to) {
+      holderMet |= machine.straightMove({from.xyz(), to.xyz(), 40, 4, false, PathMark::Never});
+    };
+    EXPECT_TRUE(Execute_Deplacement_Circulaire(position, end, mid, start, centre, normal, radius,
+                                               chord, error));
+    return holderMet;
   };
   Bench plain;
-  EXPECT_EQ(arc(plain), arc_result::kNone);
+  EXPECT_FALSE(arc(plain));
   EXPECT_EQ(plain.height(15, 50), 60);  // the tool cut, a feed collides with nothing
 
   Bench holder;
-  holder.session.TestCollAvecHolder = true;
-  EXPECT_EQ(arc(holder), arc_result::kHolder);
-  EXPECT_TRUE(holder.session.StopDemande);
+  holder.session.display.TestCollAvecHolder = true;
+  EXPECT_TRUE(arc(holder));
+  EXPECT_TRUE(holder.session.run.StopDemande);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -98,26 +99,26 @@ TEST(SectionsPorteOutil, RadiusAndStartAreSinglePrecision) {
 TEST(BuildHolderSections, TakesTheHolderOfTheMountedTool) {
   RecordingUi ui;
   Session session(ui);
-  session.holders = {HolderRecord{}, holder({{10, 0}, {10, 20}}),
-                     holder({{10, 0}, {10, 20}, {20, 20}, {20, 50}})};
-  session.currentTool = 2;
-  buildHolderSections(session);
-  EXPECT_EQ(session.holderSections.size(), 2u);
+  session.magazine.holders = {HolderRecord{}, holder({{10, 0}, {10, 20}}),
+                              holder({{10, 0}, {10, 20}, {20, 20}, {20, 50}})};
+  session.magazine.currentTool = 2;
+  session.magazine.buildHolderSections();
+  EXPECT_EQ(session.magazine.holderSections.size(), 2u);
 
-  session.currentTool = 1;
-  buildHolderSections(session);
-  ASSERT_EQ(session.holderSections.size(), 1u);
-  EXPECT_EQ(session.holderSections[0].tool.Diametre, 20);
+  session.magazine.currentTool = 1;
+  session.magazine.buildHolderSections();
+  ASSERT_EQ(session.magazine.holderSections.size(), 1u);
+  EXPECT_EQ(session.magazine.holderSections[0].tool.Diametre, 20);
 
   // A slot the holder table does not have, or the empty spindle: no sections.
-  session.currentTool = 7;
-  buildHolderSections(session);
-  EXPECT_TRUE(session.holderSections.empty());
-  session.currentTool = 2;
-  buildHolderSections(session);
-  session.currentTool = 0;
-  buildHolderSections(session);
-  EXPECT_TRUE(session.holderSections.empty());
+  session.magazine.currentTool = 7;
+  session.magazine.buildHolderSections();
+  EXPECT_TRUE(session.magazine.holderSections.empty());
+  session.magazine.currentTool = 2;
+  session.magazine.buildHolderSections();
+  session.magazine.currentTool = 0;
+  session.magazine.buildHolderSections();
+  EXPECT_TRUE(session.magazine.holderSections.empty());
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-#include "config/project_file.hpp"
+#include "app/project_file.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "app/situation.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -42,22 +43,22 @@ class ProjectTest : public ::testing::Test {
 TEST_F(ProjectTest, SavedThenOpenedInAnotherSession) {
   RecordingUi ui;
   Session a(ui);
-  a.CheminSituation = situation;
+  a.setup.CheminSituation = situation;
   Charger_Situation(a, situation);
-  a.view = {10, 20, 30, 0.5f, -1, -2, -3};
-  a.VoirParcours = true;
-  a.VoirOutil = true;
-  a.VisuPendantSimu = false;
-  a.ModeCalcul = false;
-  a.Repere = true;
-  a.IncrementCourant = 0.25;
-  a.AxeOrigine = {"1.5", "-2", "abc", "9"};
-  a.StlPath = part;
-  a.mesh.red = 0.25;
-  a.mesh.green = 0.5;
-  a.mesh.blue = 1;
-  a.FichierIso = program.string();
-  a.stock.lengthX = 11;
+  a.display.view = {10, 20, 30, 0.5f, -1, -2, -3};
+  a.display.VoirParcours = true;
+  a.display.VoirOutil = true;
+  a.display.VisuPendantSimu = false;
+  a.display.ModeCalcul = false;
+  a.display.Repere = true;
+  a.stock.IncrementCourant = 0.25;
+  a.display.AxeOrigine = {"1.5", "-2", "abc", "9"};
+  a.part.StlPath = part;
+  a.part.mesh.red = 0.25;
+  a.part.mesh.green = 0.5;
+  a.part.mesh.blue = 1;
+  a.run.FichierIso = program.string();
+  a.stock.setup.lengthX = 11;
   const fs::path project = folder / "essai.prj";
   ASSERT_TRUE(SaveProject(a, project));
   EXPECT_EQ(key(project, "Situation_Simu", "TracerParcours"), "-1");
@@ -70,39 +71,39 @@ TEST_F(ProjectTest, SavedThenOpenedInAnotherSession) {
 
   RecordingUi ui2;
   Session b(ui2);
-  b.Repere = false;
-  b.ModeCalcul = true;
+  b.display.Repere = false;
+  b.display.ModeCalcul = true;
   MemoryEditor editor;
   ASSERT_TRUE(OpenProject(b, project, &editor));
-  EXPECT_EQ(b.CheminSituation, situation);
-  EXPECT_TRUE(b.SituationChargee);
-  EXPECT_TRUE(b.VoirParcours);
-  EXPECT_TRUE(b.VoirOutil);
-  EXPECT_FALSE(b.VisuPendantSimu);
-  EXPECT_FALSE(b.ModeCalcul);
-  EXPECT_TRUE(b.Repere);
-  EXPECT_EQ(b.IncrementCourant, 0.25);
+  EXPECT_EQ(b.setup.CheminSituation, situation);
+  EXPECT_TRUE(b.run.SituationChargee);
+  EXPECT_TRUE(b.display.VoirParcours);
+  EXPECT_TRUE(b.display.VoirOutil);
+  EXPECT_FALSE(b.display.VisuPendantSimu);
+  EXPECT_FALSE(b.display.ModeCalcul);
+  EXPECT_TRUE(b.display.Repere);
+  EXPECT_EQ(b.stock.IncrementCourant, 0.25);
   // The project's view wins over the situation's, except PosZ which it does not hold.
-  EXPECT_EQ(b.view, (ViewValues{10, 20, 30, 0.5f, -1, -2, 7}));
+  EXPECT_EQ(b.display.view, (ViewValues{10, 20, 30, 0.5f, -1, -2, 7}));
   // Written by this program: the ED box comes back empty.
-  EXPECT_EQ(b.AxeOrigine, (std::array<std::string, 4>{"1.5", "-2", "abc", ""}));
+  EXPECT_EQ(b.display.AxeOrigine, (std::array<std::string, 4>{"1.5", "-2", "abc", ""}));
   EXPECT_EQ(ui2.programOrigins.back(), (Point3{1.5, -2, 0}));
-  EXPECT_EQ(b.mesh.position, (Point3{1.5, -2, 0}));
-  EXPECT_EQ(b.StlPath, part);
-  EXPECT_EQ(b.mesh.facetCount(), 1);
-  EXPECT_EQ(b.mesh.red, 0.25);
-  EXPECT_EQ(b.mesh.blue, 1);
+  EXPECT_EQ(b.part.mesh.position, (Point3{1.5, -2, 0}));
+  EXPECT_EQ(b.part.StlPath, part);
+  EXPECT_EQ(b.part.mesh.facetCount(), 1);
+  EXPECT_EQ(b.part.mesh.red, 0.25);
+  EXPECT_EQ(b.part.mesh.blue, 1);
   // The situation exists: its stock size replaces the project's.
-  EXPECT_EQ(b.stock.lengthX, 50);
-  EXPECT_EQ(b.FichierIso, program.string());
+  EXPECT_EQ(b.stock.setup.lengthX, 50);
+  EXPECT_EQ(b.run.FichierIso, program.string());
   EXPECT_EQ(editor.text(), "G0 X1\r\nG1 X2\r\n");
-  const TreeNode* node = b.tree.find(b.CleFichier);
+  const TreeNode* node = b.tree.find(b.run.CleFichier);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->parent, "FICHIER");
   EXPECT_EQ(node->text, program.string());
   EXPECT_EQ(node->image, 2);
-  EXPECT_EQ(b.tree.find("Event_" + b.CleFichier)->image, 6);
-  EXPECT_EQ(b.tree.find("Outil_" + b.CleFichier)->text, "Outil(s)");
+  EXPECT_EQ(b.tree.find("Event_" + b.run.CleFichier)->image, 6);
+  EXPECT_EQ(b.tree.find("Outil_" + b.run.CleFichier)->text, "Outil(s)");
   EXPECT_EQ(ui2.status, "Fin de réinitialisation mapping");
 }
 
@@ -115,20 +116,20 @@ TEST_F(ProjectTest, MissingFilesSkipTheirStepsAndTwoOpeningsAddTwoNodes) {
             "[BRUT]", "X_LG=30", "Y_LG=40", "Z_LG=50"}));
   RecordingUi ui;
   Session s(ui);
-  s.mesh.red = 0.5;
+  s.part.mesh.red = 0.5;
   ASSERT_TRUE(OpenProject(s, project));
-  EXPECT_FALSE(s.SituationChargee);
-  EXPECT_EQ(s.stock.lengthX, 30);
-  EXPECT_EQ(s.stock.heightZ, 50);
-  EXPECT_FALSE(s.VoirParcours);
-  EXPECT_TRUE(s.Repere);
-  EXPECT_EQ(s.IncrementCourant, 1);
-  EXPECT_EQ(s.mesh.red, 0.5);  // no part: the colour stays
-  const std::string first = s.CleFichier;
+  EXPECT_FALSE(s.run.SituationChargee);
+  EXPECT_EQ(s.stock.setup.lengthX, 30);
+  EXPECT_EQ(s.stock.setup.heightZ, 50);
+  EXPECT_FALSE(s.display.VoirParcours);
+  EXPECT_TRUE(s.display.Repere);
+  EXPECT_EQ(s.stock.IncrementCourant, 1);
+  EXPECT_EQ(s.part.mesh.red, 0.5);  // no part: the colour stays
+  const std::string first = s.run.CleFichier;
   ASSERT_TRUE(OpenProject(s, project));
-  EXPECT_NE(s.CleFichier, first);
+  EXPECT_NE(s.run.CleFichier, first);
   EXPECT_TRUE(s.tree.contains(first));
-  EXPECT_GT(std::stoi(s.CleFichier.substr(8)), std::stoi(first.substr(8)));
+  EXPECT_GT(std::stoi(s.run.CleFichier.substr(8)), std::stoi(first.substr(8)));
 
   // A missing program file adds no node.
   WriteIniString("Iso", "Fichier_Iso", (folder / "absent.nc").string(), project);

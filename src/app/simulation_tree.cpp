@@ -1,4 +1,4 @@
-#include "iso/simulation_tree.hpp"
+#include "app/simulation_tree.hpp"
 
 #include <string>
 
@@ -20,7 +20,7 @@ std::string shown(double value) {
 }
 
 std::string timeText(const Session& session) {
-  return msg(1544) + Duree_Texte(session.machiningTime);
+  return msg(1544) + Duree_Texte(session.interp.machiningTime);
 }
 
 constexpr const char* kTimeNode = "TEMPS_DEPLACEMENT";
@@ -60,11 +60,11 @@ struct MachineTexts {
 };
 
 MachineTexts machineTexts(const Session& session) {
-  const Point3& part = session.mesh.position;
-  const Point3& origin = session.machine.ProgramOrigin;
-  const Axes6& p = session.machine.position;
+  const Point3& part = session.part.mesh.position;
+  const Point3& origin = session.interp.machine.ProgramOrigin;
+  const Axes6& p = session.interp.machine.position;
   return {msg(1530) + shown(part.x) + msg(1531) + shown(part.y) + msg(1532) + shown(part.z) +
-              " ED" + shown(session.mesh.angle),
+              " ED" + shown(session.part.mesh.angle),
           msg(1534) + shown(origin.x) + msg(1531) + shown(origin.y) + msg(1532) + shown(origin.z) +
               " ED" + shown(0),
           msg(1535) + shown(p.x) + msg(1531) + shown(p.y) + msg(1532) + shown(p.z)};
@@ -86,45 +86,41 @@ size_t shownEntries(const Tree& tree, size_t count, KeyOf keyOf) {
 // Hangs the tool changes and events that the simulation tree does not show yet.
 void addNewEntries(Session& session) {
   Tree& tree = session.tree;
-  const auto& tools = session.ToolChangeList;
+  const auto& tools = session.interp.ToolChangeList;
   for (size_t i = shownEntries(tree, tools.size(), toolChangeKey); i < tools.size(); ++i)
     addToolChange(tree, kToolsGroup, tools[i], i + 1);
-  const auto& events = session.EventList;
+  const auto& events = session.interp.EventList;
   for (size_t j = shownEntries(tree, events.size(), eventKey); j < events.size(); ++j)
     addEvent(tree, kEventsGroup, events[j], j + 1);
 }
 
 }  // namespace
 
-int eventImage(int16_t kind) {
+int eventImage(EventKind kind) {
   switch (kind) {
-    case 1:
-      return 21;
-    case 2:
+    case EventKind::ArcHolderCollision:
       return 19;
-    case 3:
-      return 14;
-    case 4:
+    case EventKind::Assignment:
       return 20;
-    case 5:
+    case EventKind::ProgramStop:
       return 35;
-    case 6:
+    case EventKind::Jump:
       return 17;
     default:
       return 18;
   }
 }
 
-bool eventShowsPosition(int16_t kind) {
-  return kind != 4 && kind != 6;
+bool eventShowsPosition(EventKind kind) {
+  return kind != EventKind::Assignment && kind != EventKind::Jump;
 }
 
 void BuildSimulationTree(Session& session) {
   Tree& tree = session.tree;
   tree.clear();
 
-  session.CleFichier = "MACHINE";
-  tree.add("", "MACHINE", session.CheminSituation.string(), 7);
+  session.run.CleFichier = "MACHINE";
+  tree.add("", "MACHINE", session.setup.CheminSituation.string(), 7);
   tree.setExpanded("MACHINE", true);
   tree.setBold("MACHINE", true);
   const MachineTexts texts = machineTexts(session);
@@ -134,19 +130,11 @@ void BuildSimulationTree(Session& session) {
   tree.setExpanded("OrigineProgramme", true);
   tree.add("MACHINE", "Position0", texts.position, 0);
 
-  if (!session.programFileName.empty()) {
-    session.CleFichier = "FICHIER_ISO";
-    tree.add("", "FICHIER_ISO", session.programFileName, 1);
-  }
-  if (!session.partFileName.empty()) {
-    session.CleFichier = "FICHIER_STL";
-    tree.add("", "FICHIER_STL", session.partFileName, 36);
-  }
   // The machine's own tool list is not kept: it is always empty.
-  session.CleFichier = "LISTE_OUTIL";
+  session.run.CleFichier = "LISTE_OUTIL";
   tree.add("", "LISTE_OUTIL", msg(1536) + "0" + msg(1537), 2);
 
-  session.CleFichier = "EVENEMENT";
+  session.run.CleFichier = "EVENEMENT";
   tree.add("", "EVENEMENT", msg(1540), 8);
   tree.setExpanded("EVENEMENT", true);
   tree.add("EVENEMENT", kToolsGroup, msg(1541), 3);
@@ -157,7 +145,7 @@ void BuildSimulationTree(Session& session) {
   tree.add("TEMPS", kTimeNode, timeText(session), 35);
 
   tree.add("EVENEMENT", "ZONE", msg(1545), 15);
-  const ProgramExtent& zone = session.programExtent;
+  const ProgramExtent& zone = session.interp.programExtent;
   tree.add("ZONE", "PT_Mini", msg(1546), 16);
   tree.add("PT_Mini", "PT_Mini_X", "X " + shown(zone.min.x), 22);
   tree.add("PT_Mini", "PT_Mini_Y", "Y " + shown(zone.min.y), 23);
@@ -171,10 +159,10 @@ void BuildSimulationTree(Session& session) {
 void RefreshSimulationTree(Session& session) {
   Tree& tree = session.tree;
   // Anything but grown lists (a tree of another layout, lists cleared or replaced) is rebuilt.
-  const bool grown = session.CleFichier == "EVENEMENT" && tree.contains(kToolsGroup) &&
+  const bool grown = session.run.CleFichier == "EVENEMENT" && tree.contains(kToolsGroup) &&
                      tree.contains(kEventsGroup) &&
-                     !tree.contains(toolChangeKey(session.ToolChangeList.size() + 1)) &&
-                     !tree.contains(eventKey(session.EventList.size() + 1));
+                     !tree.contains(toolChangeKey(session.interp.ToolChangeList.size() + 1)) &&
+                     !tree.contains(eventKey(session.interp.EventList.size() + 1));
   if (!grown) {
     BuildSimulationTree(session);
     return;
@@ -187,20 +175,21 @@ void RefreshSimulationTree(Session& session) {
   tree.setText(kTimeNode, timeText(session));
 }
 
-void AddLatestEvent(Session& session, int16_t kind) {
+void AddLatestEvent(Session& session, EventKind kind) {
   Tree& tree = session.tree;
-  const std::string& file = session.CleFichier;
-  if (kind == 2) {
+  const std::string& file = session.run.CleFichier;
+  if (kind == EventKind::ToolChange) {
     const std::string group = "Outil_" + file;
     if (!tree.contains(group)) tree.add(file, group, msg(1541), 3);
-    if (!session.ToolChangeList.empty()) {
-      addToolChange(tree, group, session.ToolChangeList.back(), session.ToolChangeList.size());
+    if (!session.interp.ToolChangeList.empty()) {
+      addToolChange(tree, group, session.interp.ToolChangeList.back(),
+                    session.interp.ToolChangeList.size());
     }
-  } else if (kind != 0) {
+  } else if (kind != EventKind::None) {
     const std::string group = "Event_" + file;
     if (!tree.contains(group)) tree.add(file, group, msg(1542), 34);
-    if (!session.EventList.empty()) {
-      addEvent(tree, group, session.EventList.back(), session.EventList.size());
+    if (!session.interp.EventList.empty()) {
+      addEvent(tree, group, session.interp.EventList.back(), session.interp.EventList.size());
     }
   }
   tree.setText(kTimeNode, timeText(session));

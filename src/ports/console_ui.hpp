@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/ui_port.hpp"
+#include "ports/ui_port.hpp"
 
 namespace tarvelo {
 

@@ -1,4 +1,4 @@
-#include "stock/stock_commands.hpp"
+#include "app/stock_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/simple_interpreter.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -17,10 +18,10 @@ namespace {
 class StockCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.stock.lengthX = 20;
-    session.stock.lengthY = 10;
-    session.stock.heightZ = 5;
-    session.IncrementCourant = 1;
+    session.stock.setup.lengthX = 20;
+    session.stock.setup.lengthY = 10;
+    session.stock.setup.heightZ = 5;
+    session.stock.IncrementCourant = 1;
   }
   // The stock part of the set-up tree, as a situation load leaves it.
   void addStockNodes() {
@@ -34,7 +35,7 @@ class StockCommandsTest : public ::testing::Test {
     return node ? node->text : "<none>";
   }
   bool everyNodeWithin(double height, uint32_t colour) const {
-    const StockGrid& g = session.stockGrid;
+    const StockGrid& g = session.stock.grid;
     for (int32_t i = 0; i <= g.lastNodeX(); ++i) {
       for (int32_t j = 0; j <= g.lastNodeY(); ++j) {
         const StockCell c = g.cell(i, j);
@@ -49,13 +50,13 @@ class StockCommandsTest : public ::testing::Test {
 };
 
 TEST_F(StockCommandsTest, ReinitBuildsTheGridFromTheStockAndTheWorkingIncrement) {
-  session.stock.increment = 2;  // the working increment wins
+  session.stock.setup.increment = 2;  // the working increment wins
   ReinitStock(session);
-  const StockGrid& g = session.stockGrid;
+  const StockGrid& g = session.stock.grid;
   EXPECT_EQ(g.countX(), 21);
   EXPECT_EQ(g.countY(), 11);
   EXPECT_EQ(g.increment, 1);
-  EXPECT_EQ(session.stock.increment, 1);
+  EXPECT_EQ(session.stock.setup.increment, 1);
   EXPECT_TRUE(everyNodeWithin(5, kUntouchedColour));
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(ui.stockDisplays, std::vector<bool>{true});
@@ -75,29 +76,29 @@ TEST_F(StockCommandsTest, TooFineAGridIsCoarsenedWithOneBoxPerStep) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.increment);
     ui.boxes.clear();
-    session.stock.lengthX = session.stock.lengthY = c.length;
-    session.IncrementCourant = c.increment;
+    session.stock.setup.lengthX = session.stock.setup.lengthY = c.length;
+    session.stock.IncrementCourant = c.increment;
     ReinitStock(session);
     ASSERT_EQ(ui.boxes.size(), c.boxes);
     for (const auto& box : ui.boxes) {
       EXPECT_EQ(box.text, "Limite de résolution dépasssée ");
       EXPECT_EQ(box.buttons, MessageButtons::Ok);
     }
-    EXPECT_DOUBLE_EQ(session.IncrementCourant, c.coarsened);
-    EXPECT_EQ(session.stock.increment, session.IncrementCourant);
-    EXPECT_EQ(session.stockGrid.countX(), c.nodes);
-    EXPECT_EQ(session.stockGrid.countY(), c.nodes);
+    EXPECT_DOUBLE_EQ(session.stock.IncrementCourant, c.coarsened);
+    EXPECT_EQ(session.stock.setup.increment, session.stock.IncrementCourant);
+    EXPECT_EQ(session.stock.grid.countX(), c.nodes);
+    EXPECT_EQ(session.stock.grid.countY(), c.nodes);
   }
 }
 
 TEST_F(StockCommandsTest, AStockWithoutLengthsBecomesTheDefaultBlock) {
-  session.stock.lengthX = session.stock.lengthY = 0;
-  session.stock.heightZ = 7;
+  session.stock.setup.lengthX = session.stock.setup.lengthY = 0;
+  session.stock.setup.heightZ = 7;
   ReinitStock(session);
-  EXPECT_EQ(session.stock.lengthX, 100);
-  EXPECT_EQ(session.stock.lengthY, 100);
-  EXPECT_EQ(session.stock.heightZ, 100);
-  EXPECT_EQ(session.stockGrid.countX(), 101);
+  EXPECT_EQ(session.stock.setup.lengthX, 100);
+  EXPECT_EQ(session.stock.setup.lengthY, 100);
+  EXPECT_EQ(session.stock.setup.heightZ, 100);
+  EXPECT_EQ(session.stock.grid.countX(), 101);
 }
 
 TEST_F(StockCommandsTest, ValueEditsSetTheFieldTheNodeAndRebuildTheGrid) {
@@ -132,35 +133,35 @@ TEST_F(StockCommandsTest, ValueEditsSetTheFieldTheNodeAndRebuildTheGrid) {
     SCOPED_TRACE(std::string(c.key) + " " + c.typed);
     ui.statusHistory.clear();
     // A project may have left another working increment: the edit takes the stock's.
-    session.IncrementCourant = 0.25;
+    session.stock.IncrementCourant = 0.25;
     ASSERT_TRUE(commitStockValueEdit(session, c.key, c.typed));
-    EXPECT_EQ(c.field(session.stock), c.value);
+    EXPECT_EQ(c.field(session.stock.setup), c.value);
     EXPECT_EQ(nodeText(c.key), c.nodeText);
-    EXPECT_EQ(session.IncrementCourant, session.stock.increment);
-    const StockGrid& g = session.stockGrid;
-    EXPECT_EQ(g.increment, session.stock.increment);
-    EXPECT_EQ(g.lengthX, session.stock.lengthX);
-    EXPECT_EQ(g.heightZ, session.stock.heightZ);
-    EXPECT_EQ(g.cell(0, 0).height, session.stock.heightZ);
+    EXPECT_EQ(session.stock.IncrementCourant, session.stock.setup.increment);
+    const StockGrid& g = session.stock.grid;
+    EXPECT_EQ(g.increment, session.stock.setup.increment);
+    EXPECT_EQ(g.lengthX, session.stock.setup.lengthX);
+    EXPECT_EQ(g.heightZ, session.stock.setup.heightZ);
+    EXPECT_EQ(g.cell(0, 0).height, session.stock.setup.heightZ);
     EXPECT_EQ(ui.statusHistory,
               (std::vector<std::string>{"Réinitialisation  Brut", "Fin de réinitialisation brut"}));
   }
 }
 
 TEST_F(StockCommandsTest, AnEditOfAnotherNodeChangesNothing) {
-  const StockSetup before = session.stock;
+  const StockSetup before = session.stock.setup;
   EXPECT_FALSE(commitStockValueEdit(session, "LIB", "12"));
-  EXPECT_EQ(session.stock.lengthX, before.lengthX);
-  EXPECT_EQ(session.stockGrid.countX(), 0);
+  EXPECT_EQ(session.stock.setup.lengthX, before.lengthX);
+  EXPECT_EQ(session.stock.grid.countX(), 0);
   EXPECT_TRUE(ui.statusHistory.empty());
 }
 
 TEST_F(StockCommandsTest, ReinitMappingUsesTheWorkingIncrementBetweenItsTwoTexts) {
-  session.stock.increment = 1;
-  session.IncrementCourant = 2;
+  session.stock.setup.increment = 1;
+  session.stock.IncrementCourant = 2;
   reinitMappingCommand(session);
-  EXPECT_EQ(session.stockGrid.increment, 2);
-  EXPECT_EQ(session.stockGrid.countX(), 11);
+  EXPECT_EQ(session.stock.grid.increment, 2);
+  EXPECT_EQ(session.stock.grid.countX(), 11);
   EXPECT_EQ(ui.statusHistory, (std::vector<std::string>{"Réinitialisation  mapping",
                                                         "Fin de réinitialisation mapping"}));
   EXPECT_EQ(ui.repaints, 1);
@@ -168,10 +169,10 @@ TEST_F(StockCommandsTest, ReinitMappingUsesTheWorkingIncrementBetweenItsTwoTexts
 
 TEST_F(StockCommandsTest, ColourResetKeepsTheCutShape) {
   ReinitStock(session);
-  session.stockGrid.setCell(3, 4, {kCollisionColour, 2, 57});
+  session.stock.grid.setCell(3, 4, {kCollisionColour, 2, 57});
   ui.stockDisplays.clear();
   resetStockColoursCommand(session);
-  const StockCell c = session.stockGrid.cell(3, 4);
+  const StockCell c = session.stock.grid.cell(3, 4);
   EXPECT_EQ(c.colour, kUntouchedColour);
   EXPECT_EQ(c.height, 2);
   EXPECT_EQ(c.linePosition, 57);
@@ -181,7 +182,7 @@ TEST_F(StockCommandsTest, ColourResetKeepsTheCutShape) {
 
 TEST_F(StockCommandsTest, StockTextsFollowTheLengths) {
   addStockNodes();
-  session.stock.lengthX = 12.5;
+  session.stock.setup.lengthX = 12.5;
   UpdateStockTexts(session);
   EXPECT_EQ(nodeText("X_Maxi"), "Longueur (X) :12.5");
   EXPECT_EQ(nodeText("Y_Maxi"), "Largeur  (Y) :10");
@@ -189,29 +190,29 @@ TEST_F(StockCommandsTest, StockTextsFollowTheLengths) {
   EXPECT_EQ(nodeText("Increment"), "?");
 
   // The toolbar "Brut" without a program: no analysis, the texts all the same.
-  session.stock.heightZ = 8;
+  session.stock.setup.heightZ = 8;
   EXPECT_FALSE(stockDimensionsCommand(session));
   EXPECT_EQ(nodeText("Z_Maxi"), "Hauteur  (Z) :8");
 }
 
 TEST_F(StockCommandsTest, StockDirectivesOfAProgramRebuildTheGrid) {
   const auto read = [&](std::string_view line) {
-    session.etatSimple.mCode = kNoMCode;
+    session.interp.etatSimple.mCode = kNoMCode;
     Bloc_Simple(session, Normaliser_Bloc(line));
   };
   read("(BLK FORM DIM X30 Y20 Z10)");
-  EXPECT_EQ(session.stockGrid.countX(), 31);
-  EXPECT_EQ(session.stockGrid.countY(), 21);
-  EXPECT_EQ(session.stockGrid.cell(30, 20).height, 10);
+  EXPECT_EQ(session.stock.grid.countX(), 31);
+  EXPECT_EQ(session.stock.grid.countY(), 21);
+  EXPECT_EQ(session.stock.grid.cell(30, 20).height, 10);
 
   read("(INCREMENT 0.5)");
-  EXPECT_EQ(session.stockGrid.increment, 0.5);
-  EXPECT_EQ(session.stockGrid.countX(), 61);
-  EXPECT_EQ(session.stockGrid.countY(), 41);
+  EXPECT_EQ(session.stock.grid.increment, 0.5);
+  EXPECT_EQ(session.stock.grid.countX(), 61);
+  EXPECT_EQ(session.stock.grid.countY(), 41);
 
   // The origin moves the stock, not its grid.
   read("(ORIGINE X5 Y5 Z0)");
-  EXPECT_EQ(session.stockGrid.countX(), 61);
+  EXPECT_EQ(session.stock.grid.countX(), 61);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "mesh/zmap_mesh.hpp"
+#include "stock/zmap_mesh.hpp"
 
 #include <cstdint>
 #include <new>

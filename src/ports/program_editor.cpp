@@ -1,4 +1,4 @@
-#include "app/program_editor.hpp"
+#include "ports/program_editor.hpp"
 
 namespace tarvelo {
 

@@ -1,4 +1,4 @@
-#include "app/memory_ports.hpp"
+#include "ports/memory_ports.hpp"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program_editor.hpp"
-#include "app/ui_port.hpp"
+#include "ports/program_editor.hpp"
+#include "ports/ui_port.hpp"
 
 namespace tarvelo {
 

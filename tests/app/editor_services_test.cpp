@@ -1,4 +1,4 @@
-#include "iso/editor_services.hpp"
+#include "app/editor_services.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "base/atomic_file.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(EditorServicesTest, RenumberingNumbersEveryLine) {
 TEST_F(EditorServicesTest, StoppedRenumberingKeepsWhatWasDone) {
   MemoryEditor editor("N10 X1\nN20 X2\nN30 X3\n");
   ui.onYield = [&](int n) {
-    if (n == 2) session.StopDemande = true;
+    if (n == 2) session.run.StopDemande = true;
   };
   EXPECT_FALSE(Renumeroter(session, editor));
   EXPECT_EQ(editor.text(), "N1 X1\nN2 X2\nN30 X3\n");
@@ -79,21 +80,21 @@ TEST_F(EditorServicesTest, SelectLineAtAPosition) {
 TEST_F(EditorServicesTest, ClearingColoursCoversTheFileSize) {
   const fs::path p = dir / "p.nc";
   std::ofstream(p, std::ios::binary) << "G1 X1\n";
-  session.FichierIso = p.string();
+  session.run.FichierIso = p.string();
   MemoryEditor editor("G1 X1\nG1 X2\n");
   editor.setSelection(0, editor.length());
   editor.setSelectionColor(255);
   editor.setSelectionBold(true);
-  session.variables.l[4] = 2;
-  session.variables.diese[4] = 3;
+  session.interp.variables.l[4] = 2;
+  session.interp.variables.diese[4] = 3;
   RAZ_Affichage(session, editor);
   EXPECT_EQ(editor.formatAt(0).colour, 0u);
   EXPECT_FALSE(editor.formatAt(5).bold);
   // Characters past the file's size keep their colours.
   EXPECT_EQ(editor.formatAt(6).colour, 255u);
-  EXPECT_EQ(session.variables.l[4], 0);
-  EXPECT_EQ(session.variables.diese[4], 3);
-  EXPECT_EQ(session.etatSimple.motionCode, kNoMotion);
+  EXPECT_EQ(session.interp.variables.l[4], 0);
+  EXPECT_EQ(session.interp.variables.diese[4], 3);
+  EXPECT_EQ(session.interp.etatSimple.motionCode, kNoMotion);
 }
 
 TEST_F(EditorServicesTest, OpenSaveAndNew) {
@@ -103,25 +104,25 @@ TEST_F(EditorServicesTest, OpenSaveAndNew) {
   MemoryEditor editor;
   ASSERT_TRUE(openProgram(session, editor, p));
   EXPECT_EQ(editor.text(), "G1 X\xc3\xa9\r\n");
-  EXPECT_EQ(session.FichierIso, p.string());
-  EXPECT_EQ(session.CleFichier, "Fichier_1");
+  EXPECT_EQ(session.run.FichierIso, p.string());
+  EXPECT_EQ(session.run.CleFichier, "Fichier_1");
   EXPECT_EQ(session.tree.find("Fichier_1")->parent, "FICHIER");
   EXPECT_TRUE(session.tree.contains("Outil_Fichier_1"));
   EXPECT_TRUE(session.tree.contains("Event_Fichier_1"));
 
   EXPECT_FALSE(openProgram(session, editor, dir / "missing.nc"));
-  EXPECT_EQ(session.FichierIso, p.string());
+  EXPECT_EQ(session.run.FichierIso, p.string());
 
   const fs::path copy = dir / "copy.nc";
   ASSERT_TRUE(saveProgram(session, editor, copy));
   EXPECT_EQ(readFileBytes(copy).value(), "G1 X\xe9\r\n");
-  EXPECT_EQ(session.FichierIso, copy.string());
+  EXPECT_EQ(session.run.FichierIso, copy.string());
   EXPECT_FALSE(saveProgram(session, editor, dir / "no-such-folder" / "x.nc"));
-  EXPECT_EQ(session.FichierIso, copy.string());
+  EXPECT_EQ(session.run.FichierIso, copy.string());
 
   newProgram(editor);
   EXPECT_EQ(editor.text(), "");
-  EXPECT_EQ(session.FichierIso, copy.string());
+  EXPECT_EQ(session.run.FichierIso, copy.string());
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-#include "iso/simulation_tree.hpp"
+#include "app/simulation_tree.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "iso/full_interpreter.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -37,10 +38,10 @@ class SimulationTreeTest : public ::testing::Test {
 };
 
 TEST_F(SimulationTreeTest, LayoutOfAnEmptyRun) {
-  session.CheminSituation = "Base.dat";
-  session.CleFichier = "Fichier_3";
-  session.machine.position = {1.23456, -2, 3, 0, 0, 0};
-  session.machine.ProgramOrigin = {10, 20, 30};
+  session.setup.CheminSituation = "Base.dat";
+  session.run.CleFichier = "Fichier_3";
+  session.interp.machine.position = {1.23456, -2, 3, 0, 0, 0};
+  session.interp.machine.ProgramOrigin = {10, 20, 30};
   BuildSimulationTree(session);
   const Tree& tree = session.tree;
   EXPECT_EQ(keys(tree, ""), (std::vector<std::string>{"MACHINE", "LISTE_OUTIL", "EVENEMENT"}));
@@ -56,27 +57,31 @@ TEST_F(SimulationTreeTest, LayoutOfAnEmptyRun) {
   EXPECT_EQ(tree.find("TEMPS_DEPLACEMENT")->text, "Temps d'usinage : 0s");
   EXPECT_EQ(tree.find("PT_Maxi_Z")->image, 24);
   EXPECT_FALSE(tree.contains("FICHIER_ISO"));
-  EXPECT_EQ(session.CleFichier, "EVENEMENT");
+  EXPECT_EQ(session.run.CleFichier, "EVENEMENT");
 }
 
 TEST_F(SimulationTreeTest, EventsShowTheirPositionByKind) {
-  const int16_t kinds[] = {1, 2, 3, 4, 5, 6, 7};
-  for (int16_t k : kinds)
-    Ajouter_Evenement(session, k, "e" + std::to_string(k), {}, "N1 X1", k == 5, 2, "N9 G77 N1 N1");
-  session.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
+  const EventKind kinds[] = {EventKind::ArcHolderCollision, EventKind::Assignment,
+                             EventKind::ProgramStop, EventKind::Jump};
+  for (EventKind k : kinds) {
+    Ajouter_Evenement(session, k, "e", {}, "N1 X1", k == EventKind::ProgramStop, 2, "N9 G77 N1 N1");
+  }
+  session.interp.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
   BuildSimulationTree(session);
   const Tree& tree = session.tree;
-  const int images[] = {21, 19, 14, 20, 35, 17, 18};
+  const int images[] = {19, 20, 35, 17};
   for (size_t j = 0; j < std::size(kinds); ++j) {
     const std::string key = "Pt_Event_" + std::to_string(j + 1);
     ASSERT_TRUE(tree.contains(key)) << key;
     EXPECT_EQ(tree.find(key)->image, images[j]) << key;
-    EXPECT_EQ(tree.contains(key + "_LPoint"), kinds[j] != 4 && kinds[j] != 6) << key;
+    EXPECT_EQ(tree.contains(key + "_LPoint"),
+              kinds[j] != EventKind::Assignment && kinds[j] != EventKind::Jump)
+        << key;
     EXPECT_EQ(tree.find(key + "_Ligne")->text, "N1 X1");
-    EXPECT_EQ(tree.contains(key + "_Cpt"), kinds[j] == 5) << key;
+    EXPECT_EQ(tree.contains(key + "_Cpt"), kinds[j] == EventKind::ProgramStop) << key;
   }
-  EXPECT_EQ(tree.find("Pt_Event_5_Cpt")->text, "Passage n° 2");
-  EXPECT_EQ(tree.find("Pt_Event_5_LigneAppel")->text, "N9 G77 N1 N1");
+  EXPECT_EQ(tree.find("Pt_Event_3_Cpt")->text, "Passage n° 2");
+  EXPECT_EQ(tree.find("Pt_Event_3_LigneAppel")->text, "N9 G77 N1 N1");
   EXPECT_EQ(tree.find("Pt_Event_1_LPoint")->text, "X0 Y0 Z0 A0 B0 C0");
   EXPECT_EQ(tree.find("Outil_1")->text, "T1 - (F)");
   EXPECT_EQ(tree.find("Outil_1_Ligne")->text, "T1 M6");
@@ -84,31 +89,32 @@ TEST_F(SimulationTreeTest, EventsShowTheirPositionByKind) {
 
 TEST_F(SimulationTreeTest, LatestEventsHangUnderTheCurrentKey) {
   BuildSimulationTree(session);
-  Ajouter_Evenement(session, 4, "Affectation L1=1", {}, "L1=1", false, 0, "");
-  AddLatestEvent(session, 3);
+  Ajouter_Evenement(session, EventKind::Assignment, "Affectation L1=1", {}, "L1=1", false, 0, "");
+  AddLatestEvent(session, EventKind::Assignment);
   EXPECT_EQ(session.tree.find("Pt_Event_1")->parent, "Event_EVENEMENT");
   EXPECT_FALSE(session.tree.contains("Pt_Event_1_LPoint"));
 
   // Under a file node the groups are made when first needed.
   session.tree.add("", "Fichier_0", "prog.nc", 2);
-  session.CleFichier = "Fichier_0";
-  Ajouter_Evenement(session, 5, "stop", {}, "M0", false, 0, "");
-  AddLatestEvent(session, 5);
+  session.run.CleFichier = "Fichier_0";
+  Ajouter_Evenement(session, EventKind::ProgramStop, "stop", {}, "M0", false, 0, "");
+  AddLatestEvent(session, EventKind::ProgramStop);
   EXPECT_EQ(session.tree.find("Event_Fichier_0")->parent, "Fichier_0");
   EXPECT_EQ(session.tree.find("Pt_Event_2")->parent, "Event_Fichier_0");
-  session.ToolChangeList.push_back({"T2 - (X)", 2, "T2 M6", 4});
-  AddLatestEvent(session, 2);
+  session.interp.ToolChangeList.push_back({"T2 - (X)", 2, "T2 M6", 4});
+  AddLatestEvent(session, EventKind::ToolChange);
   EXPECT_EQ(session.tree.find("Outil_1")->parent, "Outil_Fichier_0");
-  session.machiningTime = 125;
-  AddLatestEvent(session, 0);
+  session.interp.machiningTime = 125;
+  AddLatestEvent(session, EventKind::None);
   EXPECT_EQ(session.tree.find("TEMPS_DEPLACEMENT")->text, "Temps d'usinage : 2mn 5s");
 }
 
 // A loop on G79 refreshes the tree at every turn: the refresh must give what a rebuild gives,
 // and rebuild when the lists did not only grow.
 TEST_F(SimulationTreeTest, RefreshGivesTheRebuiltTree) {
-  Ajouter_Evenement(session, 1, "rapid", {1, 2, 3}, "G0 Z-1", false, 0, "");
-  session.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
+  Ajouter_Evenement(session, EventKind::ArcHolderCollision, "rapid", {1, 2, 3}, "G0 Z-1", false, 0,
+                    "");
+  session.interp.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
   BuildSimulationTree(session);
   const auto expectRebuilt = [&](const char* what) {
     const std::string refreshed = dump(session.tree);
@@ -116,21 +122,21 @@ TEST_F(SimulationTreeTest, RefreshGivesTheRebuiltTree) {
     EXPECT_EQ(refreshed, dump(session.tree)) << what;
   };
 
-  Ajouter_Evenement(session, 6, "Saut N10", {4, 5, 6}, "G79 N10", false, 0, "");
-  Ajouter_Evenement(session, 5, "stop", {}, "M0", true, 3, "N9 G77 N1 N2");
-  session.ToolChangeList.push_back({"T2 - (B)", 2, "T2 M6", 7});
-  session.machine.position = {7, 8, 9, 0, 0, 0};
-  session.machine.ProgramOrigin = {1, 1, 1};
-  session.machiningTime = 61;
+  Ajouter_Evenement(session, EventKind::Jump, "Saut N10", {4, 5, 6}, "G79 N10", false, 0, "");
+  Ajouter_Evenement(session, EventKind::ProgramStop, "stop", {}, "M0", true, 3, "N9 G77 N1 N2");
+  session.interp.ToolChangeList.push_back({"T2 - (B)", 2, "T2 M6", 7});
+  session.interp.machine.position = {7, 8, 9, 0, 0, 0};
+  session.interp.machine.ProgramOrigin = {1, 1, 1};
+  session.interp.machiningTime = 61;
   RefreshSimulationTree(session);
   expectRebuilt("grown lists");
 
-  session.EventList.erase(session.EventList.begin());
+  session.interp.EventList.erase(session.interp.EventList.begin());
   RefreshSimulationTree(session);
   expectRebuilt("an event fewer");
 
-  session.ToolChangeList.clear();
-  Ajouter_Evenement(session, 4, "L1=2", {}, "L1=2", false, 0, "");
+  session.interp.ToolChangeList.clear();
+  Ajouter_Evenement(session, EventKind::Assignment, "L1=2", {}, "L1=2", false, 0, "");
   RefreshSimulationTree(session);
   expectRebuilt("tool changes cleared");
 }

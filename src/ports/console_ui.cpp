@@ -1,4 +1,4 @@
-#include "app/console_ui.hpp"
+#include "ports/console_ui.hpp"
 
 #include <string>
 

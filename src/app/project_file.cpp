@@ -1,19 +1,19 @@
-#include "config/project_file.hpp"
+#include "app/project_file.hpp"
 
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "app/program_editor.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
 #include "app/situation.hpp"
+#include "app/stock_commands.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
 #include "base/text.hpp"
 #include "config/ini_file.hpp"
 #include "mesh/stl_reader.hpp"
-#include "stock/stock_commands.hpp"
+#include "ports/program_editor.hpp"
 #include "tools/holder_sections.hpp"
 
 namespace tarvelo {
@@ -42,7 +42,7 @@ void loadProgram(Session& session, const fs::path& program, ProgramEditor* edito
   }
   noteOpenedProgram(session, program);
   Tree& tree = session.tree;
-  const std::string& key = session.CleFichier;
+  const std::string& key = session.run.CleFichier;
   // Without the set-up tree the file node stands at the top.
   tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, program.string(), 2);
   tree.add(key, "Outil_" + key, "Outil(s)", 3);
@@ -56,7 +56,7 @@ bool SaveProject(Session& session, const fs::path& path) {
   std::string error = "fichier illisible";
   bool ok = file.has_value();
   if (ok) {
-    const ViewValues& v = session.view;
+    const ViewValues& v = session.display.view;
     const std::pair<const char*, std::string> simu[] = {
         {"Xm", singleNumberText(v.xm)},
         {"Ym", singleNumberText(v.ym)},
@@ -64,28 +64,28 @@ bool SaveProject(Session& session, const fs::path& path) {
         {"Zoom", singleNumberText(v.zoom)},
         {"PosX", singleNumberText(v.posX)},
         {"PosY", singleNumberText(v.posY)},
-        {"TracerParcours", toggleText(session.VoirParcours)},
-        {"VisuOutil", toggleText(session.VoirOutil)},
-        {"MiseAjourAffichage", toggleText(session.VisuPendantSimu)},
-        {"ModeCalcul", toggleText(session.ModeCalcul)},
-        {"Axe", toggleText(session.Repere)},
-        {"Increment", numberText(session.IncrementCourant)},
-        {"AxeOrigine1", session.AxeOrigine[0]},
-        {"AxeOrigine2", session.AxeOrigine[1]},
-        {"AxeOrigine3", session.AxeOrigine[2]},
+        {"TracerParcours", toggleText(session.display.VoirParcours)},
+        {"VisuOutil", toggleText(session.display.VoirOutil)},
+        {"MiseAjourAffichage", toggleText(session.display.VisuPendantSimu)},
+        {"ModeCalcul", toggleText(session.display.ModeCalcul)},
+        {"Axe", toggleText(session.display.Repere)},
+        {"Increment", numberText(session.stock.IncrementCourant)},
+        {"AxeOrigine1", session.display.AxeOrigine[0]},
+        {"AxeOrigine2", session.display.AxeOrigine[1]},
+        {"AxeOrigine3", session.display.AxeOrigine[2]},
     };
-    const MeshRecord& part = session.mesh;
-    ok = file->set("Situation", "Fichier_Situation", session.CheminSituation.string());
+    const MeshRecord& part = session.part.mesh;
+    ok = file->set("Situation", "Fichier_Situation", session.setup.CheminSituation.string());
     for (const auto& [key, value] : simu)
       ok = file->set(kSimu, key, value) && ok;
-    ok = file->set("Piece", "Fichier_Piece", session.StlPath.string()) && ok;
+    ok = file->set("Piece", "Fichier_Piece", session.part.StlPath.string()) && ok;
     ok = file->set("Piece", "Couleur_Piece_Rouge", numberText(part.red)) && ok;
     ok = file->set("Piece", "Couleur_Piece_Vert", numberText(part.green)) && ok;
     ok = file->set("Piece", "Couleur_Piece_Bleu", numberText(part.blue)) && ok;
-    ok = file->set("Iso", "Fichier_Iso", session.FichierIso) && ok;
-    ok = file->set("BRUT", "X_LG", numberText(session.stock.lengthX)) && ok;
-    ok = file->set("BRUT", "Y_LG", numberText(session.stock.lengthY)) && ok;
-    ok = file->set("BRUT", "Z_LG", numberText(session.stock.heightZ)) && ok;
+    ok = file->set("Iso", "Fichier_Iso", session.run.FichierIso) && ok;
+    ok = file->set("BRUT", "X_LG", numberText(session.stock.setup.lengthX)) && ok;
+    ok = file->set("BRUT", "Y_LG", numberText(session.stock.setup.lengthY)) && ok;
+    ok = file->set("BRUT", "Z_LG", numberText(session.stock.setup.heightZ)) && ok;
     if (!ok) error = "valeur impossible à écrire";
     ok = ok && file->save(path, &error);
   }
@@ -106,30 +106,31 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
     return readNumber(file.get(section, key));
   };
 
-  session.stock.lengthX = number("BRUT", "X_LG");
-  session.stock.lengthY = number("BRUT", "Y_LG");
-  session.stock.heightZ = number("BRUT", "Z_LG");
+  session.stock.setup.lengthX = number("BRUT", "X_LG");
+  session.stock.setup.lengthY = number("BRUT", "Y_LG");
+  session.stock.setup.heightZ = number("BRUT", "Z_LG");
 
-  session.VoirParcours = readToggle(file, "TracerParcours");
-  session.VoirOutil = readToggle(file, "VisuOutil");
-  session.VisuPendantSimu = readToggle(file, "MiseAjourAffichage");
-  session.ModeCalcul = readToggle(file, "ModeCalcul");
-  session.Repere = readToggle(file, "Axe");
-  session.IncrementCourant = number(kSimu, "Increment");
+  session.display.VoirParcours = readToggle(file, "TracerParcours");
+  session.display.VoirOutil = readToggle(file, "VisuOutil");
+  session.display.VisuPendantSimu = readToggle(file, "MiseAjourAffichage");
+  session.display.ModeCalcul = readToggle(file, "ModeCalcul");
+  session.display.Repere = readToggle(file, "Axe");
+  session.stock.IncrementCourant = number(kSimu, "Increment");
 
-  for (size_t i = 0; i < session.AxeOrigine.size(); ++i)
-    session.AxeOrigine[i] = file.get(kSimu, "AxeOrigine" + std::to_string(i + 1));
-  const Point3 origin{readNumber(session.AxeOrigine[0]), readNumber(session.AxeOrigine[1]),
-                      readNumber(session.AxeOrigine[2])};
+  for (size_t i = 0; i < session.display.AxeOrigine.size(); ++i)
+    session.display.AxeOrigine[i] = file.get(kSimu, "AxeOrigine" + std::to_string(i + 1));
+  const Point3 origin{readNumber(session.display.AxeOrigine[0]),
+                      readNumber(session.display.AxeOrigine[1]),
+                      readNumber(session.display.AxeOrigine[2])};
   session.ui.showProgramOrigin(origin);
-  session.mesh.position = origin;
-  session.mesh.angle = 0;
+  session.part.mesh.position = origin;
+  session.part.mesh.angle = 0;
 
-  session.CheminSituation = file.get("Situation", "Fichier_Situation");
-  Charger_Situation(session, session.CheminSituation);
-  session.mesh.scale = 1;
+  session.setup.CheminSituation = file.get("Situation", "Fichier_Situation");
+  Charger_Situation(session, session.setup.CheminSituation);
+  session.part.mesh.scale = 1;
 
-  ViewValues& v = session.view;
+  ViewValues& v = session.display.view;
   v.xm = static_cast<float>(number(kSimu, "Xm"));
   v.ym = static_cast<float>(number(kSimu, "Ym"));
   v.zm = static_cast<float>(number(kSimu, "Zm"));
@@ -139,15 +140,15 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
 
   const std::string part = file.get("Piece", "Fichier_Piece");
   if (!part.empty()) {
-    session.StlPath = part;
+    session.part.StlPath = part;
     const StlReadResult result =
-        LoadPartMesh(session.StlPath, 0, origin, session.mesh, session.meshBox);
+        LoadPartMesh(session.part.StlPath, 0, origin, session.part.mesh, session.part.box);
     for (const std::string& text : result.statusTexts)
       session.Afficher_Statut(text, 0);
     if (result.status != StlReadStatus::CannotOpen) {
-      session.mesh.red = number("Piece", "Couleur_Piece_Rouge");
-      session.mesh.green = number("Piece", "Couleur_Piece_Vert");
-      session.mesh.blue = number("Piece", "Couleur_Piece_Bleu");
+      session.part.mesh.red = number("Piece", "Couleur_Piece_Rouge");
+      session.part.mesh.green = number("Piece", "Couleur_Piece_Vert");
+      session.part.mesh.blue = number("Piece", "Couleur_Piece_Bleu");
     }
   }
 
@@ -157,7 +158,7 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
   session.ui.setBusy(true);
   session.Afficher_Statut("Réinitialisation  mapping", 0);
   session.ui.processEvents();
-  if (session.IncrementCourant == 0) session.IncrementCourant = 1;
+  if (session.stock.IncrementCourant == 0) session.stock.IncrementCourant = 1;
   ReinitStock(session);
   session.ui.repaint();
   session.ui.setBusy(false);

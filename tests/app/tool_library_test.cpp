@@ -1,12 +1,13 @@
-#include "tools/tool_library.hpp"
+#include "app/tool_library.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/memory_ports.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "app/situation.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"
+#include "ports/memory_ports.hpp"
 
 namespace tarvelo {
 namespace {
@@ -104,11 +105,11 @@ TEST(ToolSection, MissingKeysAndBadNumbers) {
 class ToolLibraryTest : public ::testing::Test {
  protected:
   void load(const std::string& bytes) {
-    session.CheminSituation = folder.put("Base.dat", bytes);
-    Charger_Situation(session, session.CheminSituation);
+    session.setup.CheminSituation = folder.put("Base.dat", bytes);
+    Charger_Situation(session, session.setup.CheminSituation);
   }
   std::string key(const char* section, const char* name) const {
-    return ReadIniString(section, name, session.CheminSituation);
+    return ReadIniString(section, name, session.setup.CheminSituation);
   }
   std::vector<std::string> childKeys(std::string_view parent) const {
     std::vector<std::string> keys;
@@ -205,8 +206,8 @@ TEST_F(ToolLibraryTest, SlotCountsFromNothingToAbsurd) {
   };
   for (const auto& c : cases) {
     load(crlf({"[LIB_OUTIL]", std::string("Nb_Outil=") + c.count, "[Outil1]", "Type=2"}));
-    EXPECT_EQ(session.tools.size(), c.slots) << c.count;
-    EXPECT_EQ(session.holders.size(), c.slots) << c.count;
+    EXPECT_EQ(session.magazine.tools.size(), c.slots) << c.count;
+    EXPECT_EQ(session.magazine.holders.size(), c.slots) << c.count;
     EXPECT_EQ(session.tree.find("LIB")->text, c.label);
     EXPECT_EQ(session.tree.children("LIB").size(), c.slots - 1) << c.count;
   }
@@ -215,7 +216,7 @@ TEST_F(ToolLibraryTest, SlotCountsFromNothingToAbsurd) {
 
 TEST_F(ToolLibraryTest, EcrireOutilWritesItsKeysAndKeepsTheOthers) {
   load(kSmallLibrary + crlf({"Remarque=garder", "Couleur=255", "LG_Coupe=25"}));
-  ToolRecord& t = session.tools[4];
+  ToolRecord& t = session.magazine.tools[4];
   t.LG = 60;
   t.LG_Coupe = 25;
   t.Nom = "Boule 6";
@@ -232,7 +233,7 @@ TEST_F(ToolLibraryTest, EcrireOutilWritesItsKeysAndKeepsTheOthers) {
 
   // A new section gets the keys in the order of the write.
   ASSERT_TRUE(Ecrire_Outil(session, 3));
-  const std::string text = TestFolder::bytes(session.CheminSituation);
+  const std::string text = TestFolder::bytes(session.setup.CheminSituation);
   EXPECT_NE(text.find(crlf({"[Outil3]", "Nom=", "Diametre=0", "DiametreCorp=0", "Type=0",
                             "RayonCoin=0", "LG=0", "LG_Coupe=0", "LG_Prog=0", "AngleCone=0",
                             "DiametreBou=0", "LgCone=0"})),
@@ -242,16 +243,16 @@ TEST_F(ToolLibraryTest, EcrireOutilWritesItsKeysAndKeepsTheOthers) {
 
 TEST_F(ToolLibraryTest, SaveToolListLeavesShortHoldersOut) {
   load(kSmallLibrary + crlf({"[Porte_Outil2]", "Nom=Pince", "NB_Point=1", "P1=9.0,9.0"}));
-  session.holders[1].Dec_Z = 40;
-  session.holders[1].points = {{0, 0}, {12.34, 0}, {12.34, 30}};
-  session.holders[2].points = {{5, 5}};
+  session.magazine.holders[1].Dec_Z = 40;
+  session.magazine.holders[1].points = {{0, 0}, {12.34, 0}, {12.34, 30}};
+  session.magazine.holders[2].points = {{5, 5}};
   ASSERT_TRUE(saveToolList(session));
   EXPECT_EQ(key("Porte_Outil1", "NB_Point"), "3");
   EXPECT_EQ(key("Porte_Outil1", "Dec_Z"), "40");
   EXPECT_EQ(key("Porte_Outil1", "P2"), "12.3,0.0");
   EXPECT_EQ(key("Porte_Outil1", "P3"), "12.3,30.0");
   EXPECT_EQ(key("Porte_Outil2", "P1"), "9.0,9.0");
-  EXPECT_FALSE(IniFile::load(session.CheminSituation)->hasSection("Porte_Outil4"));
+  EXPECT_FALSE(IniFile::load(session.setup.CheminSituation)->hasSection("Porte_Outil4"));
   for (const char* section : {"Outil1", "Outil2", "Outil3", "Outil4"})
     EXPECT_NE(key(section, "LgCone"), "") << section;
   EXPECT_EQ(key("Outil2", "Nom"), "Foret 8");
@@ -260,7 +261,7 @@ TEST_F(ToolLibraryTest, SaveToolListLeavesShortHoldersOut) {
 TEST_F(ToolLibraryTest, ChangerCouleur) {
   load(kSmallLibrary);
   ASSERT_TRUE(changeToolColour(session, 4, 255));
-  EXPECT_EQ(session.tools[4].Couleur, 255u);
+  EXPECT_EQ(session.magazine.tools[4].Couleur, 255u);
   EXPECT_EQ(session.tree.find("Outil_4")->background, 255u);
   EXPECT_EQ(key("Outil4", "Couleur"), "255");
   EXPECT_FALSE(changeToolColour(session, 5, 255));
@@ -269,23 +270,23 @@ TEST_F(ToolLibraryTest, ChangerCouleur) {
 
 TEST_F(ToolLibraryTest, SlotCountFromTheFirstNodeLabel) {
   load(kSmallLibrary);
-  const std::string before = TestFolder::bytes(session.CheminSituation);
+  const std::string before = TestFolder::bytes(session.setup.CheminSituation);
   for (const char* label : {"0", "Brut Usinage", "-2", ""}) {
     EXPECT_FALSE(changeSlotCountFromLabel(session, label)) << label;
-    EXPECT_EQ(TestFolder::bytes(session.CheminSituation), before) << label;
+    EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), before) << label;
   }
 
   ASSERT_TRUE(changeSlotCountFromLabel(session, "6 outils"));
   EXPECT_EQ(key("LIB_OUTIL", "Nb_Outil"), "6");
   EXPECT_EQ(session.tree.find("LIB")->text, "Bibliothèque outil 6 Outil(s)");
   // The tables keep their size until the next load.
-  EXPECT_EQ(session.tools.size(), 5u);
+  EXPECT_EQ(session.magazine.tools.size(), 5u);
   EXPECT_EQ(session.tree.children("LIB").size(), 4u);
 
   ASSERT_TRUE(changeSlotCountFromLabel(session, "2"));
   EXPECT_EQ(session.tree.children("LIB").size(), 2u);
-  Charger_Situation(session, session.CheminSituation);
-  EXPECT_EQ(session.tools.size(), 3u);
+  Charger_Situation(session, session.setup.CheminSituation);
+  EXPECT_EQ(session.magazine.tools.size(), 3u);
 }
 
 TEST_F(ToolLibraryTest, KeyWritesChangeOnlyTheirLines) {
@@ -319,7 +320,7 @@ TEST_F(ToolLibraryTest, KeyWritesChangeOnlyTheirLines) {
       "[Inconnue]\r\n"
       "x=1";
   load(user);
-  session.tools[1].Diametre = 12;
+  session.magazine.tools[1].Diametre = 12;
   ASSERT_TRUE(Ecrire_Outil(session, 1));
   ASSERT_TRUE(changeToolColour(session, 1, 255));
   ASSERT_TRUE(changeSlotCountFromLabel(session, "3"));
@@ -332,7 +333,7 @@ TEST_F(ToolLibraryTest, KeyWritesChangeOnlyTheirLines) {
   replace("Diametre = 10", "Diametre = 12");
   replace("Couleur=16711680", "Couleur=255");
   replace("Nb_Outil = 2", "Nb_Outil = 3");
-  EXPECT_EQ(TestFolder::bytes(session.CheminSituation), expected);
+  EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), expected);
 }
 
 }  // namespace

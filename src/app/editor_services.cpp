@@ -1,16 +1,17 @@
-#include "iso/editor_services.hpp"
+#include "app/editor_services.hpp"
 
 #include <vector>
 
-#include "app/program_editor.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
 #include "base/text.hpp"
 #include "base/utf16.hpp"
 #include "iso/simple_interpreter.hpp"
 #include "motion/geometry.hpp"
+#include "ports/program_editor.hpp"
 
 namespace tarvelo {
 
@@ -52,7 +53,7 @@ std::string Oter_Numero(std::string_view line) {
 }
 
 bool Renumeroter(Session& session, ProgramEditor& editor) {
-  session.StopDemande = false;
+  session.run.StopDemande = false;
   const std::string text = editor.text();
   const std::vector<TextLine> lines = splitLines(text);
 
@@ -80,7 +81,7 @@ bool Renumeroter(Session& session, ProgramEditor& editor) {
     if (!completed) continue;
     renumberedLength += lengths.back();
     session.ui.processEvents();
-    if (session.StopDemande) completed = false;
+    if (session.run.StopDemande) completed = false;
   }
 
   editor.setText(out);
@@ -104,14 +105,14 @@ void Selectionner_Ligne(ProgramEditor& editor, int32_t position) {
 }
 
 void RAZ_Affichage(Session& session, ProgramEditor& editor) {
-  const int64_t size = Taille_Fichier(session.FichierIso);
+  const int64_t size = Taille_Fichier(session.run.FichierIso);
   editor.setSelection(0, static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
   editor.setSelectionColor(0);
   editor.setSelectionUnderline(false);
   editor.setSelectionBold(false);
   editor.setSelection(0, 0);
   RAZ_Interpreteur(session);
-  session.variables.l.fill(0);
+  session.interp.variables.l.fill(0);
 }
 
 void newProgram(ProgramEditor& editor) {
@@ -124,8 +125,8 @@ bool openProgram(Session& session, ProgramEditor& editor, const std::filesystem:
   editor.setText(decodeFileText(*bytes).utf8);
   noteOpenedProgram(session, path);
   Tree& tree = session.tree;
-  const std::string& key = session.CleFichier;
-  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.FichierIso, 2);
+  const std::string& key = session.run.CleFichier;
+  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
   tree.add(key, "Outil_" + key, "Outil(s)", 3);
   tree.add(key, "Event_" + key, "Evénement(s)", 7);
   return true;
@@ -135,7 +136,7 @@ bool saveProgram(Session& session, const ProgramEditor& editor, const std::files
   if (!writeFileAtomically(path, encodeFileText(editor.text(), TextEncoding::Windows1252))) {
     return false;
   }
-  session.FichierIso = path.string();
+  session.run.FichierIso = path.string();
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "app/tree.hpp"
+#include "ports/tree.hpp"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "stock/stock_commands.hpp"
+#include "app/stock_commands.hpp"
 
 #include <string>
 
 #include "app/session.hpp"
+#include "app/session_machine.hpp"
 #include "base/text.hpp"
-#include "iso/sub_programs.hpp"
 #include "stock/stock_grid.hpp"
 
 namespace tarvelo {
@@ -16,8 +16,8 @@ constexpr const char* kBoxTitle = "Tarvelo";
 // The grid from the stock's lengths at `increment`, which the resolution check may coarsen in
 // place; the stock then holds what the grid was built with.
 void rebuildGrid(Session& session, double& increment) {
-  StockGrid& grid = session.stockGrid;
-  StockSetup& stock = session.stock;
+  StockGrid& grid = session.stock.grid;
+  StockSetup& stock = session.stock.setup;
   grid.lengthX = stock.lengthX;
   grid.lengthY = stock.lengthY;
   grid.heightZ = stock.heightZ;
@@ -40,16 +40,16 @@ void setNodeText(Session& session, const char* key, const std::string& text) {
 }  // namespace
 
 void ReinitStock(Session& session) {
-  rebuildGrid(session, session.IncrementCourant);
+  rebuildGrid(session, session.stock.IncrementCourant);
 }
 
 void followSituationStock(Session& session) {
-  double increment = session.stock.increment;
+  double increment = session.stock.setup.increment;
   rebuildGrid(session, increment);
 }
 
 void resetStockColoursCommand(Session& session) {
-  ResetStockColours(session.stockGrid);
+  ResetStockColours(session.stock.grid);
   session.ui.rebuildStockDisplay(true);
   session.ui.rebuildStockDisplay(false);
   session.ui.repaint();
@@ -66,20 +66,20 @@ void reinitMappingCommand(Session& session) {
 }
 
 void UpdateStockTexts(Session& session) {
-  const StockSetup& stock = session.stock;
+  const StockSetup& stock = session.stock.setup;
   setNodeText(session, "X_Maxi", "Longueur (X) :" + numberText(stock.lengthX));
   setNodeText(session, "Y_Maxi", "Largeur  (Y) :" + numberText(stock.lengthY));
   setNodeText(session, "Z_Maxi", "Hauteur  (Z) :" + numberText(stock.heightZ));
 }
 
 bool stockDimensionsCommand(Session& session) {
-  const bool analysed = Analyser_Fichier(session, session.FichierIso, true);
+  const bool analysed = Analyser_Fichier(session, session.run.FichierIso, true);
   UpdateStockTexts(session);
   return analysed;
 }
 
 bool commitStockValueEdit(Session& session, std::string_view key, std::string_view text) {
-  StockSetup& stock = session.stock;
+  StockSetup& stock = session.stock.setup;
   struct Field {
     const char* key;
     double* value;
@@ -108,7 +108,7 @@ bool commitStockValueEdit(Session& session, std::string_view key, std::string_vi
   session.ui.setBusy(true);
   session.Afficher_Statut("Réinitialisation  Brut", 0);
   session.ui.processEvents();
-  session.IncrementCourant = stock.increment;
+  session.stock.IncrementCourant = stock.increment;
   ReinitStock(session);
   // Written once the grid exists: a coarsened increment or a negative length typed is shown as
   // the grid took it.

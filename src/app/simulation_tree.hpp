@@ -2,14 +2,16 @@
 
 #include <cstdint>
 
+#include "iso/machine_state.hpp"
+
 namespace tarvelo {
 
 struct Session;
 
 // Tree image of an event kind.
-int eventImage(int16_t kind);
+int eventImage(EventKind kind);
 // Whether the tree shows the position of an event of this kind.
-bool eventShowsPosition(int16_t kind);
+bool eventShowsPosition(EventKind kind);
 
 // Replaces session.tree with the simulation layout: machine and origins, tool changes,
 // events, time and the extent of the program. Leaves CleFichier at "EVENEMENT".
@@ -19,8 +21,8 @@ void BuildSimulationTree(Session& session);
 // BuildSimulationTree. A program looping on a jump refreshes the tree at every turn.
 void RefreshSimulationTree(Session& session);
 
-// Hangs the newest event (kind other than 0 and 2) or the newest tool change (kind 2)
-// under the current file key, then refreshes the time text.
-void AddLatestEvent(Session& session, int16_t kind);
+// Hangs the newest tool change (kind ToolChange) or the newest event (any other kind but
+// None) under the current file key, then refreshes the time text.
+void AddLatestEvent(Session& session, EventKind kind);
 
 }  // namespace tarvelo

@@ -1,4 +1,4 @@
-#include "tools/tool_library.hpp"
+#include "app/tool_library.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -82,7 +82,7 @@ void setHolderKeys(IniFile& file, int n, const HolderRecord& holder, bool& ok) {
 // Loads the current situation file, lets `edit` change it, and saves it in one atomic write.
 template <typename Edit>
 bool updateSituationFile(Session& session, Edit&& edit) {
-  const auto& path = session.CheminSituation;
+  const auto& path = session.setup.CheminSituation;
   std::optional<IniFile> file = IniFile::loadForUpdate(path);
   std::string error = "lecture impossible";
   bool ok = false;
@@ -176,7 +176,7 @@ void Charger_Porte_Outils(const IniFile& file, std::vector<HolderRecord>& holder
 
 void Charger_Liste_Outils(Session& session, const IniFile& file) {
   const int16_t count = readSlotCount(file);
-  session.config.library.Nb_Outil = count;
+  session.setup.config.library.Nb_Outil = count;
   const std::string raw(trim(file.get("LIB_OUTIL", "Nb_Outil")));
   if (readNumber(raw) > kMaxToolSlots) {
     session.Afficher_Statut("Nb_Outil=" + raw + " : bibliothèque limitée à " +
@@ -187,7 +187,7 @@ void Charger_Liste_Outils(Session& session, const IniFile& file) {
   Tree& tree = session.tree;
   if (tree.size() >= 2) tree.clear();
 
-  const StockSetup& stock = session.stock;
+  const StockSetup& stock = session.stock.setup;
   tree.add("", "BRUT", "Brut Usinage", 8);
   const std::pair<const char*, std::string> stockNodes[] = {
       {"Increment", "Increment :" + numberText(stock.increment)},
@@ -208,9 +208,9 @@ void Charger_Liste_Outils(Session& session, const IniFile& file) {
   tree.setExpanded("LIB", true);
   tree.setBold("LIB", true);
 
-  const int slots = std::min<int>(count, static_cast<int>(session.tools.size()) - 1);
+  const int slots = std::min<int>(count, static_cast<int>(session.magazine.tools.size()) - 1);
   for (int n = 1; n <= slots; ++n) {
-    ToolRecord& tool = session.tools[n];
+    ToolRecord& tool = session.magazine.tools[n];
     tool = readToolSection(file, n);
     const std::string key = toolNodeKey(n);
     tree.add("LIB", key, tool.Nom.empty() ? Designation_Outil(tool, n) : tool.Nom, tool.Type + 1);
@@ -226,25 +226,26 @@ void Charger_Liste_Outils(Session& session, const IniFile& file) {
 }
 
 bool Ecrire_Outil(Session& session, int n) {
-  if (n < 1 || n >= static_cast<int>(session.tools.size())) return false;
-  return updateSituationFile(
-      session, [&](IniFile& file, bool& ok) { setToolKeys(file, n, session.tools[n], ok); });
+  if (n < 1 || n >= static_cast<int>(session.magazine.tools.size())) return false;
+  return updateSituationFile(session, [&](IniFile& file, bool& ok) {
+    setToolKeys(file, n, session.magazine.tools[n], ok);
+  });
 }
 
 bool saveToolList(Session& session) {
   return updateSituationFile(session, [&](IniFile& file, bool& ok) {
-    for (size_t n = 1; n < session.tools.size(); ++n) {
-      setToolKeys(file, static_cast<int>(n), session.tools[n], ok);
-      if (n < session.holders.size() && session.holders[n].points.size() >= 2) {
-        setHolderKeys(file, static_cast<int>(n), session.holders[n], ok);
+    for (size_t n = 1; n < session.magazine.tools.size(); ++n) {
+      setToolKeys(file, static_cast<int>(n), session.magazine.tools[n], ok);
+      if (n < session.magazine.holders.size() && session.magazine.holders[n].points.size() >= 2) {
+        setHolderKeys(file, static_cast<int>(n), session.magazine.holders[n], ok);
       }
     }
   });
 }
 
 bool changeToolColour(Session& session, int n, uint32_t colour) {
-  if (n < 1 || n >= static_cast<int>(session.tools.size())) return false;
-  ToolRecord& tool = session.tools[n];
+  if (n < 1 || n >= static_cast<int>(session.magazine.tools.size())) return false;
+  ToolRecord& tool = session.magazine.tools[n];
   tool.Couleur = colour;
   session.tree.setBackground(toolNodeKey(n), nodeBackground(tool));
   return updateSituationFile(session, [&](IniFile& file, bool& ok) {
@@ -260,7 +261,7 @@ bool changeSlotCountFromLabel(Session& session, std::string_view label) {
     ok = file.set("LIB_OUTIL", "Nb_Outil", std::to_string(count)) && ok;
   });
   if (!written) return false;
-  if (std::optional<IniFile> file = IniFile::load(session.CheminSituation)) {
+  if (std::optional<IniFile> file = IniFile::load(session.setup.CheminSituation)) {
     Charger_Liste_Outils(session, *file);
   }
   return true;

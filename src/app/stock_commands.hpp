@@ -6,7 +6,7 @@ namespace tarvelo {
 
 struct Session;
 
-// Rebuilds the session's Z-map from session.stock (lengths and height) and IncrementCourant.
+// Rebuilds the session's Z-map from session.stock.setup (lengths and height) and IncrementCourant.
 // A grid finer than the resolution limit is coarsened by ten at a time, with one message box
 // for each step; IncrementCourant and the stock keep the increment used, and the stock the
 // lengths the grid was built with. The stock display is rebuilt at its coarse step.

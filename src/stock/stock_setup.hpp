@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "base/point3.hpp"
+#include "base/worker_pool.hpp"
+#include "stock/mesh_removal.hpp"
+#include "stock/stock_grid.hpp"
+
+namespace tarvelo {
+
+// What the stock is made from: the origin of its lower corner in program coordinates,
+// its size and the step of its Z-map grid.
+struct StockSetup {
+  Point3 origin;
+  double lengthX = 100;
+  double lengthY = 100;
+  double heightZ = 100;
+  double increment = 2;
+};
+
+// The stock as a run cuts it: its set-up, the working increment, the Z-map built from them,
+// the threads that share large moves and the last mesh-mode envelope.
+struct StockState {
+  StockSetup setup;
+  // The increment the next re-initialisation builds the grid at.
+  double IncrementCourant = 1;
+  // Empty (increment 0) until the first re-initialisation.
+  StockGrid grid;
+  std::unique_ptr<WorkerPool> workers;
+  // The swept envelope of the last mesh-mode move, kept for drawing.
+  EnvelopeList envelope;
+
+  // Large moves are computed on this many threads (the caller's included); 1 at first. The
+  // stock ends the same whatever the count.
+  void useThreads(int threads) {
+    grid.workers = nullptr;
+    workers.reset();
+    if (threads > 1) workers = std::make_unique<WorkerPool>(threads);
+    grid.workers = workers.get();
+  }
+};
+
+}  // namespace tarvelo
