@@ -52,7 +52,7 @@ class FuzzUi : public RecordingUi {
   bool canWaitForOperator() const override { return false; }
   void processEvents() override {
     RecordingUi::processEvents();
-    if (session && yields > kYieldsBeforeStop) session->StopDemande = true;
+    if (session && yields > kYieldsBeforeStop) session->run.StopDemande = true;
   }
 
   Session* session = nullptr;
