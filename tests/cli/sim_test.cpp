@@ -121,6 +121,7 @@ TEST_F(SimTest, BadArgumentsAndInputsGiveOneLineReasonsAndStatusTwo) {
       {{"--bogus", example}, "unknown option --bogus (see --help)"},
       {{"--help", "--bogus"}, "unknown option --bogus (see --help)"},
       {{"--mode", "fast", example}, "--mode must be exact or mesh, not fast"},
+      {{"--mode", "fast", "--mode", "mesh", example}, "--mode must be exact or mesh, not fast"},
       {{"--increment", "-1", example},
        "--increment must be a positive number of millimetres, not -1"},
       {{"--increment", "abc", example},
