@@ -1,5 +1,7 @@
 #include "cli/options.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <string_view>
 
 #include "base/text.hpp"
@@ -57,81 +59,73 @@ std::optional<Point3> parseTriple(std::string_view text) {
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options o;
-  auto value = [&](int& i, std::string_view name) -> const char* {
-    if (i + 1 >= argc) {
-      error = std::string(name) + " needs a value (see --help)";
-      return nullptr;
-    }
-    return argv[++i];
+  CLI::App app;
+  app.set_help_flag();  // the help is kUsage, which main prints
+  app.allow_extras();   // unknown options and a second program are worded below
+  // Of a repeated option, the last value counts.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag("-h,--help", o.help);
+  app.add_flag("--version", o.version);
+  app.add_flag("-q,--quiet", o.quiet);
+  app.add_flag("--holder", o.holder);
+  app.add_flag("--full", o.full);
+  app.add_option("--situation", o.situation);
+  app.add_option("--project", o.project);
+  app.add_option("--stl", o.stl);
+  app.add_option("--report", o.report);
+  app.add_option("program", o.program);
+  // Each value is checked as it is read, one that a later value replaces too: the first wrong
+  // value is the one reported.
+  const auto checked = [&](const std::string& name, auto take) {
+    app.add_option_function<std::string>(name, take)->trigger_on_parse();
   };
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      o.quiet = true;
-    } else if (arg == "--holder") {
-      o.holder = true;
-    } else if (arg == "--full") {
-      o.full = true;
-    } else if (arg == "--situation" || arg == "--project" || arg == "--stl" || arg == "--report") {
-      const char* v = value(i, arg);
-      if (!v) return std::nullopt;
-      (arg == "--situation" ? o.situation
-       : arg == "--project" ? o.project
-       : arg == "--stl"     ? o.stl
-                            : o.report) = v;
-    } else if (arg == "--mode") {
-      const char* v = value(i, arg);
-      if (!v) return std::nullopt;
-      const std::string_view mode = v;
-      if (mode != "exact" && mode != "mesh") {
-        error = "--mode must be exact or mesh, not " + std::string(mode);
-        return std::nullopt;
-      }
-      o.meshMode = mode == "mesh";
-    } else if (arg == "--increment") {
-      const char* v = value(i, arg);
-      if (!v) return std::nullopt;
-      const auto inc = readWholeNumber(v);
-      if (!inc || !(*inc > 0)) {
-        error = "--increment must be a positive number of millimetres, not " + std::string(v);
-        return std::nullopt;
-      }
-      o.increment = inc;
-    } else if (arg == "--threads") {
-      const char* v = value(i, arg);
-      if (!v) return std::nullopt;
-      const auto n = readWholeNumber(v);
-      if (!n || !(*n >= 1 && *n <= 64) || *n != static_cast<int>(*n)) {
-        error = "--threads must be a whole number from 1 to 64, not " + std::string(v);
-        return std::nullopt;
-      }
-      o.threads = static_cast<int>(*n);
-    } else if (arg == "--stock" || arg == "--origin") {
-      const char* v = value(i, arg);
-      if (!v) return std::nullopt;
-      const auto p = parseTriple(v);
-      if (!p) {
-        error = std::string(arg) + " must be X,Y,Z in millimetres, not " + v;
-        return std::nullopt;
-      }
-      if (arg == "--stock" && !(p->x > 0 && p->y > 0 && p->z > 0)) {
-        error = "--stock sizes must be positive, not " + std::string(v);
-        return std::nullopt;
-      }
-      (arg == "--stock" ? o.stockSize : o.origin) = p;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + std::string(arg) + " (see --help)";
-      return std::nullopt;
-    } else if (o.program.empty()) {
-      o.program = arg;
-    } else {
-      error = "only one program can be simulated at a time (see --help)";
-      return std::nullopt;
+  checked("--mode", [&](const std::string& v) {
+    if (v != "exact" && v != "mesh") {
+      throw CLI::ValidationError("--mode must be exact or mesh, not " + v);
     }
+    o.meshMode = v == "mesh";
+  });
+  checked("--increment", [&](const std::string& v) {
+    const auto inc = readWholeNumber(v);
+    if (!inc || !(*inc > 0)) {
+      throw CLI::ValidationError("--increment must be a positive number of millimetres, not " + v);
+    }
+    o.increment = inc;
+  });
+  checked("--threads", [&](const std::string& v) {
+    const auto n = readWholeNumber(v);
+    if (!n || !(*n >= 1 && *n <= 64) || *n != static_cast<int>(*n)) {
+      throw CLI::ValidationError("--threads must be a whole number from 1 to 64, not " + v);
+    }
+    o.threads = static_cast<int>(*n);
+  });
+  for (const std::string name : {"--stock", "--origin"}) {
+    checked(name, [&, name](const std::string& v) {
+      const auto p = parseTriple(v);
+      if (!p) throw CLI::ValidationError(name + " must be X,Y,Z in millimetres, not " + v);
+      if (name == "--stock" && !(p->x > 0 && p->y > 0 && p->z > 0)) {
+        throw CLI::ValidationError("--stock sizes must be positive, not " + v);
+      }
+      (name == "--stock" ? o.stockSize : o.origin) = p;
+    });
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ArgumentMismatch&) {
+    // A value is taken whatever it looks like: only an option at the end can lack one.
+    error = std::string(argv[argc - 1]) + " needs a value (see --help)";
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    // Our reasons as thrown above; the library's own (a flag given "=abc", say) as it words them.
+    error = e.what();
+    return std::nullopt;
+  }
+  if (const auto extra = app.remaining(); !extra.empty()) {
+    const std::string& arg = extra.front();
+    error = arg.size() > 1 && arg[0] == '-'
+                ? "unknown option " + arg + " (see --help)"
+                : "only one program can be simulated at a time (see --help)";
+    return std::nullopt;
   }
   if (!o.help && !o.version && o.program.empty()) {
     error = "no program given (see --help)";

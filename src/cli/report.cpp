@@ -1,5 +1,7 @@
 #include "cli/report.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 
@@ -11,37 +13,9 @@ namespace tarvelo::cli {
 namespace {
 
 std::string jsonString(std::string_view raw) {
-  // Bytes that are not UTF-8 (a Windows-1252 path, say) become the characters they stand for.
-  const std::string text = utf16ToUtf8(utf8ToUtf16(raw));
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  // Bytes that are not UTF-8 (a Windows-1252 path, say) become the characters they stand for;
+  // the writer refuses text that is not UTF-8.
+  return nlohmann::json(utf16ToUtf8(utf8ToUtf16(raw))).dump();
 }
 
 // JSON has no NaN or infinity.

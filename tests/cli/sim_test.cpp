@@ -114,33 +114,54 @@ TEST_F(SimTest, HelpAndVersion) {
 }
 
 TEST_F(SimTest, BadArgumentsAndInputsGiveOneLineReasonsAndStatusTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"--bogus", example},
-      {"--mode", "fast", example},
-      {"--increment", "-1", example},
-      {"--increment", "abc", example},
-      {"--stock", "0,10,10", example},
-      {"--stock", "10,10", example},
-      {"--origin", "1,2,x", example},
-      {"--threads", "0", example},
-      {"--threads", "2.5", example},
-      {"--situation"},
-      {dir.string()},
-      {(dir / "missing.nc").string()},
-      {"--situation", (dir / "missing.dat").string(), example},
-      {"--situation", base, "--project", "p.prj", example},
-      {example, example},
+  const std::string missing = (dir / "missing.nc").string();
+  const std::string missingSituation = (dir / "missing.dat").string();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "no program given (see --help)"},
+      {{"--bogus", example}, "unknown option --bogus (see --help)"},
+      {{"--help", "--bogus"}, "unknown option --bogus (see --help)"},
+      {{"--mode", "fast", example}, "--mode must be exact or mesh, not fast"},
+      {{"--mode", "fast", "--mode", "mesh", example}, "--mode must be exact or mesh, not fast"},
+      {{"--increment", "-1", example},
+       "--increment must be a positive number of millimetres, not -1"},
+      {{"--increment", "abc", example},
+       "--increment must be a positive number of millimetres, not abc"},
+      {{"--stock", "0,10,10", example}, "--stock sizes must be positive, not 0,10,10"},
+      {{"--stock", "10,10", example}, "--stock must be X,Y,Z in millimetres, not 10,10"},
+      {{"--origin", "1,2,x", example}, "--origin must be X,Y,Z in millimetres, not 1,2,x"},
+      {{"--threads", "0", example}, "--threads must be a whole number from 1 to 64, not 0"},
+      {{"--threads", "2.5", example}, "--threads must be a whole number from 1 to 64, not 2.5"},
+      {{"--situation"}, "--situation needs a value (see --help)"},
+      {{example, "--report"}, "--report needs a value (see --help)"},
+      {{dir.string()}, "cannot read program " + dir.string() + ": is a directory"},
+      {{missing}, "cannot read program " + missing + ": no such file"},
+      {{"--situation", missingSituation, example},
+       "cannot read situation file " + missingSituation + ": no such file"},
+      {{"--situation", base, "--project", "p.prj", example},
+       "--situation and --project cannot be used together"},
+      {{example, example}, "only one program can be simulated at a time (see --help)"},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, reason] : cases) {
     const Result r = run(args);
     std::string joined;
     for (const auto& a : args)
       joined += a + " ";
     EXPECT_EQ(r.status, 2) << joined;
-    EXPECT_EQ(r.err.rfind("tarvelo-sim: ", 0), 0u) << joined << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << joined << r.err;
+    EXPECT_EQ(r.err, "tarvelo-sim: " + reason + "\n") << joined;
   }
+}
+
+// Scripts append options to a default command line: the last value given is the one used.
+TEST_F(SimTest, ARepeatedOptionTakesItsLastValue) {
+  const fs::path report = dir / "last.json";
+  const Result r =
+      run({"-q", "--mode", "exact", "--threads", "4", "--report", (dir / "first.json").string(),
+           "--mode", "mesh", "--threads", "2", "--report", report.string(), example});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string json = readFile(report);
+  EXPECT_NE(json.find("\"mode\": \"mesh\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"threads\": 2,"), std::string::npos) << json;
+  EXPECT_FALSE(fs::exists(dir / "first.json"));
 }
 
 TEST_F(SimTest, ExampleRunWritesAReport) {
@@ -155,6 +176,17 @@ TEST_F(SimTest, ExampleRunWritesAReport) {
             std::string::npos)
       << json;
   EXPECT_FALSE(fs::exists(dir / "run.json.tmp"));
+}
+
+// A file name is any bytes: the report escapes what JSON requires and reads bytes that are not
+// UTF-8 as Windows-1252 characters.
+TEST_F(SimTest, ReportTextsAreJsonStrings) {
+  const auto program = write("a\"b\\c\td\x01\x80\xe9.nc", "G0 X0 Y0 Z10\n");
+  const fs::path report = dir / "names.json";
+  const Result r = run({"-q", "--situation", base, "--report", report.string(), program.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string json = readFile(report);
+  EXPECT_NE(json.find("/a\\\"b\\\\c\\td\\u0001\u20ac\u00e9.nc\","), std::string::npos) << json;
 }
 
 TEST_F(SimTest, CollisionsAreReportedAndAHolderCollisionStopsWithStatusOne) {
