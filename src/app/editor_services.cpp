@@ -104,8 +104,13 @@ void Selectionner_Ligne(ProgramEditor& editor, int32_t position) {
   Selectionner_Ligne(editor);
 }
 
+int64_t programTextLength(const std::filesystem::path& path) {
+  const std::optional<std::string> bytes = readFileBytes(path);
+  return bytes ? textLength(decodeFileText(*bytes).utf8) : 0;
+}
+
 void RAZ_Affichage(Session& session, ProgramEditor& editor) {
-  const int64_t size = Taille_Fichier(session.run.FichierIso);
+  const int64_t size = programTextLength(session.run.FichierIso);
   editor.setSelection(0, static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
   editor.setSelectionColor(0);
   editor.setSelectionUnderline(false);

@@ -24,7 +24,11 @@ bool Renumeroter(Session& session, ProgramEditor& editor);
 // Selects the line that holds `position`, with its line break.
 void Selectionner_Ligne(ProgramEditor& editor, int32_t position);
 
-// "RAZ affichage": the colours, underline and bold of the first Taille_Fichier(FichierIso)
+// The length of a program file in the editor's characters, as the editor would hold it once
+// opened; 0 when it cannot be read.
+int64_t programTextLength(const std::filesystem::path& path);
+
+// "RAZ affichage": the colours, underline and bold of the first programTextLength(FichierIso)
 // characters are cleared, the simple interpreter and the drawn path are reset and the L
 // variables zeroed.
 void RAZ_Affichage(Session& session, ProgramEditor& editor);

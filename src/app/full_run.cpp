@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "app/editor_services.hpp"
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
 #include "app/simulation_tree.hpp"
+#include "base/text.hpp"
 #include "iso/full_interpreter.hpp"
 #include "iso/interpreter_messages.hpp"
 #include "iso/simple_interpreter.hpp"
@@ -42,7 +44,7 @@ bool Simuler_Ligne_Suivante(Session& session, ProgramEditor& editor) {
   run.position = editor.selectionStart();
   run.lineNumber = 1;
   std::string line = editor.selectedText();
-  session.run.currentBlock = line;
+  session.run.currentBlock = withoutLineEnd(line);
   editor.setSelectionColor(Executer_Bloc(session, line, run));
   if (run.eventKind != EventKind::None) AddLatestEvent(session, run.eventKind);
   editor.setSelection(editor.selectionStart() + (run.jumped ? 0 : editor.selectionLength()), 0);
@@ -55,7 +57,9 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
   session.interp.subPrograms.depthExceeded = false;
   session.interp.subPrograms.blocksExceeded = false;
   editor.setSelection(editor.selectionStart(), 0);
-  const int64_t fileSize = Taille_Fichier(session.run.FichierIso);
+  // In the editor's characters, not the file's bytes: an accented letter is one of each
+  // only in some encodings.
+  const int64_t fileSize = programTextLength(session.run.FichierIso);
   if (editor.selectionStart() == fileSize) {
     editor.setSelection(0, static_cast<int32_t>(fileSize));
     editor.setSelectionColor(0);
@@ -80,7 +84,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     run.lineNumber = ++lineNumber;
     ++session.run.counters.lines;
     std::string line = editor.selectedText();
-    session.run.currentBlock = line;
+    session.run.currentBlock = withoutLineEnd(line);
     editor.setSelectionColor(Executer_Bloc(session, line, run));
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
 

@@ -8,6 +8,7 @@
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
 #include "base/line_reader.hpp"
+#include "base/text.hpp"
 #include "base/utf16.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/simple_interpreter.hpp"
@@ -150,7 +151,7 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
     Selectionner_Ligne(editor);
     const std::string text = editor.selectedText();
     const std::string block = Normaliser_Bloc(text);
-    session.run.currentBlock = text;
+    session.run.currentBlock = withoutLineEnd(text);
     session.interp.etatSimple.mCode = kNoMCode;
     editor.setSelectionColor(Bloc_Simple(session, block));
     // Directives may have replaced the session's tables; the selection is still ours.
@@ -180,7 +181,7 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
 bool runProgramFileLines(Session& session, const std::filesystem::path& path) {
   session.ui.setBusy(true);
   session.interp.etatSimple.motionCode = kNoMotion;
-  LineReader reader(path);
+  TextLineReader reader(path);
   if (path.empty() || !reader.isOpen()) {
     session.ui.setBusy(false);
     return false;

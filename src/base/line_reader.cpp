@@ -1,6 +1,14 @@
 #include "base/line_reader.hpp"
 
+#include "base/encoding.hpp"
+
 namespace tarvelo {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+}  // namespace
 
 LineReader::LineReader(const std::filesystem::path& path) : buffer_(1 << 16) {
   std::error_code ec;
@@ -10,14 +18,24 @@ LineReader::LineReader(const std::filesystem::path& path) : buffer_(1 << 16) {
   size_ = ec ? 0 : static_cast<int64_t>(size);
 }
 
+LineReader::LineReader(std::istream& in) : stream_(&in), buffer_(1 << 16) {}
+
 LineReader::~LineReader() {
   if (file_) std::fclose(file_);
 }
 
 bool LineReader::fill() {
-  if (!file_) return false;
   pos_ = 0;
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  end_ = 0;
+  if (stream_) {
+    if (!*stream_) return false;
+    stream_->read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    end_ = static_cast<size_t>(stream_->gcount());
+    if (stream_->bad()) failed_ = true;
+  } else if (file_) {
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (std::ferror(file_)) failed_ = true;
+  }
   return end_ > 0;
 }
 
@@ -47,6 +65,34 @@ bool LineReader::next(std::string& line) {
       return true;
     }
   }
+}
+
+TextLineReader::TextLineReader(const std::filesystem::path& path) : reader_(path) {
+  if (!reader_.isOpen()) return;
+  LineReader scan(path);
+  std::string line;
+  while (scan.next(line)) {
+    if (!isValidUtf8(line)) {
+      windows1252_ = true;
+      break;
+    }
+  }
+}
+
+bool TextLineReader::next(std::string& line) {
+  if (!reader_.next(bytes_)) {
+    line.clear();
+    return false;
+  }
+  std::string_view text = bytes_;
+  if (first_ && !windows1252_ && text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  first_ = false;
+  if (windows1252_) {
+    line = cp1252ToUtf8(text);
+  } else {
+    line.assign(text);
+  }
+  return true;
 }
 
 }  // namespace tarvelo

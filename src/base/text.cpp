@@ -71,6 +71,12 @@ std::string_view trimRight(std::string_view text) {
   return text.substr(0, n);
 }
 
+std::string_view withoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.remove_suffix(1);
+  return line;
+}
+
 std::string_view trim(std::string_view text) {
   return trimRight(trimLeft(text));
 }

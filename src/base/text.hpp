@@ -18,6 +18,8 @@ std::string Remplacer_Tout(std::string_view text, std::string_view find, std::st
 std::string_view trimLeft(std::string_view text);
 std::string_view trimRight(std::string_view text);
 std::string_view trim(std::string_view text);
+// The line without the CR and LF that end it.
+std::string_view withoutLineEnd(std::string_view line);
 
 // The one number reader of the program: the longest leading prefix of the form
 // [+-]digits[.digits][(E|D)[+-]digits], "." as separator whatever the locale.

@@ -581,13 +581,13 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
 
   showOrigin(iso, v);
 
+  // A trailing comment must not lend a call an H, nor a jump its target.
   if (b.subProgram == 77) {
-    // A trailing comment must not lend the call an H.
-    executeG77(iso, Avant_Premier(block, "("), line, run);
+    executeG77(iso, withoutComment(block), line, run);
     return 0;
   }
   if (b.subProgram == 79) {
-    executeG79(iso, block, line, target, run);
+    executeG79(iso, withoutComment(block), line, target, run);
     return 0;
   }
 

@@ -102,6 +102,21 @@ std::string subProgramBlocksText(int64_t budget) {
   return "G77 : plus de " + std::to_string(budget) + " blocs exécutés, simulation arrêtée";
 }
 
+std::string_view withoutComment(std::string_view block) {
+  // Round brackets inside the condition of a jump are part of its expression: the comment
+  // starts after the square bracket that closes the condition.
+  size_t from = 0;
+  int depth = 0;
+  for (size_t i = block.find('['); i < block.size(); ++i) {
+    if (block[i] == '[') ++depth;
+    if (block[i] == ']' && --depth == 0) {
+      from = i;
+      break;
+    }
+  }
+  return block.substr(0, block.find('(', from));
+}
+
 G77Call Lire_G77(std::string_view block) {
   G77Call call;
   if (has(block, 'H')) {
@@ -260,7 +275,7 @@ bool Analyser_Fichier(IsoContext& iso, const std::filesystem::path& path, bool k
   sp.TableBlocsN.clear();
   iso.machine.clearStop();
   iso.ui.setBusy(true);
-  LineReader reader(path);
+  TextLineReader reader(path);
   if (path.empty() || !reader.isOpen()) {
     iso.ui.setBusy(false);
     return false;

@@ -14,6 +14,9 @@ struct BlockRun;
 class Vars;
 class UiPort;
 
+// The block up to its comment, the brackets of a [condition] kept.
+std::string_view withoutComment(std::string_view block);
+
 // What a G77 block calls: a program file named by H, or the blocks firstN..lastN run S
 // times.
 struct G77Call {

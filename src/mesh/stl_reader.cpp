@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/line_reader.hpp"
 #include "base/text.hpp"
 
 namespace tarvelo {
@@ -52,59 +53,6 @@ std::string solidName(std::string_view line) {
 std::string facetsText(const MeshRecord& mesh) {
   return "Maillage de " + std::to_string(mesh.facetCount()) + " Facettes";
 }
-
-// Lines ended by LF, CR LF or a lone CR, read in blocks so that a file of any size, or a
-// binary file without line breaks, never needs more than one line in memory.
-class LineReader {
- public:
-  explicit LineReader(std::istream& in) : in_(in) {}
-
-  // False at the end of the file; a last line without terminator is still returned.
-  bool next(std::string& line) {
-    line.clear();
-    bool any = false;
-    for (;;) {
-      if (pos_ == end_ && !fill()) return any;
-      if (skipLineFeed_) {
-        skipLineFeed_ = false;
-        if (buffer_[pos_] == '\n') {
-          ++pos_;
-          continue;
-        }
-      }
-      const char* begin = buffer_.data() + pos_;
-      const char* stop = buffer_.data() + end_;
-      const char* eol = std::find_if(begin, stop, [](char c) { return c == '\n' || c == '\r'; });
-      line.append(begin, eol);
-      any = true;
-      pos_ = static_cast<size_t>(eol - buffer_.data());
-      if (eol != stop) {
-        skipLineFeed_ = *eol == '\r';
-        ++pos_;
-        return true;
-      }
-    }
-  }
-
-  bool failed() const { return failed_; }
-
- private:
-  bool fill() {
-    if (!in_) return false;
-    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    end_ = static_cast<size_t>(in_.gcount());
-    pos_ = 0;
-    if (in_.bad()) failed_ = true;
-    return end_ > 0;
-  }
-
-  std::istream& in_;
-  std::vector<char> buffer_ = std::vector<char>(size_t{1} << 16);
-  size_t pos_ = 0;
-  size_t end_ = 0;
-  bool skipLineFeed_ = false;
-  bool failed_ = false;
-};
 
 class BoxBuilder {
  public:

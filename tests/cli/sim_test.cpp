@@ -33,8 +33,10 @@ std::string slurp(int fd) {
   return text;
 }
 
-// Starts tarvelo-sim with the arguments; stdout and stderr come back through pipes.
-pid_t start(const std::vector<std::string>& args, int& outFd, int& errFd) {
+// Starts tarvelo-sim with the arguments (in the folder `cwd` when given); stdout and stderr
+// come back through pipes.
+pid_t start(const std::vector<std::string>& args, int& outFd, int& errFd,
+            const std::string& cwd = {}) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return -1;
   const pid_t pid = fork();
@@ -43,6 +45,7 @@ pid_t start(const std::vector<std::string>& args, int& outFd, int& errFd) {
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>(TARVELO_SIM_PATH)};
     for (const auto& a : args)
       argv.push_back(const_cast<char*>(a.c_str()));
@@ -63,9 +66,9 @@ int waitFor(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-Result run(const std::vector<std::string>& args) {
+Result run(const std::vector<std::string>& args, const std::string& cwd = {}) {
   int outFd, errFd;
-  const pid_t pid = start(args, outFd, errFd);
+  const pid_t pid = start(args, outFd, errFd, cwd);
   Result r;
   r.out = slurp(outFd);  // the outputs are small: reading one then the other cannot block
   r.err = slurp(errFd);
@@ -187,6 +190,42 @@ TEST_F(SimTest, ReportTextsAreJsonStrings) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string json = readFile(report);
   EXPECT_NE(json.find("/a\\\"b\\\\c\\td\\u0001\u20ac\u00e9.nc\","), std::string::npos) << json;
+}
+
+// A G77 H sub-program is part of the full run that calls it: what it cuts and meets adds to
+// the run's report, the tool goes on from where it left off, and the sub-program is found
+// beside a program named without a folder.
+TEST_F(SimTest, SubProgramsAddToTheRunThatCallsThem) {
+  fs::copy_file(base, dir / "Base.dat");
+  // Each sub-program plunges with a rapid through the stock's top (Z0 in the example's set-up).
+  write("5", "G0 X30 Y30 Z5\nG0 Z-2\nG1 X40\nM2\n");
+  write("6", "G0 X60 Y30 Z5\nG0 Z-2\nG1 X70\nM2\n");
+  write("main.nc", "%\nN10 T1 M6\nN20 G0 X0 Y0 Z20\nN30 G77 H5\nN40 G77 H6\nN50 G0 Z-5\nN60 M30\n");
+  const Result r = run({"-q", "--full", "--report", "r.json", "main.nc"}, dir.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string json = readFile(dir / "r.json");
+  size_t rapids = 0;
+  for (size_t at = json.find("\"rapid-through-material\""); at != std::string::npos;
+       at = json.find("\"rapid-through-material\"", at + 1)) {
+    ++rapids;
+  }
+  EXPECT_EQ(rapids, 3u) << json;
+  // Seven lines of the program, four of each call.
+  EXPECT_NE(json.find("\"lines\": 15"), std::string::npos) << json;
+  // N50 goes down from where the second sub-program ended.
+  EXPECT_NE(json.find("\"block\": \"N50 G0 Z-5\", \"position\": [70, 30, -5]"), std::string::npos)
+      << json;
+}
+
+// The full interpreter reports a G0 through material as the run over a file does.
+TEST_F(SimTest, TheFullRunReportsARapidThroughMaterial) {
+  const auto program = write("rapid.nc", "T1 M6\nG0 X10 Y10 Z20\nG0 Z-3\nM30\n");
+  const fs::path report = dir / "rapid.json";
+  const Result r =
+      run({"-q", "--full", "--situation", base, "--report", report.string(), program.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readFile(report).find("\"rapid-through-material\", \"line\": 3"), std::string::npos)
+      << readFile(report);
 }
 
 TEST_F(SimTest, CollisionsAreReportedAndAHolderCollisionStopsWithStatusOne) {
