@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/configuration_file.hpp"
 #include "app/situation.hpp"
 #include "config/configuration.hpp"
 #include "config/ini_file.hpp"

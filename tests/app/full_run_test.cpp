@@ -179,6 +179,45 @@ TEST_F(FullRunTest, JumpInTheMainProgramGoesToTheTargetLine) {
   EXPECT_EQ(session.tree.children("Event_EVENEMENT").size(), session.interp.EventList.size());
 }
 
+// A program saved in Windows-1252 reads as the editor shows it: a jump finds its target line
+// whatever its accents, and the lists keep the same text.
+TEST_F(FullRunTest, AWindows1252ProgramJumpsToAnAccentedLine) {
+  const std::string bytes =
+      "N10 G1 X1\nN20 G79 N40\nN30 G1 X5\nN40 G1 X2 (\xC9"
+      "BAUCHE)\nN50 M30\n";
+  load(bytes);
+  editor.setText(decodeFileText(bytes).utf8);
+  ASSERT_TRUE(runFullProgram(session, editor));
+  EXPECT_EQ(xs(), (std::vector<double>{2}));  // N30 is jumped over; N10 only places the tool
+  EXPECT_EQ(session.run.collisions.events.size(), 0u);
+  ASSERT_EQ(session.interp.EventList.size(), 1u);
+  EXPECT_EQ(session.interp.EventList[0].kind, EventKind::Jump);
+}
+
+// A jump with a comment goes where its N word says, not where the comment points.
+TEST_F(FullRunTest, AJumpReadsItsTargetWithoutItsComment) {
+  load("N10 L1=L1+1\nN20 G1 X1\nN30 G79 [(L1+1)<4] N10 (RETOUR N50)\nN40 G1 X2\nN50 G1 X3\n");
+  ASSERT_TRUE(runFullProgram(session, editor));
+  // The analysis counted once: the run jumps back once, then goes on to the end.
+  EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(session.interp.variables.l[1], 3);
+}
+
+// The caret at the end of a program with accented letters restarts the run: the caret and the
+// file's length are both counted in characters.
+TEST_F(FullRunTest, CaretAtTheEndOfAnAccentedProgramStartsAgain) {
+  load(
+      "G1 X1 (\xC3\xA9"
+      "bauche)\nG1 X2\nG1 X3\n");
+  editor.setText(decodeFileText("G1 X1 (\xC3\xA9"
+                                "bauche)\nG1 X2\nG1 X3\n")
+                     .utf8);
+  editor.setSelection(editor.length(), 0);
+  int32_t position = 0;
+  EXPECT_TRUE(Continuer_Programme(session, editor, false, position));
+  EXPECT_EQ(xs(), (std::vector<double>{2, 3}));
+}
+
 TEST_F(FullRunTest, ContinueCommandStartsAfterTheCaretLine) {
   load("G1 X1\nG1 X2\nG1 X3\n");
   editor.setSelection(2, 0);

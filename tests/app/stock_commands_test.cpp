@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -213,6 +214,41 @@ TEST_F(StockCommandsTest, StockDirectivesOfAProgramRebuildTheGrid) {
   // The origin moves the stock, not its grid.
   read("(ORIGINE X5 Y5 Z0)");
   EXPECT_EQ(session.stock.grid.countX(), 61);
+}
+
+// A program that loads or re-reads a tool library mid-run keeps the stock it has cut and the
+// set-up it gave: the cells are replaced only at a re-initialisation.
+TEST_F(StockCommandsTest, ToolLibraryDirectivesLeaveTheStockAlone) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "tarvelo_tool_directives";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path library = fs::path(TARVELO_TEST_DATA) / "situations" / "base_12_tools.dat";
+  fs::copy_file(library, folder / "Base.dat");
+  fs::copy_file(library, folder / "LIB2.dat");
+  session.setup.applicationFolder = folder;
+  session.setup.CheminSituation = folder / "Base.dat";
+  const auto read = [&](std::string_view line) {
+    session.interp.etatSimple.mCode = kNoMCode;
+    Bloc_Simple(session, Normaliser_Bloc(line));
+  };
+  read("(BLK FORM DIM X30 Y20 Z10)");
+  read("(INCREMENT 0.5)");
+  StockGrid& grid = session.stock.grid;
+  grid.heights()[static_cast<size_t>(grid.index(10, 10))] = 4;  // cut by an earlier move
+
+  for (const char* directive : {"(INIT_LIB)", "(TOOL_LIB LIB2 12)"}) {
+    SCOPED_TRACE(directive);
+    read(directive);
+    EXPECT_EQ(session.magazine.tools.size(), 13u);  // the library was read
+    EXPECT_EQ(grid.increment, 0.5);
+    EXPECT_EQ(grid.countX(), 61);
+    EXPECT_EQ(grid.cell(10, 10).height, 4);
+    EXPECT_EQ(session.stock.setup.lengthX, 30);
+    EXPECT_EQ(session.stock.setup.heightZ, 10);
+  }
+  EXPECT_EQ(session.setup.CheminSituation, folder / "LIB2.dat");
+  fs::remove_all(folder);
 }
 
 }  // namespace
