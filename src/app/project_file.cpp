@@ -123,6 +123,8 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
                       readNumber(session.display.AxeOrigine[1]),
                       readNumber(session.display.AxeOrigine[2])};
   session.ui.showProgramOrigin(origin);
+  // The boxes are the program's origin: the simulation tree and the events show it.
+  session.interp.machine.ProgramOrigin = origin;
   session.part.mesh.position = origin;
   session.part.mesh.angle = 0;
 

@@ -94,7 +94,7 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
       }
       break;
     case 55:
-      session.ui.showProgramOrigin({st.X, st.Y, st.Z});
+      showProgramOrigin(session, {st.X, st.Y, st.Z});
       st.motionCode = kNoMotion;
       break;
     default:

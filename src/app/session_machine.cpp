@@ -141,6 +141,10 @@ PartPlacement SessionMachine::partPlacement() const {
   return {session_.part.mesh.position, session_.part.mesh.angle};
 }
 
+void SessionMachine::showProgramOrigin(const Point3& origin) {
+  tarvelo::showProgramOrigin(session_, origin);
+}
+
 void SessionMachine::eventsChanged() {
   RefreshSimulationTree(session_);
 }
@@ -190,6 +194,14 @@ void Noter_Point(Session& session, double x, double y, double z) {
   session.run.PointPrecedent = session.run.PointCourant;
   if (session.display.VoirParcours) session.display.PathPoints.push_back({x, y, z, 0, 0, 0});
   session.run.PointCourant = {x, y, z};
+}
+
+void showProgramOrigin(Session& session, const Point3& origin) {
+  auto& boxes = session.display.AxeOrigine;
+  boxes[0] = numberText(origin.x);
+  boxes[1] = numberText(origin.y);
+  boxes[2] = numberText(origin.z);
+  session.ui.showProgramOrigin(origin);
 }
 
 bool Changer_Outil(Session& session, int32_t T) {

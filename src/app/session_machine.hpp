@@ -24,6 +24,7 @@ class SessionMachine final : public Machine {
   Point3 runSubProgram(const std::filesystem::path& path, const Point3& from) override;
   std::filesystem::path programFile() const override;
   PartPlacement partPlacement() const override;
+  void showProgramOrigin(const Point3& origin) override;
   void eventsChanged() override;
   bool stopRequested() const override;
   void requestStop() override;
@@ -44,6 +45,8 @@ bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
 // PointPrecedent := PointCourant; the point joins the drawn path; PointCourant := point.
 void Noter_Point(Session& session, double x, double y, double z);
 bool Changer_Outil(Session& session, int32_t T);
+// A program set its origin: the boxes of the program-origin window take it, and it is shown.
+void showProgramOrigin(Session& session, const Point3& origin);
 
 uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run);
 uint32_t Analyser_Bloc(Session& session, std::string_view block, BlockValues& values,

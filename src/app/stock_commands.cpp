@@ -26,10 +26,7 @@ void rebuildGrid(Session& session, double& increment) {
     session.ui.messageBox(kResolutionLimitMessage, kBoxTitle, MessageButtons::Ok,
                           MessageIcon::None);
   }
-  stock.lengthX = grid.lengthX;
-  stock.lengthY = grid.lengthY;
-  stock.heightZ = grid.heightZ;
-  stock.increment = grid.increment;
+  session.stock.adoptGrid();
   session.ui.rebuildStockDisplay(true);
 }
 

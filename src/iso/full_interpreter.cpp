@@ -358,7 +358,7 @@ void showOrigin(IsoContext& iso, const BlockValues& v) {
     if (b.hasY) m.ProgramOrigin.y = v.Y;
     if (b.hasZ) m.ProgramOrigin.z = v.Z;
     const double units = m.unitsFactor;
-    iso.ui.showProgramOrigin(
+    iso.machine.showProgramOrigin(
         {m.ProgramOrigin.x / units, m.ProgramOrigin.y / units, m.ProgramOrigin.z / units});
     b.origin = 0;
   } else if (b.origin == 53) {

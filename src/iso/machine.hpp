@@ -55,6 +55,8 @@ class Machine {
   // The program file being run; sub-program files are looked for beside it.
   virtual std::filesystem::path programFile() const = 0;
   virtual PartPlacement partPlacement() const = 0;
+  // A program set its origin (G54, G59): shown in program units, kept for the set-up.
+  virtual void showProgramOrigin(const Point3& origin) = 0;
   // The event list grew (by one event, or by a jump or a sub-program's events).
   virtual void eventsChanged() = 0;
 

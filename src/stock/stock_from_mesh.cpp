@@ -40,8 +40,10 @@ bool tooFine(const Dimensions& d, double inc) {
 
 }  // namespace
 
-StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockGrid& grid,
-                                  Point3& stockOrigin, double& incrementCourant) {
+StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockState& stock) {
+  StockGrid& grid = stock.grid;
+  Point3& stockOrigin = stock.setup.origin;
+  double& incrementCourant = stock.IncrementCourant;
   StockFromMeshResult result;
   if (!std::isfinite(incrementCourant) || incrementCourant == 0) incrementCourant = 1;
   incrementCourant = std::fabs(incrementCourant);
@@ -73,6 +75,7 @@ StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockGri
 
   RasterizeFacetsIntoStock(grid, mesh.vertices, stockOrigin);
   mesh.clearFacets();
+  stock.adoptGrid();
   return result;
 }
 

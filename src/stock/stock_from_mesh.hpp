@@ -6,6 +6,7 @@
 #include "base/point3.hpp"
 #include "mesh/mesh_record.hpp"
 #include "stock/stock_grid.hpp"
+#include "stock/stock_setup.hpp"
 
 namespace tarvelo {
 
@@ -25,9 +26,9 @@ struct StockFromMeshResult {
 // grid would be too fine. Every node within the stock starts at kUncoveredHeight in the
 // untouched colour, then takes the height of the facets above it (RasterizeFacetsIntoStock).
 // The mesh is consumed: its facets are cleared, its name, placement and colour stay. Loading a
-// mesh first when none is held is the caller's (it needs the file dialog).
-StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockGrid& grid,
-                                  Point3& stockOrigin, double& incrementCourant);
+// mesh first when none is held is the caller's (it needs the file dialog). The stock's set-up
+// takes the new origin, size and step.
+StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockState& stock);
 
 // Casts a vertical ray from every node of the grid within the stock through the facets
 // (vertices in threes, program coordinates, turned into stock coordinates by subtracting

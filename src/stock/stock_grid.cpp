@@ -1,5 +1,7 @@
 #include "stock/stock_grid.hpp"
 
+#include "stock/stock_setup.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -166,8 +168,9 @@ void CropStockToZone(StockGrid& grid, double x0, double y0, double x1, double y1
   grid = std::move(cropped);
 }
 
-void CropStockToSelection(StockGrid& grid, Point3& stockOrigin, double ax, double ay, double bx,
-                          double by) {
+void CropStockToSelection(StockState& stock, double ax, double ay, double bx, double by) {
+  StockGrid& grid = stock.grid;
+  Point3& stockOrigin = stock.setup.origin;
   const double x0 = std::clamp(std::min(ax, bx), 0.0, grid.lengthX);
   const double x1 = std::clamp(std::max(ax, bx), 0.0, grid.lengthX);
   const double y0 = std::clamp(std::min(ay, by), 0.0, grid.lengthY);
@@ -176,6 +179,7 @@ void CropStockToSelection(StockGrid& grid, Point3& stockOrigin, double ax, doubl
   stockOrigin.x += x0;
   stockOrigin.y += y0;
   CropStockToZone(grid, x0, y0, x1, y1);
+  stock.adoptGrid();
 }
 
 void RemoveCutBlock(StockGrid& grid, double x, double y) {

@@ -110,11 +110,6 @@ void ResetStockColours(StockGrid& grid);
 // y0 <= y1): heights and colours kept, line positions 0; the lengths become the rectangle's.
 void CropStockToZone(StockGrid& grid, double x0, double y0, double x1, double y1);
 
-// The crop of the toolbar: orders the two corners, keeps them on the stock, moves the stock
-// origin to the rectangle's lower corner and crops.
-void CropStockToSelection(StockGrid& grid, Point3& stockOrigin, double ax, double ay, double bx,
-                          double by);
-
 // Clears (height kRemovedBlockHeight, colour kClearedColour) the material connected to the
 // node nearest (x, y): that node whatever its height, then every node of height >= 0 reachable
 // from it through neighbours, diagonals included, within the stock.

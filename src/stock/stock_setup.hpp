@@ -31,6 +31,15 @@ struct StockState {
   // The swept envelope of the last mesh-mode move, kept for drawing.
   EnvelopeList envelope;
 
+  // The set-up takes the size and step the grid was built with (a re-initialisation may
+  // coarsen the step; a stock made from a part or cropped has its own size).
+  void adoptGrid() {
+    setup.lengthX = grid.lengthX;
+    setup.lengthY = grid.lengthY;
+    setup.heightZ = grid.heightZ;
+    setup.increment = grid.increment;
+  }
+
   // Large moves are computed on this many threads (the caller's included); 1 at first. The
   // stock ends the same whatever the count.
   void useThreads(int threads) {
@@ -40,5 +49,9 @@ struct StockState {
     grid.workers = workers.get();
   }
 };
+
+// The crop of the toolbar: orders the two corners, keeps them on the stock, moves the stock
+// origin to the rectangle's lower corner and crops; the set-up takes the new size.
+void CropStockToSelection(StockState& stock, double ax, double ay, double bx, double by);
 
 }  // namespace tarvelo

@@ -4,6 +4,7 @@
 
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
+#include "app/simulation_tree.hpp"
 #include "app/situation.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"
@@ -39,6 +40,33 @@ class ProjectTest : public ::testing::Test {
   fs::path program;
   fs::path part;
 };
+
+// The origin boxes are the program's origin: an opened project shows it in the simulation
+// tree, and an origin a program sets (G54, or code 55 of a run over a file) is what the next
+// save holds.
+TEST_F(ProjectTest, TheProgramOriginFollowsTheOriginBoxes) {
+  RecordingUi ui;
+  Session s(ui);
+  s.display.AxeOrigine = {"4", "5", "-6", "0"};
+  const fs::path project = folder / "origine.prj";
+  ASSERT_TRUE(SaveProject(s, project));
+
+  Session opened(ui);
+  ASSERT_TRUE(OpenProject(opened, project, nullptr));
+  EXPECT_EQ(opened.interp.machine.ProgramOrigin, (Point3{4, 5, -6}));
+  BuildSimulationTree(opened);
+  EXPECT_EQ(opened.tree.find("OrigineProgramme")->text, "Origine programme X4 Y5 Z-6 ED0");
+
+  std::string line = "G54 X10 Y-2.5";
+  BlockRun run;
+  Executer_Bloc(opened, line, run);
+  EXPECT_EQ(opened.display.AxeOrigine[0], "10");
+  EXPECT_EQ(opened.display.AxeOrigine[1], "-2.5");
+  EXPECT_EQ(opened.display.AxeOrigine[2], "-6");
+  ASSERT_TRUE(SaveProject(opened, project));
+  EXPECT_EQ(key(project, "Situation_Simu", "AxeOrigine1"), "10");
+  EXPECT_EQ(key(project, "Situation_Simu", "AxeOrigine2"), "-2.5");
+}
 
 TEST_F(ProjectTest, SavedThenOpenedInAnotherSession) {
   RecordingUi ui;

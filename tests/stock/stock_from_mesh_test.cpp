@@ -23,13 +23,19 @@ struct Result {
   Point3 origin;
   double increment;
   StockFromMeshResult outcome;
+  StockSetup setup;
 };
 
 Result stockFrom(MeshRecord& mesh, const MeshBox& box, double increment) {
+  StockState stock;
+  stock.grid.currentLinePosition = 77;
+  stock.IncrementCourant = increment;
   Result r;
-  r.grid.currentLinePosition = 77;
-  r.increment = increment;
-  r.outcome = StockFromMesh(mesh, box, r.grid, r.origin, r.increment);
+  r.outcome = StockFromMesh(mesh, box, stock);
+  r.origin = stock.setup.origin;
+  r.increment = stock.IncrementCourant;
+  r.setup = stock.setup;
+  r.grid = std::move(stock.grid);
   return r;
 }
 
@@ -43,6 +49,11 @@ TEST(StockFromMesh, PartBoxGivesDimensionsOriginAndHeights) {
   const Result r = stockFrom(mesh, {{0, 0, 0}, {47, 23, 12}}, 1);
   EXPECT_EQ(r.grid.lengthX, 50);
   EXPECT_EQ(r.grid.lengthY, 20);
+  // The set-up describes the stock made, for the tree, projects and the next re-initialisation.
+  EXPECT_EQ(r.setup.lengthX, 50);
+  EXPECT_EQ(r.setup.lengthY, 20);
+  EXPECT_EQ(r.setup.heightZ, r.grid.heightZ);
+  EXPECT_EQ(r.setup.increment, 1);
   EXPECT_EQ(r.grid.heightZ, 20);
   EXPECT_EQ(r.grid.increment, 1);
   EXPECT_EQ(r.origin, (Point3{0, 0, -5}));

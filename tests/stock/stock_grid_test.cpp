@@ -1,4 +1,5 @@
 #include "stock/stock_grid.hpp"
+#include "stock/stock_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,16 +171,21 @@ TEST(CropStockToZone, RectangleOffTheNodes) {
 }
 
 TEST(CropStockToSelection, OrdersCornersMovesOriginAndStaysOnTheStock) {
-  StockGrid g = freshStock(10, 10, 5, 1);
-  g.setCell(10, 2, {42, 3, 0});
-  Point3 origin{100, 200, 300};
-  CropStockToSelection(g, origin, 14, 6, 7, 2);  // corners reversed, X beyond the stock
+  StockState stock;
+  stock.grid = freshStock(10, 10, 5, 1);
+  stock.grid.setCell(10, 2, {42, 3, 0});
+  stock.setup = {{100, 200, 300}, 10, 10, 5, 1};
+  CropStockToSelection(stock, 14, 6, 7, 2);  // corners reversed, X beyond the stock
+  const Point3& origin = stock.setup.origin;
   EXPECT_EQ(origin.x, 107);
   EXPECT_EQ(origin.y, 202);
   EXPECT_EQ(origin.z, 300);
-  EXPECT_EQ(g.lengthX, 3);
-  EXPECT_EQ(g.lengthY, 4);
-  EXPECT_EQ(g.cell(3, 0).colour, 42u);
+  EXPECT_EQ(stock.grid.lengthX, 3);
+  EXPECT_EQ(stock.grid.lengthY, 4);
+  EXPECT_EQ(stock.grid.cell(3, 0).colour, 42u);
+  // The set-up holds the cropped size, for the tree, projects and the next re-initialisation.
+  EXPECT_EQ(stock.setup.lengthX, 3);
+  EXPECT_EQ(stock.setup.lengthY, 4);
 }
 
 // The heights of a picture of the grid: '#' material, '.' a cut channel (below 0).
