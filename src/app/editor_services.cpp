@@ -129,11 +129,7 @@ bool openProgram(Session& session, ProgramEditor& editor, const std::filesystem:
   if (!bytes) return false;
   editor.setText(decodeFileText(*bytes).utf8);
   noteOpenedProgram(session, path);
-  Tree& tree = session.tree;
-  const std::string& key = session.run.CleFichier;
-  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
-  tree.add(key, "Outil_" + key, "Outil(s)", 3);
-  tree.add(key, "Event_" + key, "Evénement(s)", 7);
+  addProgramFileNode(session);
   return true;
 }
 

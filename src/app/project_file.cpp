@@ -14,7 +14,6 @@
 #include "config/ini_file.hpp"
 #include "mesh/stl_reader.hpp"
 #include "ports/program_editor.hpp"
-#include "tools/holder_sections.hpp"
 
 namespace tarvelo {
 
@@ -41,12 +40,7 @@ void loadProgram(Session& session, const fs::path& program, ProgramEditor* edito
     editor->setText(decodeFileText(*bytes).utf8);
   }
   noteOpenedProgram(session, program);
-  Tree& tree = session.tree;
-  const std::string& key = session.run.CleFichier;
-  // Without the set-up tree the file node stands at the top.
-  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, program.string(), 2);
-  tree.add(key, "Outil_" + key, "Outil(s)", 3);
-  tree.add(key, "Event_" + key, "Evénement(s)", 6);
+  addProgramFileNode(session);
 }
 
 }  // namespace

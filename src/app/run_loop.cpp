@@ -7,12 +7,10 @@
 
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
-#include "base/line_reader.hpp"
 #include "base/text.hpp"
-#include "base/utf16.hpp"
 #include "iso/block_reader.hpp"
+#include "iso/program_file.hpp"
 #include "iso/simple_interpreter.hpp"
-#include "iso/sub_programs.hpp"
 #include "ports/program_editor.hpp"
 
 namespace tarvelo {
@@ -179,39 +177,20 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
 }
 
 bool runProgramFileLines(Session& session, const std::filesystem::path& path) {
-  session.ui.setBusy(true);
   session.interp.etatSimple.motionCode = kNoMotion;
-  TextLineReader reader(path);
-  if (path.empty() || !reader.isOpen()) {
-    session.ui.setBusy(false);
-    return false;
-  }
-  const int64_t total = reader.size();
   SimpleRun run;
   run.fromFile = true;
-  int32_t linePosition = 0;
-  int32_t lineNumber = 0;
-  std::string line;
-  while (reader.next(line)) {
-    ++lineNumber;
+  const auto execute = [&](const std::string& line, int32_t lineNumber, int32_t linePosition) {
     const std::string block = Normaliser_Bloc(line);
     session.run.currentBlock = line;
     session.interp.etatSimple.mCode = kNoMCode;
     Bloc_Simple(session, block);
     if (!executeSimpleLine(session, run, block, linePosition, lineNumber)) {
-      session.ui.setBusy(false);
-      return false;
+      return LineVerdict::Abort;
     }
-    session.ui.progress(reader.bytesRead(), total);
-    if (session.run.StopDemande) break;
-    const int64_t next = static_cast<int64_t>(linePosition) + textLength(line);
-    linePosition = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
-  }
-  if (!session.run.StopDemande && reader.bytesRead() < total) {
-    session.Afficher_Statut(fileChangedText(path, lineNumber), 0);
-  }
-  session.ui.setBusy(false);
-  return true;
+    return session.run.StopDemande ? LineVerdict::Stop : LineVerdict::Next;
+  };
+  return readProgramFile(session.ui, path, 0, execute);
 }
 
 bool runEditorCommand(Session& session, ProgramEditor& editor) {
@@ -249,13 +228,8 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
   session.ui.rebuildStockDisplay(true);
   editor.setText("");
 
-  Tree& tree = session.tree;
-  const std::string& key = session.run.CleFichier;
-  tree.remove(key);
-  // Without the set-up tree (a headless run) the file node stands at the top.
-  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
-  tree.add(key, "Outil_" + key, "Outil(s)", 3);
-  tree.add(key, "Event_" + key, "Evénement(s)", 7);
+  session.tree.remove(session.run.CleFichier);
+  addProgramFileNode(session);
 
   session.run.SimulationEnCours = true;
   const bool completed = Simuler_Fichier(session, session.run.FichierIso);
@@ -277,6 +251,15 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
   session.Afficher_Statut("Durée affichage RESULTAT_USINAGE Détail " + elapsedText(t3, t4));
   session.ui.processEvents();
   return completed;
+}
+
+void addProgramFileNode(Session& session) {
+  Tree& tree = session.tree;
+  const std::string& key = session.run.CleFichier;
+  // Without the set-up tree (a headless run) the file node stands at the top.
+  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
+  tree.add(key, "Outil_" + key, "Outil(s)", 3);
+  tree.add(key, "Event_" + key, "Evénement(s)", 7);
 }
 
 void noteOpenedProgram(Session& session, const std::filesystem::path& path) {

@@ -31,6 +31,10 @@ bool runEditorCommand(Session& session, ProgramEditor& editor);
 bool runFromCaretCommand(Session& session, ProgramEditor& editor);
 bool runFileCommand(Session& session, ProgramEditor& editor);
 
+// The node of the current program file (CleFichier, showing FichierIso) under "FICHIER", at
+// the top without the set-up tree, with its groups of tool changes and events.
+void addProgramFileNode(Session& session);
+
 // Makes a program file current as opening it does: FichierIso and its tree key CleFichier.
 void noteOpenedProgram(Session& session, const std::filesystem::path& path);
 

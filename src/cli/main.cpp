@@ -25,7 +25,6 @@
 #include "mesh/stl_writer.hpp"
 #include "ports/memory_ports.hpp"
 #include "stock/stock_stl.hpp"
-#include "tools/holder_sections.hpp"
 
 namespace fs = std::filesystem;
 using namespace tarvelo;

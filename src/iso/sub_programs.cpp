@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/line_reader.hpp"
 #include "base/text.hpp"
 #include "base/utf16.hpp"
 #include "iso/block_reader.hpp"
@@ -11,6 +10,7 @@
 #include "iso/full_interpreter.hpp"
 #include "iso/interpreter_messages.hpp"
 #include "iso/machine.hpp"
+#include "iso/program_file.hpp"
 #include "iso/simple_interpreter.hpp"
 #include "ports/program_editor.hpp"
 
@@ -87,11 +87,6 @@ void boundWindow(G77Window& window) {
 }
 
 }  // namespace
-
-std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber) {
-  return "Lecture interrompue après la ligne " + std::to_string(lineNumber) +
-         " : fichier modifié ou illisible " + path.string();
-}
 
 std::string subProgramDepthText() {
   return "G77 : plus de " + std::to_string(kMaxSubProgramDepth) +
@@ -274,21 +269,10 @@ bool Analyser_Fichier(IsoContext& iso, const std::filesystem::path& path, bool k
   SubProgramState& sp = iso.state.subPrograms;
   sp.TableBlocsN.clear();
   iso.machine.clearStop();
-  iso.ui.setBusy(true);
-  TextLineReader reader(path);
-  if (path.empty() || !reader.isOpen()) {
-    iso.ui.setBusy(false);
-    return false;
-  }
-  const int64_t total = reader.size();
-
   BlockValues values;
   bool incremental = false;
-  int32_t lineNumber = 0;
   ProgramExtent& zone = iso.state.programExtent;
-  std::string line;
-  while (reader.next(line)) {
-    ++lineNumber;
+  const auto analyse = [&](const std::string& line, int32_t lineNumber, int32_t) {
     const std::string block = Normaliser_Bloc(line);
     iso.state.machine.M = kNoMCode;
     Analyser_Bloc(iso, block, values, incremental);
@@ -303,21 +287,16 @@ bool Analyser_Fichier(IsoContext& iso, const std::filesystem::path& path, bool k
                 std::min(zone.min.z, values.Z)};
     zone.max = {std::max(zone.max.x, values.X), std::max(zone.max.y, values.Y),
                 std::max(zone.max.z, values.Z)};
-    iso.ui.progress(reader.bytesRead(), total);
     iso.ui.processEvents();
-    if (iso.machine.stopRequested()) {
-      iso.status(msg(1641), 2);
-      break;
-    }
-  }
-  if (!iso.machine.stopRequested() && reader.bytesRead() < total) {
-    iso.status(fileChangedText(path, lineNumber), 2);
-  }
+    if (!iso.machine.stopRequested()) return LineVerdict::Next;
+    iso.status(msg(1641), 2);
+    return LineVerdict::Stop;
+  };
+  if (!readProgramFile(iso.ui, path, 2, analyse)) return false;
   if (!keepLists) {
     iso.state.EventList.clear();
     iso.state.ToolChangeList.clear();
   }
-  iso.ui.setBusy(false);
   Init_Bloc(iso.state.blockState);
   return true;
 }

@@ -46,10 +46,6 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
 void executeG79(IsoContext& iso, std::string_view block, const std::string& line,
                 const Axes6& target, BlockRun& run);
 
-// The status text of a program file that shrank, vanished or failed while a run or the
-// analysis read it: the reading ended after `lineNumber` lines.
-std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber);
-
 // The status text of a run stopped by G77 calls nested too deep.
 std::string subProgramDepthText();
 // The status text of a run stopped by G77 calls that ran more blocks than their budget.

@@ -1284,23 +1284,6 @@ Crossings CircleCrossings(const Point3& p, const Point3& s, const Point3& e, dou
                         wx * wx + wy * wy - radius * radius);
 }
 
-std::optional<double> RayQuadHeight(double x, double y, const Point3& a, const Point3& b,
-                                    const Point3& c) {
-  const double e1x = b.x - a.x;
-  const double e1y = b.y - a.y;
-  const double e2x = c.x - a.x;
-  const double e2y = c.y - a.y;
-  const double det = e1x * e2y - e1y * e2x;
-  const double scale = std::hypot(e1x, e1y) * std::hypot(e2x, e2y);
-  if (!(std::fabs(det) > 1e-12 * scale)) return std::nullopt;
-  const double wx = x - a.x;
-  const double wy = y - a.y;
-  const double alpha = (wx * e2y - wy * e2x) / det;
-  const double beta = (e1x * wy - e1y * wx) / det;
-  if (alpha < 0 || alpha > 1 || beta < 0 || beta > 1) return std::nullopt;
-  return a.z + alpha * (b.z - a.z) + beta * (c.z - a.z);
-}
-
 ContactAngle TorusContactAngle(double rf, double rc, double l, double s, double rho) {
   ContactAngle out;
   const double reach = rf + rc * s / std::sqrt(s * s + l * l);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "base/point3.hpp"
@@ -42,11 +41,6 @@ struct Crossings {
   double tau2 = 0;
 };
 Crossings CircleCrossings(const Point3& p, const Point3& s, const Point3& e, double radius);
-
-// The height at which the vertical line through (x, y) meets the parallelogram with corners
-// a, b, c and b + c - a; none when it misses it or the parallelogram is edge-on from above.
-std::optional<double> RayQuadHeight(double x, double y, const Point3& a, const Point3& b,
-                                    const Point3& c);
 
 // The angle phi (radians) on the corner-centre circle of a torus tool, from the move direction,
 // at which the tool's silhouette for a move of horizontal length l and rise s (s >= 0) passes

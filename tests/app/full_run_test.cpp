@@ -235,7 +235,7 @@ TEST_F(FullRunTest, ContinueCommandStartsAfterTheCaretLine) {
 
 // Programs written by others, read in place: they must run to their end without a fault.
 TEST(FullRunRealWorld, ProgramsRunToTheirEnd) {
-  const fs::path folder = "/work/shared/real-world/gcode";
+  const fs::path folder = fs::path(TARVELO_SOURCE_DIR) / ".." / "shared" / "real-world" / "gcode";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no collection of real-world programs";
   // Where some programs end: tort.ngc returns to X0 Y0 Z20 (its "m2" is lower case, no
   // word); LHchips4.ngc ends on an arc, then rises to Z60 in a block with an M word.

@@ -14,6 +14,7 @@
 #include "app/session_machine.hpp"
 #include "app/situation.hpp"
 #include "base/atomic_file.hpp"
+#include "iso/program_file.hpp"
 #include "iso/sub_programs.hpp"
 #include "ports/memory_ports.hpp"
 

@@ -130,7 +130,7 @@ TEST_F(ProjectTest, SavedThenOpenedInAnotherSession) {
   EXPECT_EQ(node->parent, "FICHIER");
   EXPECT_EQ(node->text, program.string());
   EXPECT_EQ(node->image, 2);
-  EXPECT_EQ(b.tree.find("Event_" + b.run.CleFichier)->image, 6);
+  EXPECT_EQ(b.tree.find("Event_" + b.run.CleFichier)->image, 7);  // as a program opened alone
   EXPECT_EQ(b.tree.find("Outil_" + b.run.CleFichier)->text, "Outil(s)");
   EXPECT_EQ(ui2.status, "Fin de réinitialisation mapping");
 }

@@ -398,34 +398,6 @@ TEST(CircleCrossings, ShortMovesAreJudgedLikeLongOnes) {
   EXPECT_NEAR(c.tau2, 400.5, 1e-9);
 }
 
-TEST(RayQuadHeight, HitsMissesAndHeightZero) {
-  const Point3 a{0, 0, 1};
-  const Point3 b{10, 0, 3};
-  const Point3 c{0, 4, -1};
-  struct Case {
-    double x, y;
-    std::optional<double> z;
-  } cases[] = {
-      {5, 2, 1},                // inside: 1 + 0.5 * 2 + 0.5 * -2
-      {10, 4, 1},               // far corner b + c - a
-      {0, 0, 1},                // corner a
-      {10, 2, 2},               // on an edge
-      {2.5, 3, 1.5 - 1.5},      // height exactly 0 is a hit, not a miss
-      {0, 4, -1},               // below the ray's old start height
-      {11, 2, std::nullopt},    // beyond b
-      {5, -0.1, std::nullopt},  // below a-b
-  };
-  for (const auto& t : cases) {
-    const auto z = RayQuadHeight(t.x, t.y, a, b, c);
-    ASSERT_EQ(z.has_value(), t.z.has_value()) << t.x << " " << t.y;
-    if (z) {
-      EXPECT_NEAR(*z, *t.z, 1e-12) << t.x << " " << t.y;
-    }
-  }
-  // Edge-on from above: a vertical face.
-  EXPECT_FALSE(RayQuadHeight(5, 0, {0, 0, 0}, {10, 0, 0}, {0, 0, 5}).has_value());
-}
-
 // F1 of the contact: the silhouette passes at distance rho from the line of the move.
 double contactResidual(double rf, double rc, double l, double s, double rho, double phi) {
   const double d = std::sqrt(s * s + l * l * std::cos(phi) * std::cos(phi));
