@@ -48,15 +48,15 @@ StockGrid freshStock(double increment) {
 
 // Reference-point height for the tip at z: the ball's centre is its radius above the tip.
 double reference(const ToolShape& tool, double tipZ) {
-  return tool.type == kToolBall ? tipZ + tool.diametre / 2 : tipZ;
+  return tool.type == kToolBall ? tipZ + tool.Diametre / 2 : tipZ;
 }
 
 // Vertical plunges 5 mm into the stock on a lattice 1.5 diameters apart.
 Case plunges(const ToolShape& tool) {
   Case c{tool, {}};
-  const double pitch = tool.diametre * 1.5;
-  for (double x = tool.diametre; x < kSide - tool.diametre; x += pitch) {
-    for (double y = tool.diametre; y < kSide - tool.diametre; y += pitch) {
+  const double pitch = tool.Diametre * 1.5;
+  for (double x = tool.Diametre; x < kSide - tool.Diametre; x += pitch) {
+    for (double y = tool.Diametre; y < kSide - tool.Diametre; y += pitch) {
       c.moves.push_back({{x, y, reference(tool, kTop + 1)}, {x, y, reference(tool, kTop - 5)}});
     }
   }
@@ -66,7 +66,7 @@ Case plunges(const ToolShape& tool) {
 // Level passes 10 mm long, side by side a radius apart, alternating in X, 1 mm deep.
 Case levelRows(const ToolShape& tool) {
   Case c{tool, {}};
-  const double r = tool.diametre / 2;
+  const double r = tool.Diametre / 2;
   const double z = reference(tool, kTop - 1);
   bool forward = true;
   for (double y = r; y <= kSide - r; y += r) {
@@ -83,7 +83,7 @@ Case levelRows(const ToolShape& tool) {
 // Ramps 10 mm long going down 1 mm and back up, side by side a radius apart.
 Case ramps(const ToolShape& tool) {
   Case c{tool, {}};
-  const double r = tool.diametre / 2;
+  const double r = tool.Diametre / 2;
   const double high = reference(tool, kTop - 0.5);
   const double low = reference(tool, kTop - 1.5);
   for (double y = r; y <= kSide - r; y += r) {
@@ -119,7 +119,7 @@ Case raster(const ToolShape& tool, int passes) {
 }
 
 double footprintNodes(const Case& c, double increment) {
-  const double r = c.tool.diametre / 2;
+  const double r = c.tool.Diametre / 2;
   double area = 0;
   for (const Move& m : c.moves) {
     area += 2 * r * std::hypot(m.e.x - m.s.x, m.e.y - m.s.y) + std::numbers::pi * r * r;

@@ -7,7 +7,7 @@ namespace tarvelo {
 
 ToolProfile makeToolProfile(const ToolShape& shape) {
   ToolProfile p;
-  const double r = shape.diametre / 2;
+  const double r = shape.Diametre / 2;
   if (shape.type < kToolBall || shape.type > kToolDrill || !std::isfinite(r) || r < 0) return p;
   p.type = shape.type;
   p.outerRadius = r;
@@ -16,16 +16,16 @@ ToolProfile makeToolProfile(const ToolShape& shape) {
       p.cornerRadius = r;
       break;
     case kToolTorus: {
-      const double rc = std::isfinite(shape.rayonCoin) ? shape.rayonCoin : 0;
+      const double rc = std::isfinite(shape.RayonCoin) ? shape.RayonCoin : 0;
       p.cornerRadius = std::clamp(rc, 0.0, r);
       p.flatRadius = r - p.cornerRadius;
       break;
     }
     case kToolCone:
     case kToolDrill: {
-      const double tip = shape.type == kToolCone ? shape.diametreBou / 2 : 0;
+      const double tip = shape.type == kToolCone ? shape.DiametreBou / 2 : 0;
       p.tipRadius = std::isfinite(tip) ? std::clamp(tip, 0.0, r) : 0;
-      p.coneLength = std::isfinite(shape.lgCone) ? std::max(shape.lgCone, 0.0) : 0;
+      p.coneLength = std::isfinite(shape.LgCone) ? std::max(shape.LgCone, 0.0) : 0;
       // A flank of no width (tip as wide as the tool) leaves a flat end of radius R.
       p.flankSlope = r > p.tipRadius ? p.coneLength / (r - p.tipRadius) : 0;
       if (!std::isfinite(p.flankSlope)) p.flankSlope = 0;

@@ -13,13 +13,13 @@ inline constexpr int16_t kToolCone = 4;
 inline constexpr int16_t kToolDrill = 5;
 
 // The five values of a tool (or of a holder section) that shape its cutting surface, in the
-// order the removal engines receive them. Millimetres.
+// order the removal engines receive them, named as the tool record names them. Millimetres.
 struct ToolShape {
   int16_t type = kToolEmpty;
-  double diametre = 0;
-  double rayonCoin = 0;
-  double diametreBou = 0;
-  double lgCone = 0;
+  double Diametre = 0;
+  double RayonCoin = 0;
+  double DiametreBou = 0;
+  double LgCone = 0;
 };
 
 // The radial profile of a tool: the height of its cutting surface above the tool's reference
@@ -33,7 +33,7 @@ struct ToolShape {
 // the removal engine relies on.
 struct ToolProfile {
   int16_t type = kToolEmpty;  // kToolEmpty when the shape cannot cut anything
-  double outerRadius = 0;     // R = diametre / 2
+  double outerRadius = 0;     // R = Diametre / 2
   double cornerRadius = 0;    // torus rc
   double flatRadius = 0;      // torus Rf = R - rc
   double tipRadius = 0;       // cone rt (0 for a drill)

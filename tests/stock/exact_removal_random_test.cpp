@@ -145,7 +145,7 @@ class ExactRemoveRandom : public testing::TestWithParam<Tool> {};
 
 TEST_P(ExactRemoveRandom, AgreesWithTheReferenceOnRandomMoves) {
   const Tool& tool = GetParam();
-  const double radius = tool.shape.diametre / 2;
+  const double radius = tool.shape.Diametre / 2;
   int lowered = 0;
   for (const double inc : {0.25, 0.3}) {
     Moves moves(7 + static_cast<uint32_t>(tool.shape.type * 100 + inc * 10), inc);
@@ -177,7 +177,7 @@ TEST_P(ExactRemoveRandom, AgreesWithTheReferenceOnRandomMoves) {
 // move before, and only a real cut may stamp a node again.
 TEST_P(ExactRemoveRandom, AgreesWithTheReferenceAlongChainedMoves) {
   const Tool& tool = GetParam();
-  const double radius = tool.shape.diametre / 2;
+  const double radius = tool.shape.Diametre / 2;
   const double inc = 0.2;
   Moves moves(99 + static_cast<uint32_t>(tool.shape.type), inc);
   StockGrid grid = freshStock(inc);
