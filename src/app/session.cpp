@@ -23,11 +23,6 @@ void Session::Effacer_Statut() {
   ui.showStatus("", 0);
 }
 
-bool Session::Execute_mouvement() {
-  ui.repaint();
-  return true;
-}
-
 void loadSituationAtStartUp(Session& session, const std::filesystem::path& path) {
   session.setup.CheminSituation = path;
   Charger_Situation(session, path);

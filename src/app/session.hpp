@@ -99,8 +99,6 @@ struct Session {
   std::string Msg(int32_t id) const { return setup.texts.Msg(id); }
   void Afficher_Statut(std::string_view text, int level = 0);
   void Effacer_Statut();
-  // Repaints the view; always true.
-  bool Execute_mouvement();
 };
 
 // The situation load of the application's start: Charger_Situation, then the working
