@@ -67,8 +67,28 @@ bool LineReader::next(std::string& line) {
   }
 }
 
+namespace {
+
+// Whether the file holds a byte outside ASCII; most programs do not, and need no decoding.
+bool hasNonAscii(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::vector<unsigned char> buffer(1 << 16);
+  bool found = false;
+  for (size_t n; !found && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+    unsigned char any = 0;
+    for (size_t i = 0; i < n; ++i)
+      any |= buffer[i];
+    found = (any & 0x80) != 0;
+  }
+  std::fclose(file);
+  return found;
+}
+
+}  // namespace
+
 TextLineReader::TextLineReader(const std::filesystem::path& path) : reader_(path) {
-  if (!reader_.isOpen()) return;
+  if (!reader_.isOpen() || !hasNonAscii(path)) return;
   LineReader scan(path);
   std::string line;
   while (scan.next(line)) {
@@ -80,18 +100,17 @@ TextLineReader::TextLineReader(const std::filesystem::path& path) : reader_(path
 }
 
 bool TextLineReader::next(std::string& line) {
+  if (!windows1252_) {
+    if (!reader_.next(line)) return false;
+    if (first_ && std::string_view(line).starts_with(kBom)) line.erase(0, kBom.size());
+    first_ = false;
+    return true;
+  }
   if (!reader_.next(bytes_)) {
     line.clear();
     return false;
   }
-  std::string_view text = bytes_;
-  if (first_ && !windows1252_ && text.starts_with(kBom)) text.remove_prefix(kBom.size());
-  first_ = false;
-  if (windows1252_) {
-    line = cp1252ToUtf8(text);
-  } else {
-    line.assign(text);
-  }
+  line = cp1252ToUtf8(bytes_);
   return true;
 }
 

@@ -59,7 +59,7 @@ class TextLineReader {
 
  private:
   LineReader reader_;
-  std::string bytes_;
+  std::string bytes_;  // a Windows-1252 line before decoding
   bool windows1252_ = false;
   bool first_ = true;
 };
