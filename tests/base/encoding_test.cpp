@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "base/line_reader.hpp"
 
 namespace tarvelo {
 namespace {
@@ -98,6 +104,38 @@ TEST(CaseFolding, FoldsTheLettersOfWindows1252Only) {
   EXPECT_EQ(foldCase("×"), "×");  // between À and Þ but not a letter
   EXPECT_EQ(foldCase("Ω"), "Ω");
   EXPECT_EQ(foldCase("A\xE9"), "a\xE9");  // invalid bytes are kept
+}
+
+// A program file read line by line gives the lines the editor shows of the whole file.
+TEST(TextLineReader, DecodesLinesAsTheWholeFileIsDecoded) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"G1 X1\r\nG1 X2\n", {"G1 X1", "G1 X2"}},
+      {"N40 (\xC9"
+       "BAUCHE)\nG1 X3\n",
+       {"N40 (\xC3\x89"
+        "BAUCHE)",
+        "G1 X3"}},
+      {"\xEF\xBB\xBF"
+       "N40 (\xC3\xA9"
+       "bauche)\rG1 X3",
+       {"N40 (\xC3\xA9"
+        "bauche)",
+        "G1 X3"}},
+      // One line that is not UTF-8 makes the whole file Windows-1252, as in the editor.
+      {"(\xC3\xA9)\n(\xC9)\n", {"(\xC3\x83\xC2\xA9)", "(\xC3\x89)"}},
+  };
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "tarvelo_text_line_reader.nc";
+  for (const auto& [bytes, expected] : cases) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    TextLineReader reader(path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.next(line))
+      lines.push_back(line);
+    EXPECT_EQ(lines, expected) << bytes;
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace
