@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "base/text.hpp"
+#include "base/text_table.hpp"
 #include "config/ini_file.hpp"
 #include "config/setup_state.hpp"
-#include "config/text_table.hpp"
 #include "ports/ui_port.hpp"
 
 namespace tarvelo {

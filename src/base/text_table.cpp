@@ -1,4 +1,4 @@
-#include "config/text_table.hpp"
+#include "base/text_table.hpp"
 
 #include <algorithm>
 #include <string_view>
