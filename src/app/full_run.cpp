@@ -6,7 +6,6 @@
 #include "app/session_machine.hpp"
 #include "app/simulation_tree.hpp"
 #include "iso/full_interpreter.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "iso/simple_interpreter.hpp"
 #include "iso/sub_programs.hpp"
 #include "ports/program_editor.hpp"
@@ -23,14 +22,14 @@ std::string stopText(const Session& session) {
   const SubProgramState& sp = session.interp.subPrograms;
   if (sp.depthExceeded) return subProgramDepthText();
   if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget);
-  return interpreterMessage(1641);
+  return session.Msg(1641);
 }
 
 }  // namespace
 
 bool Simuler_Ligne_Suivante(Session& session, ProgramEditor& editor) {
   if (!session.run.SituationChargee) {
-    session.Afficher_Statut(interpreterMessage(2012), 0);
+    session.Afficher_Statut(session.Msg(2012), 0);
     return true;
   }
   session.run.StopDemande = false;
@@ -69,7 +68,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     position = editor.selectionStart();
     Selectionner_Ligne(editor);
     if (breakpointsArmed && editor.selectionBullet()) {
-      session.Afficher_Statut(interpreterMessage(1677), 2);
+      session.Afficher_Statut(session.Msg(1677), 2);
       return false;
     }
     breakpointsArmed = true;

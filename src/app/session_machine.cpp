@@ -198,14 +198,14 @@ bool Changer_Outil(Session& session, int32_t T) {
 
 uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
   SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui};
+  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
   return Executer_Bloc(iso, line, run);
 }
 
 uint32_t Analyser_Bloc(Session& session, std::string_view block, BlockValues& values,
                        bool& incremental) {
   SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui};
+  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
   return Analyser_Bloc(iso, block, values, incremental);
 }
 
@@ -213,14 +213,14 @@ void Ajouter_Evenement(Session& session, EventKind kind, std::string_view messag
                        const Point3& target, std::string_view blockText, bool inSubProgram,
                        int32_t repeat, std::string_view callingBlock) {
   SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui};
+  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
   Ajouter_Evenement(iso, kind, message, target, blockText, inSubProgram, repeat, callingBlock);
 }
 
 bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool keepLists) {
   session.display.PathPoints.assign(1, PathPoint{});
   SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui};
+  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
   if (!Analyser_Fichier(iso, path, keepLists)) return false;
   BuildSimulationTree(session);
   return true;

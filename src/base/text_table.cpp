@@ -15,47 +15,50 @@ struct Text {
   const char* english;
 };
 
-// Texts that serve as prefixes end without a blank: a table loses trailing blanks.
+// One entry per number, with its wording in each language. Texts that serve as prefixes end
+// without a blank (a table loses trailing blanks); a value inside a text is a %1.
 constexpr Text kTexts[] = {
     {2, "Halvicor", "Halvicor"},
     {100, "Vous devez relancer le programme pour avoir les bons réglages",
      "You must restart the program to get the right settings"},
     {154, "Répertoire Racine ou Null  interdit", "Root or Null Directory forbiden"},
-    {1524, "Condition :", "Condition:"},
-    {1530, "Origine pièce X=", "Part origin X="},
-    {1531, " Y=", " Y="},
-    {1532, " Z=", " Z="},
-    {1534, "Origine programme X=", "Program origin X="},
-    {1535, "Position départ X=", "Start position X="},
-    {1536, "Outils machine (", "Machine tools ("},
-    {1537, " outil(s))", " tool(s))"},
-    {1540, "Evénements", "Events"},
+    {1524, "Condition : %1", "Condition: %1"},
+    {1530, "Origine pièce X", "Part origin X"},
+    {1531, " Y", " Y"},
+    {1532, " Z", " Z"},
+    {1534, "Origine programme X", "Program origin X"},
+    {1535, "Position X", "Position X"},
+    {1536, "Machine : %1", "Machine: %1"},
+    {1537, " outil(s)", " tool(s)"},
+    {1540, "Evénements de simulation", "Simulation events"},
     {1541, "Changements d'outil", "Tool changes"},
-    {1542, "Evénement(s)", "Event(s)"},
+    {1542, "Evénements", "Events"},
     {1543, "Temps", "Time"},
-    {1544, "Temps d'usinage :", "Machining time:"},
-    {1545, "Zone du programme", "Program extent"},
+    {1544, "Temps d'usinage : %1", "Machining time: %1"},
+    {1545, "Zone programmée", "Programmed extent"},
     {1546, "Point mini", "Minimum point"},
     {1547, "Point maxi", "Maximum point"},
-    {1548, "Nombre d'appels :", "Call count:"},
-    {1623, "Erreur chargement outil", "Tool loading error"},
+    {1548, "Passage n° %1", "Pass %1"},
+    {1623, "Changement d'outil refusé", "Tool change refused"},
     {1624, "Arrêt programme (M0)", "Program stop (M0)"},
-    {1625, "Arrêt demandé pendant l'arrêt programme", "Stop requested during the program stop"},
+    {1625, "Arrêt demandé pendant l'attente M0", "Stop requested while waiting at M0"},
     {1633, "Affectation L", "Assignment L"},
-    {1641, "Simulation arrêtée par l'utilisateur", "Simulation stopped by the user"},
-    {1642, "Saut vers N", "Jump to N"},
-    {1675, "Pas à pas : attente de la ligne suivante", "Step mode: waiting for the next line"},
-    {1676, "Fin de programme dans un sous-programme", "End of program inside a sub-program"},
+    {1641, "Simulation arrêtée à la demande", "Simulation stopped on request"},
+    {1642, "Saut au bloc N", "Jump to block N"},
+    {1675, "Pas à pas : Entrée pour le bloc suivant", "Step by step: Enter for the next block"},
+    {1676, "Fin de programme rencontrée dans le sous-programme",
+     "End of program met in the sub-program"},
     {1677, "Arrêt sur point d'arrêt", "Stopped at a breakpoint"},
-    {1681, "Variable L", "Variable L"},
-    {1691, "G2 : collision outil", "G2: tool collision"},
-    {1692, "G2 : collision porte-outil", "G2: holder collision"},
-    {1693, "G2 : collision", "G2: collision"},
-    {1694, "G3 : collision outil", "G3: tool collision"},
-    {1695, "G3 : collision porte-outil", "G3: holder collision"},
-    {1696, "G3 : collision", "G3: collision"},
-    {2012, "Chargez d'abord un fichier de situation", "Load a situation file first"},
-    {2030, "Erreur dans le calcul de l'arc", "Error in the arc calculation"},
+    {1681, "L", "L"},
+    {1691, "G2 : collision de l'outil", "G2: tool collision"},
+    {1692, "G2 : collision du porte-outil", "G2: holder collision"},
+    {1693, "G2 : collisions de l'outil et du porte-outil", "G2: tool and holder collisions"},
+    {1694, "G3 : collision de l'outil", "G3: tool collision"},
+    {1695, "G3 : collision du porte-outil", "G3: holder collision"},
+    {1696, "G3 : collisions de l'outil et du porte-outil", "G3: tool and holder collisions"},
+    {2012, "Vous devez charger la situation avant de simuler",
+     "You must load the situation before simulating"},
+    {2030, "Erreur dans le tracé de l'arc", "Error in drawing the arc"},
     {7011, "Emplacement vide", "Empty slot"},
 };
 
@@ -65,21 +68,20 @@ std::string debugText(const Text& t) {
   return std::to_string(t.id);
 }
 
-const TextTable& defaultTable() {
-  static const TextTable table = LoadTextTable(kLanguageDefault);
-  return table;
-}
-
 }  // namespace
 
 std::string TextTable::Msg(int32_t id) const {
   if (entries.empty() || languageId == 0) {
-    if (this == &defaultTable()) return {};
-    return defaultTable().Msg(id);
+    if (this == &defaultTexts()) return {};
+    return defaultTexts().Msg(id);
   }
   const auto it =
       std::find_if(entries.begin(), entries.end(), [id](const TextEntry& e) { return e.id == id; });
   return it == entries.end() ? std::string() : it->text;
+}
+
+std::string TextTable::Msg(int32_t id, std::initializer_list<std::string_view> args) const {
+  return fillPlaceholders(Msg(id), args);
 }
 
 TextTable LoadTextTable(int32_t languageId) {
@@ -104,6 +106,27 @@ TextTable LoadTextTable(int32_t languageId) {
     table.entries.push_back({t.id, std::string(trimRight(text))});
   }
   return table;
+}
+
+const TextTable& defaultTexts() {
+  static const TextTable table = LoadTextTable(kLanguageDefault);
+  return table;
+}
+
+std::string fillPlaceholders(std::string_view text, std::initializer_list<std::string_view> args) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    const size_t n = next >= '1' && next <= '9' ? static_cast<size_t>(next - '0') : 0;
+    if (text[i] == '%' && n >= 1 && n <= args.size()) {
+      out += args.begin()[n - 1];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace tarvelo

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/text.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "motion/geometry.hpp"
 #include "ports/ui_port.hpp"
 
@@ -291,7 +290,8 @@ void Definir_Variable(Vars& vars, UiPort& ui, std::string_view name, double valu
   }
 }
 
-bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui) {
+bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui,
+                       const TextTable& texts) {
   static constexpr std::string_view kOperators[] = {"<>", "<=", ">=", "=", "<", ">"};
   for (std::string_view op : kOperators) {
     const auto at = text.find(op);
@@ -305,8 +305,7 @@ bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui) {
     if (op == "<=") result = left <= right;
     if (op == ">=") result = left >= right;
     if (op == "<>") result = left != right;
-    ui.showStatus(interpreterMessage(1524) + numberText(left) + std::string(op) + numberText(right),
-                  1);
+    ui.showStatus(texts.Msg(1524, {numberText(left) + std::string(op) + numberText(right)}), 1);
     return result;
   }
   return false;

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text_table.hpp"
+
 namespace tarvelo {
 
 class UiPort;
@@ -54,7 +56,8 @@ void Definir_Variable(Vars& vars, UiPort& ui, std::string_view name, double valu
 
 // "left op right" with op the first of <>, <=, >=, =, <, > found in the text; false when
 // there is none. The evaluated comparison is shown in the status panel.
-bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui);
+bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui,
+                       const TextTable& texts = defaultTexts());
 
 // The evaluator's error box: the message with its "%1" replaced (once) by the argument.
 void Erreur_Eval(UiPort& ui, std::string_view message, std::string_view argument);

@@ -7,7 +7,6 @@
 #include "base/text.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/evaluator.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "iso/machine.hpp"
 #include "iso/sub_programs.hpp"
 #include "motion/arc_move.hpp"
@@ -82,10 +81,6 @@ int16_t toInt16(double integerPart) {
   if (integerPart >= std::numeric_limits<int16_t>::max())
     return std::numeric_limits<int16_t>::max();
   return static_cast<int16_t>(integerPart);
-}
-
-std::string message(int id) {
-  return interpreterMessage(id);
 }
 
 constexpr const char* kArcErrorTitle =
@@ -177,7 +172,7 @@ void assign(IsoContext& iso, std::string_view block) {
   const double value = Evaluer(Apres_Dernier(block, "="), iso.state.evaluatorVariables, iso.ui);
   table[n] = value;
   Definir_Variable(iso.state.evaluatorVariables, iso.ui, "L" + std::to_string(n), value);
-  iso.status(message(1681) + std::to_string(n) + "=" + numberText(value), 0);
+  iso.status(iso.texts.Msg(1681) + std::to_string(n) + "=" + numberText(value), 0);
   iso.state.blockState.assignment = n;
 }
 
@@ -339,13 +334,13 @@ void arcMove(IsoContext& iso, int16_t direction, const Axes6& target, const Bloc
       },
       error);
   if (!walked) {
-    iso.ui.messageBox(message(2030) + " (" + std::to_string(kInvalidArgument) + ") -" + error,
+    iso.ui.messageBox(iso.texts.Msg(2030) + " (" + std::to_string(kInvalidArgument) + ") -" + error,
                       kArcErrorTitle, MessageButtons::Ok, MessageIcon::Critical);
     return;
   }
   // Chords are cut as feed moves: only the holder can collide in them.
   if (!holderCollision) return;
-  Ajouter_Evenement(iso, EventKind::ArcHolderCollision, message(direction == 2 ? 1692 : 1695),
+  Ajouter_Evenement(iso, EventKind::ArcHolderCollision, iso.texts.Msg(direction == 2 ? 1692 : 1695),
                     target.xyz(), line, false, 0, "");
   run.eventKind = EventKind::ArcHolderCollision;
 }
@@ -546,8 +541,8 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
     if (n > 0) {
       Ajouter_Evenement(
           iso, EventKind::Assignment,
-          message(1633) + std::to_string(n) + "=" + numberText(iso.state.variables.l[n]), {}, line,
-          false, 0, "");
+          iso.texts.Msg(1633) + std::to_string(n) + "=" + numberText(iso.state.variables.l[n]), {},
+          line, false, 0, "");
       run.eventKind = EventKind::Assignment;
     }
     return 0;
@@ -561,17 +556,18 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
     run.eventKind = EventKind::ToolChange;
     iso.state.ToolChangeList.push_back(
         {toolChangeText(m.T, iso.machine.toolName(m.T)), m.T, eventText(line), run.lineNumber});
-    if (!iso.machine.changeTool(m.T)) iso.status(message(1623), toolWord ? 2 : 3);
+    if (!iso.machine.changeTool(m.T)) iso.status(iso.texts.Msg(1623), toolWord ? 2 : 3);
     return 0;
   }
   if (m.M == 0) {
-    Ajouter_Evenement(iso, EventKind::ProgramStop, message(1624), target.xyz(), line, false, 0, "");
+    Ajouter_Evenement(iso, EventKind::ProgramStop, iso.texts.Msg(1624), target.xyz(), line, false,
+                      0, "");
     run.eventKind = EventKind::ProgramStop;
     m.release = false;
     while (!m.release && !iso.machine.stopRequested() && iso.ui.canWaitForOperator())
       iso.ui.processEvents();
     if (iso.machine.stopRequested()) {
-      iso.status(message(1625), 2);
+      iso.status(iso.texts.Msg(1625), 2);
       return 0;
     }
   } else if (m.M == 2 || m.M == 30) {
@@ -605,7 +601,7 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
   }
 
   if (iso.machine.stopRequested()) {
-    iso.status(message(1641), 2);
+    iso.status(iso.texts.Msg(1641), 2);
     return 0;
   }
   return 0;

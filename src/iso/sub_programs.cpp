@@ -9,7 +9,6 @@
 #include "iso/block_reader.hpp"
 #include "iso/evaluator.hpp"
 #include "iso/full_interpreter.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "iso/machine.hpp"
 #include "iso/simple_interpreter.hpp"
 #include "ports/program_editor.hpp"
@@ -20,10 +19,6 @@ namespace {
 
 bool has(std::string_view text, char c) {
   return text.find(c) != std::string_view::npos;
-}
-
-std::string msg(int id) {
-  return interpreterMessage(id);
 }
 
 // The program file a G77 H calls: the number's digits, in the folder of the current
@@ -116,7 +111,7 @@ G77Call Lire_G77(std::string_view block) {
   return call;
 }
 
-G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui) {
+G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui, const TextTable& texts) {
   G79Jump jump;
   jump.target =
       roundToInt32(readNumber(Avant_Premier(Apres_Dernier(Apres_Premier(block, "G"), "N"), " ")));
@@ -130,7 +125,7 @@ G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui) {
   } else {
     condition = trim(Avant_Dernier(Apres_Premier(block, "9"), "N"));
   }
-  jump.result = condition.empty() ? true : Evaluer_Condition(condition, vars, ui);
+  jump.result = condition.empty() ? true : Evaluer_Condition(condition, vars, ui, texts);
   return jump;
 }
 
@@ -172,7 +167,7 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
   for (int32_t i = 1; i <= call.S; ++i) {
     for (int64_t j = first; j >= 0 && j <= call.lastN;) {
       if (iso.machine.stopRequested()) {
-        if (!sp.depthExceeded && !sp.blocksExceeded) iso.status(msg(1641), 2);
+        if (!sp.depthExceeded && !sp.blocksExceeded) iso.status(iso.texts.Msg(1641), 2);
         return;
       }
       // Repeats multiply: S and nested ranges could run for ever from a few lines.
@@ -210,17 +205,17 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
         continue;
       }
       if (sp.ModePasAPas) {
-        iso.status(msg(1675), 0);
+        iso.status(iso.texts.Msg(1675), 0);
         sp.ContinuerDemande = false;
         while (!sp.ContinuerDemande && !iso.machine.stopRequested())
           iso.ui.processEvents();
         if (iso.machine.stopRequested()) {
-          iso.status(msg(1641), 2);
+          iso.status(iso.texts.Msg(1641), 2);
           return;
         }
       }
       if (run.programEnd) {
-        iso.status(msg(1676), 0);
+        iso.status(iso.texts.Msg(1676), 0);
         return;
       }
       j = table.nextFrom(j + 1);
@@ -231,14 +226,14 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
 void executeG79(IsoContext& iso, std::string_view block, const std::string& line,
                 const Axes6& target, BlockRun& run) {
   SubProgramState& sp = iso.state.subPrograms;
-  const G79Jump jump = Lire_G79(block, iso.state.evaluatorVariables, iso.ui);
+  const G79Jump jump = Lire_G79(block, iso.state.evaluatorVariables, iso.ui, iso.texts);
   if (iso.machine.stopRequested()) {
-    iso.status(msg(1641), 2);
+    iso.status(iso.texts.Msg(1641), 2);
     return;
   }
   const std::string& found = sp.TableBlocsN.at(jump.target);
   if (!jump.result || found.empty()) return;
-  const std::string text = msg(1642) + std::to_string(jump.target);
+  const std::string text = iso.texts.Msg(1642) + std::to_string(jump.target);
   if (sp.DansSousProgramme) {
     iso.state.machine.jumpTarget = jump.target;
   } else {
@@ -291,7 +286,7 @@ bool Analyser_Fichier(IsoContext& iso, const std::filesystem::path& path, bool k
     iso.ui.progress(reader.bytesRead(), total);
     iso.ui.processEvents();
     if (iso.machine.stopRequested()) {
-      iso.status(msg(1641), 2);
+      iso.status(iso.texts.Msg(1641), 2);
       break;
     }
   }

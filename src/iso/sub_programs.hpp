@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_table.hpp"
 #include "iso/machine_state.hpp"
 
 namespace tarvelo {
@@ -29,7 +30,8 @@ struct G79Jump {
   bool result = false;
   int32_t target = 0;
 };
-G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui);
+G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui,
+                 const TextTable& texts = defaultTexts());
 
 // Reads a program file: the N-numbered blocks into TableBlocsN, the tool words into
 // ToolChangeList, the extent of X, Y, Z; assignments and units take effect as in a run.
