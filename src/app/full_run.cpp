@@ -20,8 +20,8 @@ constexpr const char* kNoProgram = "Vous devez ouvrir un fichier Iso pour le sim
 // The text shown when a run stops on a request: the depth guard of G77 names itself.
 std::string stopText(const Session& session) {
   const SubProgramState& sp = session.interp.subPrograms;
-  if (sp.depthExceeded) return subProgramDepthText();
-  if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget);
+  if (sp.depthExceeded) return subProgramDepthText(session.setup.texts);
+  if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget, session.setup.texts);
   return session.Msg(1641);
 }
 

@@ -207,7 +207,7 @@ bool runProgramFileLines(Session& session, const std::filesystem::path& path) {
     linePosition = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
   }
   if (!session.run.StopDemande && reader.bytesRead() < total) {
-    session.Afficher_Statut(fileChangedText(path, lineNumber), 0);
+    session.Afficher_Statut(fileChangedText(path, lineNumber, session.setup.texts), 0);
   }
   session.ui.setBusy(false);
   return true;

@@ -166,7 +166,8 @@ bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
   const DisplayState& display = session.display;
   CuttingContext context{
       session.stock.grid, session.stock.envelope,     session.magazine, session.stock.setup.origin,
-      display.ModeCalcul, display.TestCollAvecHolder, run.collisions,   run.StopDemande};
+      display.ModeCalcul, display.TestCollAvecHolder, run.collisions,   run.StopDemande,
+      session.setup.texts};
   const size_t before = run.collisions.events.size();
   const std::string failure =
       cutStraightMove(context, start, end, linePosition, lineNumber, rapid, run.currentBlock);
@@ -193,7 +194,7 @@ void Noter_Point(Session& session, double x, double y, double z) {
 }
 
 bool Changer_Outil(Session& session, int32_t T) {
-  return Changer_Outil(session.magazine, session.ui, T);
+  return Changer_Outil(session.magazine, session.ui, session.setup.texts, T);
 }
 
 uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {

@@ -60,6 +60,41 @@ constexpr Text kTexts[] = {
      "You must load the situation before simulating"},
     {2030, "Erreur dans le tracé de l'arc", "Error in drawing the arc"},
     {7011, "Emplacement vide", "Empty slot"},
+
+    // The interpreters, the evaluator and the sub-programs.
+    {20100, "L%1 : variable hors de la table L0..L%2, affectation ignorée",
+     "L%1: variable outside the table L0..L%2, assignment ignored"},
+    {20101, "Rayon %1 trop petit pour joindre le début et la fin de l'arc : bloc ignoré",
+     "Radius %1 too small to join the start and the end of the arc: block ignored"},
+    {20102, "Arc", "Arc"},
+    {20103, "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement",
+     "ERROR in the circular move"},
+    {20110, "Valeur de '%1' inconnue", "Value of '%1' unknown"},
+    {20111, "'%1' non valide à la fin de l'expression",
+     "'%1' not valid at the end of the expression"},
+    {20112, "Expression trop imbriquée (plus de %1 niveaux)",
+     "Expression nested too deep (more than %1 levels)"},
+    {20113, "'%1' attendu", "'%1' expected"},
+    {20114, "Variable '%1' inconnue", "Unknown variable '%1'"},
+    {20115, "Fonction '%1()' inconnue", "Unknown function '%1()'"},
+    {20116, "'%1' n'est pas un nom de variable valide", "'%1' is not a valid variable name"},
+    {20120, "Lecture interrompue après la ligne %1 : fichier modifié ou illisible %2",
+     "Reading stopped after line %1: file changed or unreadable %2"},
+    {20121, "G77 : plus de %1 appels imbriqués, simulation arrêtée",
+     "G77: more than %1 nested calls, simulation stopped"},
+    {20122, "G77 : plus de %1 blocs exécutés, simulation arrêtée",
+     "G77: more than %1 blocks run, simulation stopped"},
+
+    // Tool changes and straight moves.
+    {20200, "Chargement de T%1", "Loading T%1"},
+    {20201, "Outil Inexistant dans magasin courant", "No such tool in the current magazine"},
+    {20202, "Pas d'outil dans le magasin !!!!!", "No tool in the magazine !!!!!"},
+    {20210, "Ligne :%1", "Line :%1"},
+    {20211, "PO Ligne :%1{+%2}", "Holder line :%1{+%2}"},
+
+    // The stock and the removal.
+    {20301, "Pas de convergence aprés %1 itérations\r\rY=%2  A=%3  D=%4  Eps=%5",
+     "No convergence after %1 iterations\r\rY=%2  A=%3  D=%4  Eps=%5"},
 };
 
 std::string debugText(const Text& t) {

@@ -83,8 +83,6 @@ int16_t toInt16(double integerPart) {
   return static_cast<int16_t>(integerPart);
 }
 
-constexpr const char* kArcErrorTitle =
-    "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement";
 // The number a runtime error of an invalid argument carries.
 constexpr int kInvalidArgument = 5;
 
@@ -164,14 +162,13 @@ void assign(IsoContext& iso, std::string_view block) {
   const int32_t n = roundToInt32(numberAfterFirst(block, "L"));
   auto& table = iso.state.variables.l;
   if (n < 0 || static_cast<size_t>(n) >= table.size()) {
-    iso.status("L" + std::to_string(n) + " : variable hors de la table L0..L" +
-                   std::to_string(table.size() - 1) + ", affectation ignorée",
-               0);
+    iso.status(iso.texts.Msg(20100, {std::to_string(n), std::to_string(table.size() - 1)}), 0);
     return;
   }
-  const double value = Evaluer(Apres_Dernier(block, "="), iso.state.evaluatorVariables, iso.ui);
+  const double value =
+      Evaluer(Apres_Dernier(block, "="), iso.state.evaluatorVariables, iso.ui, iso.texts);
   table[n] = value;
-  Definir_Variable(iso.state.evaluatorVariables, iso.ui, "L" + std::to_string(n), value);
+  Definir_Variable(iso.state.evaluatorVariables, iso.ui, "L" + std::to_string(n), value, iso.texts);
   iso.status(iso.texts.Msg(1681) + std::to_string(n) + "=" + numberText(value), 0);
   iso.state.blockState.assignment = n;
 }
@@ -318,9 +315,8 @@ void arcMove(IsoContext& iso, int16_t direction, const Axes6& target, const Bloc
   Axes6 mid;
   const Axes6 start = m.position;
   if (!Centre_Arc(direction, start, target, centre, normal, m.R, iso.state.blockState.plane, mid)) {
-    iso.ui.messageBox("Rayon " + numberText(m.R) +
-                          " trop petit pour joindre le début et la fin de l'arc : bloc ignoré",
-                      "Arc", MessageButtons::Ok, MessageIcon::Critical);
+    iso.ui.messageBox(iso.texts.Msg(20101, {numberText(m.R)}), iso.texts.Msg(20102),
+                      MessageButtons::Ok, MessageIcon::Critical);
     return;
   }
   bool holderCollision = false;
@@ -335,7 +331,7 @@ void arcMove(IsoContext& iso, int16_t direction, const Axes6& target, const Bloc
       error);
   if (!walked) {
     iso.ui.messageBox(iso.texts.Msg(2030) + " (" + std::to_string(kInvalidArgument) + ") -" + error,
-                      kArcErrorTitle, MessageButtons::Ok, MessageIcon::Critical);
+                      iso.texts.Msg(20103), MessageButtons::Ok, MessageIcon::Critical);
     return;
   }
   // Chords are cut as feed moves: only the holder can collide in them.
@@ -375,7 +371,7 @@ void Appliquer_Unite(IsoContext& iso) {
     m.unitsText = "MM";
     m.unitsFactor = 1;
   }
-  iso.state.unitsCaption = std::string("Halvicor (") + (m.unitsText == "IN" ? "in" : "mm") + ")";
+  iso.state.unitsCaption = iso.texts.Msg(2) + " (" + (m.unitsText == "IN" ? "in" : "mm") + ")";
   iso.ui.setCaption(iso.state.unitsCaption);
 }
 

@@ -83,18 +83,17 @@ void boundWindow(G77Window& window) {
 
 }  // namespace
 
-std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber) {
-  return "Lecture interrompue après la ligne " + std::to_string(lineNumber) +
-         " : fichier modifié ou illisible " + path.string();
+std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber,
+                            const TextTable& texts) {
+  return texts.Msg(20120, {std::to_string(lineNumber), path.string()});
 }
 
-std::string subProgramDepthText() {
-  return "G77 : plus de " + std::to_string(kMaxSubProgramDepth) +
-         " appels imbriqués, simulation arrêtée";
+std::string subProgramDepthText(const TextTable& texts) {
+  return texts.Msg(20121, {std::to_string(kMaxSubProgramDepth)});
 }
 
-std::string subProgramBlocksText(int64_t budget) {
-  return "G77 : plus de " + std::to_string(budget) + " blocs exécutés, simulation arrêtée";
+std::string subProgramBlocksText(int64_t budget, const TextTable& texts) {
+  return texts.Msg(20122, {std::to_string(budget)});
 }
 
 G77Call Lire_G77(std::string_view block) {
@@ -133,7 +132,7 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
   SubProgramState& sp = iso.state.subPrograms;
   MachineState& m = iso.state.machine;
   if (sp.depth >= kMaxSubProgramDepth) {
-    iso.status(subProgramDepthText(), 2);
+    iso.status(subProgramDepthText(iso.texts), 2);
     sp.depthExceeded = true;
     iso.machine.requestStop();
     return;
@@ -172,7 +171,7 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
       }
       // Repeats multiply: S and nested ranges could run for ever from a few lines.
       if (++sp.blocksRun > sp.blockBudget) {
-        iso.status(subProgramBlocksText(sp.blockBudget), 2);
+        iso.status(subProgramBlocksText(sp.blockBudget, iso.texts), 2);
         sp.blocksExceeded = true;
         iso.machine.requestStop();
         return;
@@ -291,7 +290,7 @@ bool Analyser_Fichier(IsoContext& iso, const std::filesystem::path& path, bool k
     }
   }
   if (!iso.machine.stopRequested() && reader.bytesRead() < total) {
-    iso.status(fileChangedText(path, lineNumber), 2);
+    iso.status(fileChangedText(path, lineNumber, iso.texts), 2);
   }
   if (!keepLists) {
     iso.state.EventList.clear();

@@ -47,11 +47,12 @@ void executeG79(IsoContext& iso, std::string_view block, const std::string& line
 
 // The status text of a program file that shrank, vanished or failed while a run or the
 // analysis read it: the reading ended after `lineNumber` lines.
-std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber);
+std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber,
+                            const TextTable& texts = defaultTexts());
 
 // The status text of a run stopped by G77 calls nested too deep.
-std::string subProgramDepthText();
+std::string subProgramDepthText(const TextTable& texts);
 // The status text of a run stopped by G77 calls that ran more blocks than their budget.
-std::string subProgramBlocksText(int64_t budget);
+std::string subProgramBlocksText(int64_t budget, const TextTable& texts);
 
 }  // namespace tarvelo
