@@ -141,8 +141,8 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
   const std::string part = file.get("Piece", "Fichier_Piece");
   if (!part.empty()) {
     session.part.StlPath = part;
-    const StlReadResult result =
-        LoadPartMesh(session.part.StlPath, 0, origin, session.part.mesh, session.part.box);
+    const StlReadResult result = LoadPartMesh(session.part.StlPath, 0, origin, session.part.mesh,
+                                              session.part.box, session.setup.texts);
     for (const std::string& text : result.statusTexts)
       session.Afficher_Statut(text, 0);
     if (result.status != StlReadStatus::CannotOpen) {

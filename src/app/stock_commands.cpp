@@ -23,7 +23,8 @@ void rebuildGrid(Session& session, double& increment) {
   grid.heightZ = stock.heightZ;
   const ReinitResult result = ReinitStock(grid, increment);
   for (int32_t k = 0; k < result.resolutionCoarsenings; ++k) {
-    session.ui.messageBox(kResolutionLimitMessage, kBoxTitle, MessageButtons::Ok,
+    // The box has always shown a blank after the text, which the table cannot hold.
+    session.ui.messageBox(session.Msg(kResolutionLimitMessage) + " ", kBoxTitle, MessageButtons::Ok,
                           MessageIcon::None);
   }
   stock.lengthX = grid.lengthX;

@@ -93,8 +93,25 @@ constexpr Text kTexts[] = {
     {20211, "PO Ligne :%1{+%2}", "Holder line :%1{+%2}"},
 
     // The stock and the removal.
+    {20300, "Limite de résolution dépasssée", "Resolution limit exceeded"},
     {20301, "Pas de convergence aprés %1 itérations\r\rY=%2  A=%3  D=%4  Eps=%5",
      "No convergence after %1 iterations\r\rY=%2  A=%3  D=%4  Eps=%5"},
+    {20302, "Fin de conversion de maillage", "Mesh conversion finished"},
+    {20303, "Erreur memoire", "Memory error"},
+
+    // Reading and writing STL files.
+    {20400, "CHARGEMENT DE %1", "LOADING %1"},
+    {20401, "ATTENTION FICHIER STL INEXISTANT !!!", "WARNING STL FILE NOT FOUND !!!"},
+    {20402, "Maillage de %1 Facettes", "Mesh of %1 Facets"},
+    {20403, " Sauver STL", " Save STL"},
+    {20404, " Sauver Direct STL", " Save Direct STL"},
+    {20405, "Attention pas de Mesh chargé ou calculé", "Warning no Mesh loaded or computed"},
+    {20406, "Sauvegarde fichier STL", "Save STL file"},
+    {20407, "Fichier STL|*.stl", "STL file|*.stl"},
+    {20408, "Fin Ecriture fichier STL :%1", "End of writing STL file :%1"},
+    {20409, "Erreur Ecriture fichier STL :%1", "Error writing STL file :%1"},
+    {20410, "Fin Ecriture Fichier STL :%1", "End of writing STL File :%1"},
+    {20411, "Erreur Ecriture Fichier STL :%1", "Error writing STL File :%1"},
 };
 
 std::string debugText(const Text& t) {
