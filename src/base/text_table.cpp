@@ -61,6 +61,9 @@ constexpr Text kTexts[] = {
     {2030, "Erreur dans le tracé de l'arc", "Error in drawing the arc"},
     {7011, "Emplacement vide", "Empty slot"},
 
+    // The program's name, as the title of its boxes.
+    {20000, "Tarvelo", "Tarvelo"},
+
     // The interpreters, the evaluator and the sub-programs.
     {20100, "L%1 : variable hors de la table L0..L%2, affectation ignorée",
      "L%1: variable outside the table L0..L%2, assignment ignored"},
@@ -112,6 +115,16 @@ constexpr Text kTexts[] = {
     {20409, "Erreur Ecriture fichier STL :%1", "Error writing STL file :%1"},
     {20410, "Fin Ecriture Fichier STL :%1", "End of writing STL File :%1"},
     {20411, "Erreur Ecriture Fichier STL :%1", "Error writing STL File :%1"},
+
+    // The user settings.
+    {20500, "aucun dossier de configuration (HOME et XDG_CONFIG_HOME absents)",
+     "no configuration folder (HOME and XDG_CONFIG_HOME unset)"},
+    {20501, "fichier illisible", "unreadable file"},
+    {20502, "ERREUR DE CREATION DE CLEF", "ERROR CREATING KEY"},
+    {20503, "ERREUR D'ECRITURE DE CLEF", "ERROR WRITING KEY"},
+    {20504, "%1\n\nClef : %2\n\nCode d'erreur : %3", "%1\n\nKey: %2\n\nError code: %3"},
+    {20505, "Erreur d'écriture des réglages", "Error writing the settings"},
+
 };
 
 std::string debugText(const Text& t) {
