@@ -127,8 +127,8 @@ bool openProgram(Session& session, ProgramEditor& editor, const std::filesystem:
   Tree& tree = session.tree;
   const std::string& key = session.run.CleFichier;
   tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
-  tree.add(key, "Outil_" + key, "Outil(s)", 3);
-  tree.add(key, "Event_" + key, "Evénement(s)", 7);
+  tree.add(key, "Outil_" + key, session.Msg(20613), 3);
+  tree.add(key, "Event_" + key, session.Msg(20614), 7);
   return true;
 }
 

@@ -14,8 +14,8 @@ namespace tarvelo {
 
 namespace {
 
-constexpr const char* kNoSituation = "Vous devez charger un fichier !!!!!";
-constexpr const char* kNoProgram = "Vous devez ouvrir un fichier Iso pour le simuler !!!!!";
+constexpr int32_t kNoSituation = 20600;
+constexpr int32_t kNoProgram = 20601;
 
 // The text shown when a run stops on a request: the depth guard of G77 names itself.
 std::string stopText(const Session& session) {
@@ -117,11 +117,11 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
 
 bool continueCommand(Session& session, ProgramEditor& editor) {
   if (!session.run.SituationChargee) {
-    session.Afficher_Statut(kNoSituation, 2);
+    session.Afficher_Statut(session.Msg(kNoSituation), 2);
     return false;
   }
   if (session.run.FichierIso.empty()) {
-    session.Afficher_Statut(kNoProgram, 2);
+    session.Afficher_Statut(session.Msg(kNoProgram), 2);
     return false;
   }
   Selectionner_Ligne(editor);

@@ -43,7 +43,7 @@ void showCollision(Session& session, const RunEvent& event) {
   showEventNode(session.tree, "Event_" + file, key, event.text,
                 event.section == 0 ? kToolCollisionImage : kHolderCollisionImage);
   if (event.section != 0) {
-    session.Afficher_Statut("Collision Porte-outil détectée Lg=" + numberText(event.depth), 0);
+    session.Afficher_Statut(session.Msg(20664, {numberText(event.depth)}), 0);
   }
 }
 
@@ -71,12 +71,12 @@ void createLibraryFile(Session& session, const std::filesystem::path& path, int3
             WriteIniString("LIB_OUTIL", "Nb_Outil", std::to_string(count), path);
   for (const auto& [key, value] : vue)
     ok = ok && WriteIniString("VUE", key, value, path);
-  if (!ok) session.Afficher_Statut("Impossible de créer " + path.string(), 0);
+  if (!ok) session.Afficher_Statut(session.Msg(20665, {path.string()}), 0);
 }
 
 void useToolLibrary(Session& session, const ToolLibDirective& lib) {
   if (!isPlainFileName(lib.name)) {
-    session.Afficher_Statut("TOOL_LIB : nom de librairie refusé " + lib.name, 0);
+    session.Afficher_Statut(session.Msg(20666, {lib.name}), 0);
     return;
   }
   session.setup.CheminSituation = session.setup.applicationFolder / (lib.name + ".dat");
@@ -90,7 +90,7 @@ void writeToolDefinition(Session& session, const ToolDefDirective& def) {
   const std::filesystem::path& path = session.setup.CheminSituation;
   for (const auto& [key, value] : def.keys) {
     if (!WriteIniString(def.section, key, value, path)) {
-      session.Afficher_Statut("Impossible d'écrire " + def.section + " dans " + path.string(), 0);
+      session.Afficher_Statut(session.Msg(20667, {def.section, path.string()}), 0);
       return;
     }
   }
@@ -174,7 +174,7 @@ bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
   for (size_t i = before; i < run.collisions.events.size(); ++i)
     showCollision(session, run.collisions.events[i]);
   if (!failure.empty()) {
-    session.ui.messageBox(failure, "Tarvelo", MessageButtons::Ok, MessageIcon::None);
+    session.ui.messageBox(failure, session.Msg(20000), MessageButtons::Ok, MessageIcon::None);
   }
 
   if (display.VisuPendantSimu) {
