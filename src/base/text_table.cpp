@@ -16,7 +16,8 @@ struct Text {
 };
 
 // One entry per number, with its wording in each language. Texts that serve as prefixes end
-// without a blank (a table loses trailing blanks); a value inside a text is a %1.
+// without a blank (a table loses trailing blanks); the values a text shows stand in it as %1,
+// %2... The program's own texts are numbered from 20000 up, a hundred numbers per subsystem.
 constexpr Text kTexts[] = {
     {2, "Halvicor", "Halvicor"},
     {100, "Vous devez relancer le programme pour avoir les bons réglages",
