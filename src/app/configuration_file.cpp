@@ -261,8 +261,7 @@ void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::p
   if (file.find("CONFIG", "Version") != version) {
     std::string error;
     if (!file.set("CONFIG", "Version", version) || !file.save(path, &error)) {
-      session.Afficher_Statut(
-          "Impossible d'écrire la version dans " + path.string() + " : " + error, 0);
+      session.Afficher_Statut(session.Msg(20662, {path.string(), error}), 0);
     }
   }
 
@@ -328,7 +327,7 @@ void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::p
 bool SaveConfiguration(Session& session) {
   const std::filesystem::path& path = session.setup.CheminSituation;
   const std::optional<IniFile> old = IniFile::loadForUpdate(path);
-  std::string error = "fichier illisible";
+  std::string error = session.Msg(20501);
   bool ok = false;
   if (old) {
     session.setup.config.detailView = readView(*old, "Auxiliaire");
@@ -337,7 +336,7 @@ bool SaveConfiguration(Session& session) {
     ok = writeFileAtomically(path, encodeFileText(text, old->encoding()), &error);
   }
   if (!ok) {
-    session.Afficher_Statut("Impossible d'enregistrer " + path.string() + " : " + error, 0);
+    session.Afficher_Statut(session.Msg(20663, {path.string(), error}), 0);
   }
   return ok;
 }

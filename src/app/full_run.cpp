@@ -8,7 +8,6 @@
 #include "app/simulation_tree.hpp"
 #include "base/text.hpp"
 #include "iso/full_interpreter.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "iso/simple_interpreter.hpp"
 #include "iso/sub_programs.hpp"
 #include "ports/program_editor.hpp"
@@ -17,22 +16,22 @@ namespace tarvelo {
 
 namespace {
 
-constexpr const char* kNoSituation = "Vous devez charger un fichier !!!!!";
-constexpr const char* kNoProgram = "Vous devez ouvrir un fichier Iso pour le simuler !!!!!";
+constexpr int32_t kNoSituation = 20600;
+constexpr int32_t kNoProgram = 20601;
 
 // The text shown when a run stops on a request: the depth guard of G77 names itself.
 std::string stopText(const Session& session) {
   const SubProgramState& sp = session.interp.subPrograms;
-  if (sp.depthExceeded) return subProgramDepthText();
-  if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget);
-  return interpreterMessage(1641);
+  if (sp.depthExceeded) return subProgramDepthText(session.setup.texts);
+  if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget, session.setup.texts);
+  return session.Msg(1641);
 }
 
 }  // namespace
 
 bool Simuler_Ligne_Suivante(Session& session, ProgramEditor& editor) {
   if (!session.run.SituationChargee) {
-    session.Afficher_Statut(interpreterMessage(2012), 0);
+    session.Afficher_Statut(session.Msg(2012), 0);
     return true;
   }
   session.run.StopDemande = false;
@@ -73,7 +72,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     position = editor.selectionStart();
     Selectionner_Ligne(editor);
     if (breakpointsArmed && editor.selectionBullet()) {
-      session.Afficher_Statut(interpreterMessage(1677), 2);
+      session.Afficher_Statut(session.Msg(1677), 2);
       return false;
     }
     breakpointsArmed = true;
@@ -122,11 +121,11 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
 
 bool continueCommand(Session& session, ProgramEditor& editor) {
   if (!session.run.SituationChargee) {
-    session.Afficher_Statut(kNoSituation, 2);
+    session.Afficher_Statut(session.Msg(kNoSituation), 2);
     return false;
   }
   if (session.run.FichierIso.empty()) {
-    session.Afficher_Statut(kNoProgram, 2);
+    session.Afficher_Statut(session.Msg(kNoProgram), 2);
     return false;
   }
   Selectionner_Ligne(editor);

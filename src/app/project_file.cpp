@@ -47,7 +47,7 @@ void loadProgram(Session& session, const fs::path& program, ProgramEditor* edito
 
 bool SaveProject(Session& session, const fs::path& path) {
   std::optional<IniFile> file = IniFile::loadForUpdate(path);
-  std::string error = "fichier illisible";
+  std::string error = session.Msg(20501);
   bool ok = file.has_value();
   if (ok) {
     const ViewValues& v = session.display.view;
@@ -80,19 +80,17 @@ bool SaveProject(Session& session, const fs::path& path) {
     ok = file->set("BRUT", "X_LG", numberText(session.stock.setup.lengthX)) && ok;
     ok = file->set("BRUT", "Y_LG", numberText(session.stock.setup.lengthY)) && ok;
     ok = file->set("BRUT", "Z_LG", numberText(session.stock.setup.heightZ)) && ok;
-    if (!ok) error = "valeur impossible à écrire";
+    if (!ok) error = session.Msg(20643);
     ok = ok && file->save(path, &error);
   }
-  if (!ok)
-    session.Afficher_Statut("Impossible d'enregistrer le projet " + path.string() + " : " + error,
-                            0);
+  if (!ok) session.Afficher_Statut(session.Msg(20660, {path.string(), error}), 0);
   return ok;
 }
 
 bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) {
   const std::optional<IniFile> loaded = IniFile::load(path);
   if (!loaded) {
-    session.Afficher_Statut("Projet illisible : " + path.string(), 0);
+    session.Afficher_Statut(session.Msg(20661, {path.string()}), 0);
     return false;
   }
   const IniFile& file = *loaded;
@@ -137,8 +135,8 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
   const std::string part = file.get("Piece", "Fichier_Piece");
   if (!part.empty()) {
     session.part.StlPath = part;
-    const StlReadResult result =
-        LoadPartMesh(session.part.StlPath, 0, origin, session.part.mesh, session.part.box);
+    const StlReadResult result = LoadPartMesh(session.part.StlPath, 0, origin, session.part.mesh,
+                                              session.part.box, session.setup.texts);
     for (const std::string& text : result.statusTexts)
       session.Afficher_Statut(text, 0);
     if (result.status != StlReadStatus::CannotOpen) {
@@ -152,13 +150,13 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
   if (!program.empty()) loadProgram(session, program, editor);
 
   session.ui.setBusy(true);
-  session.Afficher_Statut("Réinitialisation  mapping", 0);
+  session.Afficher_Statut(session.Msg(20615), 0);
   session.ui.processEvents();
   if (session.stock.IncrementCourant == 0) session.stock.IncrementCourant = 1;
   ReinitStock(session);
   session.ui.repaint();
   session.ui.setBusy(false);
-  session.Afficher_Statut("Fin de réinitialisation mapping", 0);
+  session.Afficher_Statut(session.Msg(20616), 0);
   return true;
 }
 

@@ -17,9 +17,9 @@ namespace tarvelo {
 
 namespace {
 
-constexpr const char* kNoSituation = "Vous devez charger le Situation !!!!!";
-constexpr const char* kNoProgram = "Vous devez ouvrir un fichier Iso pour le simuler !!!!!";
-constexpr const char* kToolRefused = "Arret simulation sur erreur chargement outil";
+constexpr int32_t kNoSituation = 20602;
+constexpr int32_t kNoProgram = 20601;
+constexpr int32_t kToolRefused = 20603;
 
 using Clock = std::chrono::system_clock;
 
@@ -55,7 +55,7 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
   ++session.run.counters.lines;
   if (st.mCode == 6) {
     if (!Changer_Outil(session, st.T)) {
-      session.Afficher_Statut(kToolRefused, 0);
+      session.Afficher_Statut(session.Msg(kToolRefused), 0);
       return false;
     }
     ++session.run.counters.toolChanges;
@@ -113,23 +113,23 @@ bool endsWithLineBreak(const ProgramEditor& editor) {
 // the start time in the status panel; nothing when refused.
 std::optional<Clock::time_point> startCommand(Session& session, bool needProgram) {
   if (!session.run.SituationChargee) {
-    session.Afficher_Statut(kNoSituation);
+    session.Afficher_Statut(session.Msg(kNoSituation));
     return std::nullopt;
   }
   if (needProgram && session.run.FichierIso.empty()) {
-    session.Afficher_Statut(kNoProgram);
+    session.Afficher_Statut(session.Msg(kNoProgram));
     return std::nullopt;
   }
   session.Effacer_Statut();
   const auto start = session.run.now();
-  session.Afficher_Statut("temps departs " + clockText(start));
+  session.Afficher_Statut(session.Msg(20604, {clockText(start)}));
   return start;
 }
 
 void showEndTimes(Session& session, Clock::time_point start) {
   const auto end = session.run.now();
-  session.Afficher_Statut("temps fin " + clockText(end));
-  session.Afficher_Statut("temps diff " + elapsedText(start, end));
+  session.Afficher_Statut(session.Msg(20605, {clockText(end)}));
+  session.Afficher_Statut(session.Msg(20606, {elapsedText(start, end)}));
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ bool runProgramFileLines(Session& session, const std::filesystem::path& path) {
     }
     return session.run.StopDemande ? LineVerdict::Stop : LineVerdict::Next;
   };
-  return readProgramFile(session.ui, path, 0, execute);
+  return readProgramFile(session.ui, path, 0, execute, session.setup.texts);
 }
 
 bool runEditorCommand(Session& session, ProgramEditor& editor) {
@@ -236,19 +236,19 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
   session.run.SimulationEnCours = false;
 
   const auto t2 = session.run.now();
-  session.Afficher_Statut("Temps Fin Calcul " + clockText(t2));
-  session.Afficher_Statut("Durée Calcul " + elapsedText(*start, t2));
+  session.Afficher_Statut(session.Msg(20607, {clockText(t2)}));
+  session.Afficher_Statut(session.Msg(20608, {elapsedText(*start, t2)}));
   session.ui.processEvents();
   session.ui.rebuildStockDisplay(true);
   const auto t3 = session.run.now();
-  session.Afficher_Statut("Temps Fin Affichage RESULTAT_USINAGE " + clockText(t3));
-  session.Afficher_Statut("Durée affichage RESULTAT_USINAGE " + elapsedText(t2, t3));
+  session.Afficher_Statut(session.Msg(20609, {clockText(t3)}));
+  session.Afficher_Statut(session.Msg(20610, {elapsedText(t2, t3)}));
   session.ui.processEvents();
   session.ui.rebuildStockDisplay(false);
   session.ui.repaint();
   const auto t4 = session.run.now();
-  session.Afficher_Statut("Temps Fin Affichage RESULTAT_USINAGE Détail " + clockText(t4));
-  session.Afficher_Statut("Durée affichage RESULTAT_USINAGE Détail " + elapsedText(t3, t4));
+  session.Afficher_Statut(session.Msg(20611, {clockText(t4)}));
+  session.Afficher_Statut(session.Msg(20612, {elapsedText(t3, t4)}));
   session.ui.processEvents();
   return completed;
 }
@@ -258,8 +258,8 @@ void addProgramFileNode(Session& session) {
   const std::string& key = session.run.CleFichier;
   // Without the set-up tree (a headless run) the file node stands at the top.
   tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
-  tree.add(key, "Outil_" + key, "Outil(s)", 3);
-  tree.add(key, "Event_" + key, "Evénement(s)", 7);
+  tree.add(key, "Outil_" + key, session.Msg(20613), 3);
+  tree.add(key, "Event_" + key, session.Msg(20614), 7);
 }
 
 void noteOpenedProgram(Session& session, const std::filesystem::path& path) {

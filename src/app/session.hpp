@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,8 +96,11 @@ struct Session {
 
   // Empties what a run over a whole program records: counters, tool changes, events.
   void startRunRecords();
-  // The text of a numbered message in the chosen language.
+  // The text of a numbered message in the chosen language, its %1, %2... filled in.
   std::string Msg(int32_t id) const { return setup.texts.Msg(id); }
+  std::string Msg(int32_t id, std::initializer_list<std::string_view> args) const {
+    return setup.texts.Msg(id, args);
+  }
   void Afficher_Statut(std::string_view text, int level = 0);
   void Effacer_Statut();
 };

@@ -43,7 +43,7 @@ void showCollision(Session& session, const RunEvent& event) {
   showEventNode(session.tree, "Event_" + file, key, event.text,
                 event.section == 0 ? kToolCollisionImage : kHolderCollisionImage);
   if (event.section != 0) {
-    session.Afficher_Statut("Collision Porte-outil détectée Lg=" + numberText(event.depth), 0);
+    session.Afficher_Statut(session.Msg(20664, {numberText(event.depth)}), 0);
   }
 }
 
@@ -71,12 +71,12 @@ void createLibraryFile(Session& session, const std::filesystem::path& path, int3
             WriteIniString("LIB_OUTIL", "Nb_Outil", std::to_string(count), path);
   for (const auto& [key, value] : vue)
     ok = ok && WriteIniString("VUE", key, value, path);
-  if (!ok) session.Afficher_Statut("Impossible de créer " + path.string(), 0);
+  if (!ok) session.Afficher_Statut(session.Msg(20665, {path.string()}), 0);
 }
 
 void useToolLibrary(Session& session, const ToolLibDirective& lib) {
   if (!isPlainFileName(lib.name)) {
-    session.Afficher_Statut("TOOL_LIB : nom de librairie refusé " + lib.name, 0);
+    session.Afficher_Statut(session.Msg(20666, {lib.name}), 0);
     return;
   }
   session.setup.CheminSituation = session.setup.applicationFolder / (lib.name + ".dat");
@@ -90,7 +90,7 @@ void writeToolDefinition(Session& session, const ToolDefDirective& def) {
   const std::filesystem::path& path = session.setup.CheminSituation;
   for (const auto& [key, value] : def.keys) {
     if (!WriteIniString(def.section, key, value, path)) {
-      session.Afficher_Statut("Impossible d'écrire " + def.section + " dans " + path.string(), 0);
+      session.Afficher_Statut(session.Msg(20667, {def.section, path.string()}), 0);
       return;
     }
   }
@@ -170,14 +170,15 @@ bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
   const DisplayState& display = session.display;
   CuttingContext context{
       session.stock.grid, session.stock.envelope,     session.magazine, session.stock.setup.origin,
-      display.ModeCalcul, display.TestCollAvecHolder, run.collisions,   run.StopDemande};
+      display.ModeCalcul, display.TestCollAvecHolder, run.collisions,   run.StopDemande,
+      session.setup.texts};
   const size_t before = run.collisions.events.size();
   const std::string failure =
       cutStraightMove(context, start, end, linePosition, lineNumber, rapid, run.currentBlock);
   for (size_t i = before; i < run.collisions.events.size(); ++i)
     showCollision(session, run.collisions.events[i]);
   if (!failure.empty()) {
-    session.ui.messageBox(failure, "Tarvelo", MessageButtons::Ok, MessageIcon::None);
+    session.ui.messageBox(failure, session.Msg(20000), MessageButtons::Ok, MessageIcon::None);
   }
 
   if (display.VisuPendantSimu) {
@@ -205,19 +206,19 @@ void showProgramOrigin(Session& session, const Point3& origin) {
 }
 
 bool Changer_Outil(Session& session, int32_t T) {
-  return Changer_Outil(session.magazine, session.ui, T);
+  return Changer_Outil(session.magazine, session.ui, session.setup.texts, T);
 }
 
 uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
   SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui};
+  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
   return Executer_Bloc(iso, line, run);
 }
 
 uint32_t Analyser_Bloc(Session& session, std::string_view block, BlockValues& values,
                        bool& incremental) {
   SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui};
+  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
   return Analyser_Bloc(iso, block, values, incremental);
 }
 
@@ -225,14 +226,14 @@ void Ajouter_Evenement(Session& session, EventKind kind, std::string_view messag
                        const Point3& target, std::string_view blockText, bool inSubProgram,
                        int32_t repeat, std::string_view callingBlock) {
   SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui};
+  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
   Ajouter_Evenement(iso, kind, message, target, blockText, inSubProgram, repeat, callingBlock);
 }
 
 bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool keepLists) {
   session.display.PathPoints.assign(1, PathPoint{});
   SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui};
+  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
   if (!Analyser_Fichier(iso, path, keepLists)) return false;
   BuildSimulationTree(session);
   return true;

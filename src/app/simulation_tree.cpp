@@ -4,23 +4,18 @@
 
 #include "app/session.hpp"
 #include "base/text.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "motion/geometry.hpp"
 
 namespace tarvelo {
 
 namespace {
 
-std::string msg(int id) {
-  return interpreterMessage(id);
-}
-
 std::string shown(double value) {
   return numberText(Arrondi(value, 3));
 }
 
 std::string timeText(const Session& session) {
-  return msg(1544) + Duree_Texte(session.interp.machiningTime);
+  return session.Msg(1544, {Duree_Texte(session.interp.machiningTime)});
 }
 
 constexpr const char* kTimeNode = "TEMPS_DEPLACEMENT";
@@ -32,7 +27,8 @@ std::string toolChangeKey(size_t i) {
   return "Outil_" + std::to_string(i);
 }
 
-void addEvent(Tree& tree, const std::string& group, const EventRecord& e, size_t j) {
+void addEvent(Tree& tree, const TextTable& texts, const std::string& group, const EventRecord& e,
+              size_t j) {
   const std::string key = eventKey(j);
   if (!tree.add(group, key, e.message, eventImage(e.kind))) return;
   if (eventShowsPosition(e.kind)) {
@@ -44,7 +40,7 @@ void addEvent(Tree& tree, const std::string& group, const EventRecord& e, size_t
   }
   tree.add(key, key + "_Ligne", e.blockText, 33);
   if (e.inSubProgram) {
-    tree.add(key, key + "_Cpt", msg(1548) + std::to_string(e.repeat), 32);
+    tree.add(key, key + "_Cpt", texts.Msg(1548, {std::to_string(e.repeat)}), 32);
     tree.add(key, key + "_LigneAppel", e.callingBlock, 31);
   }
 }
@@ -63,11 +59,12 @@ MachineTexts machineTexts(const Session& session) {
   const Point3& part = session.part.mesh.position;
   const Point3& origin = session.interp.machine.ProgramOrigin;
   const Axes6& p = session.interp.machine.position;
-  return {msg(1530) + shown(part.x) + msg(1531) + shown(part.y) + msg(1532) + shown(part.z) +
-              " ED" + shown(session.part.mesh.angle),
-          msg(1534) + shown(origin.x) + msg(1531) + shown(origin.y) + msg(1532) + shown(origin.z) +
-              " ED" + shown(0),
-          msg(1535) + shown(p.x) + msg(1531) + shown(p.y) + msg(1532) + shown(p.z)};
+  return {session.Msg(1530) + shown(part.x) + session.Msg(1531) + shown(part.y) +
+              session.Msg(1532) + shown(part.z) + " ED" + shown(session.part.mesh.angle),
+          session.Msg(1534) + shown(origin.x) + session.Msg(1531) + shown(origin.y) +
+              session.Msg(1532) + shown(origin.z) + " ED" + shown(0),
+          session.Msg(1535) + shown(p.x) + session.Msg(1531) + shown(p.y) + session.Msg(1532) +
+              shown(p.z)};
 }
 
 constexpr const char* kToolsGroup = "Outil_EVENEMENT";
@@ -91,7 +88,7 @@ void addNewEntries(Session& session) {
     addToolChange(tree, kToolsGroup, tools[i], i + 1);
   const auto& events = session.interp.EventList;
   for (size_t j = shownEntries(tree, events.size(), eventKey); j < events.size(); ++j)
-    addEvent(tree, kEventsGroup, events[j], j + 1);
+    addEvent(tree, session.setup.texts, kEventsGroup, events[j], j + 1);
 }
 
 }  // namespace
@@ -132,25 +129,25 @@ void BuildSimulationTree(Session& session) {
 
   // The machine's own tool list is not kept: it is always empty.
   session.run.CleFichier = "LISTE_OUTIL";
-  tree.add("", "LISTE_OUTIL", msg(1536) + "0" + msg(1537), 2);
+  tree.add("", "LISTE_OUTIL", session.Msg(1536, {"0"}) + session.Msg(1537), 2);
 
   session.run.CleFichier = "EVENEMENT";
-  tree.add("", "EVENEMENT", msg(1540), 8);
+  tree.add("", "EVENEMENT", session.Msg(1540), 8);
   tree.setExpanded("EVENEMENT", true);
-  tree.add("EVENEMENT", kToolsGroup, msg(1541), 3);
-  tree.add("EVENEMENT", kEventsGroup, msg(1542), 34);
+  tree.add("EVENEMENT", kToolsGroup, session.Msg(1541), 3);
+  tree.add("EVENEMENT", kEventsGroup, session.Msg(1542), 34);
   addNewEntries(session);
 
-  tree.add("EVENEMENT", "TEMPS", msg(1543), 35);
+  tree.add("EVENEMENT", "TEMPS", session.Msg(1543), 35);
   tree.add("TEMPS", kTimeNode, timeText(session), 35);
 
-  tree.add("EVENEMENT", "ZONE", msg(1545), 15);
+  tree.add("EVENEMENT", "ZONE", session.Msg(1545), 15);
   const ProgramExtent& zone = session.interp.programExtent;
-  tree.add("ZONE", "PT_Mini", msg(1546), 16);
+  tree.add("ZONE", "PT_Mini", session.Msg(1546), 16);
   tree.add("PT_Mini", "PT_Mini_X", "X " + shown(zone.min.x), 22);
   tree.add("PT_Mini", "PT_Mini_Y", "Y " + shown(zone.min.y), 23);
   tree.add("PT_Mini", "PT_Mini_Z", "Z " + shown(zone.min.z), 24);
-  tree.add("ZONE", "PT_Maxi", msg(1547), 16);
+  tree.add("ZONE", "PT_Maxi", session.Msg(1547), 16);
   tree.add("PT_Maxi", "PT_Maxi_X", "X " + shown(zone.max.x), 22);
   tree.add("PT_Maxi", "PT_Maxi_Y", "Y " + shown(zone.max.y), 23);
   tree.add("PT_Maxi", "PT_Maxi_Z", "Z " + shown(zone.max.z), 24);
@@ -180,16 +177,17 @@ void AddLatestEvent(Session& session, EventKind kind) {
   const std::string& file = session.run.CleFichier;
   if (kind == EventKind::ToolChange) {
     const std::string group = "Outil_" + file;
-    if (!tree.contains(group)) tree.add(file, group, msg(1541), 3);
+    if (!tree.contains(group)) tree.add(file, group, session.Msg(1541), 3);
     if (!session.interp.ToolChangeList.empty()) {
       addToolChange(tree, group, session.interp.ToolChangeList.back(),
                     session.interp.ToolChangeList.size());
     }
   } else if (kind != EventKind::None) {
     const std::string group = "Event_" + file;
-    if (!tree.contains(group)) tree.add(file, group, msg(1542), 34);
+    if (!tree.contains(group)) tree.add(file, group, session.Msg(1542), 34);
     if (!session.interp.EventList.empty()) {
-      addEvent(tree, group, session.interp.EventList.back(), session.interp.EventList.size());
+      addEvent(tree, session.setup.texts, group, session.interp.EventList.back(),
+               session.interp.EventList.size());
     }
   }
   tree.setText(kTimeNode, timeText(session));

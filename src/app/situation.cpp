@@ -24,7 +24,7 @@ std::optional<IniFile> readSituationFile(const std::filesystem::path& path) {
 }
 
 void showUnreadable(Session& session, const std::filesystem::path& path) {
-  session.Afficher_Statut("ATTENTION FICHIER ILLISIBLE !!!", 0);
+  session.Afficher_Statut(session.Msg(20640), 0);
   session.Afficher_Statut(path.string(), 0);
 }
 
@@ -34,7 +34,7 @@ namespace {
 
 void loadSituation(Session& session, const std::filesystem::path& path, bool keepStock) {
   if (!FileExists(path)) {
-    session.Afficher_Statut("ATTENTION FICHIER INEXISTANT !!!", 0);
+    session.Afficher_Statut(session.Msg(20641), 0);
     session.Afficher_Statut(path.string(), 0);
     return;
   }

@@ -11,8 +11,6 @@ namespace tarvelo {
 
 namespace {
 
-constexpr const char* kBoxTitle = "Tarvelo";
-
 // The grid from the stock's lengths at `increment`, which the resolution check may coarsen in
 // place; the stock then holds what the grid was built with.
 void rebuildGrid(Session& session, double& increment) {
@@ -23,8 +21,9 @@ void rebuildGrid(Session& session, double& increment) {
   grid.heightZ = stock.heightZ;
   const ReinitResult result = ReinitStock(grid, increment);
   for (int32_t k = 0; k < result.resolutionCoarsenings; ++k) {
-    session.ui.messageBox(kResolutionLimitMessage, kBoxTitle, MessageButtons::Ok,
-                          MessageIcon::None);
+    // The box has always shown a blank after the text, which the table cannot hold.
+    session.ui.messageBox(session.Msg(kResolutionLimitMessage) + " ", session.Msg(20000),
+                          MessageButtons::Ok, MessageIcon::None);
   }
   session.stock.adoptGrid();
   session.ui.rebuildStockDisplay(true);
@@ -54,19 +53,19 @@ void resetStockColoursCommand(Session& session) {
 
 void reinitMappingCommand(Session& session) {
   session.ui.setBusy(true);
-  session.Afficher_Statut("Réinitialisation  mapping", 0);
+  session.Afficher_Statut(session.Msg(20615), 0);
   session.ui.processEvents();
   ReinitStock(session);
   session.ui.repaint();
   session.ui.setBusy(false);
-  session.Afficher_Statut("Fin de réinitialisation mapping", 0);
+  session.Afficher_Statut(session.Msg(20616), 0);
 }
 
 void UpdateStockTexts(Session& session) {
   const StockSetup& stock = session.stock.setup;
-  setNodeText(session, "X_Maxi", "Longueur (X) :" + numberText(stock.lengthX));
-  setNodeText(session, "Y_Maxi", "Largeur  (Y) :" + numberText(stock.lengthY));
-  setNodeText(session, "Z_Maxi", "Hauteur  (Z) :" + numberText(stock.heightZ));
+  setNodeText(session, "X_Maxi", session.Msg(20621, {numberText(stock.lengthX)}));
+  setNodeText(session, "Y_Maxi", session.Msg(20622, {numberText(stock.lengthY)}));
+  setNodeText(session, "Z_Maxi", session.Msg(20623, {numberText(stock.heightZ)}));
 }
 
 bool stockDimensionsCommand(Session& session) {
@@ -81,16 +80,13 @@ bool commitStockValueEdit(Session& session, std::string_view key, std::string_vi
     const char* key;
     double* value;
     double zeroBecomes;  // 0: a zero is kept
-    const char* label;
+    int32_t label;       // the text of the node, the value as its %1
   };
   const Field fields[] = {
-      {"Increment", &stock.increment, 2, "Incrément :"},
-      {"X_Maxi", &stock.lengthX, 100, "Longueur (X):"},
-      {"Y_Maxi", &stock.lengthY, 100, "Largeur (Y) :"},
-      {"Z_Maxi", &stock.heightZ, 100, "Hauteur (Z) :"},
-      {"ORIGINE_X", &stock.origin.x, 0, "Origine (X) :"},
-      {"ORIGINE_Y", &stock.origin.y, 0, "Origine (Y) :"},
-      {"ORIGINE_Z", &stock.origin.z, 0, "Origine (Z) :"},
+      {"Increment", &stock.increment, 2, 20627}, {"X_Maxi", &stock.lengthX, 100, 20628},
+      {"Y_Maxi", &stock.lengthY, 100, 20629},    {"Z_Maxi", &stock.heightZ, 100, 20630},
+      {"ORIGINE_X", &stock.origin.x, 0, 20624},  {"ORIGINE_Y", &stock.origin.y, 0, 20631},
+      {"ORIGINE_Z", &stock.origin.z, 0, 20632},
   };
   const Field* field = nullptr;
   for (const Field& f : fields) {
@@ -103,16 +99,16 @@ bool commitStockValueEdit(Session& session, std::string_view key, std::string_vi
   *field->value = value;
 
   session.ui.setBusy(true);
-  session.Afficher_Statut("Réinitialisation  Brut", 0);
+  session.Afficher_Statut(session.Msg(20617), 0);
   session.ui.processEvents();
   session.stock.IncrementCourant = stock.increment;
   ReinitStock(session);
   // Written once the grid exists: a coarsened increment or a negative length typed is shown as
   // the grid took it.
-  setNodeText(session, field->key, field->label + numberText(*field->value));
+  setNodeText(session, field->key, session.Msg(field->label, {numberText(*field->value)}));
   session.ui.repaint();
   session.ui.setBusy(false);
-  session.Afficher_Statut("Fin de réinitialisation brut", 0);
+  session.Afficher_Statut(session.Msg(20618), 0);
   return true;
 }
 

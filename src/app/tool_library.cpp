@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 #include "app/session.hpp"
 #include "base/text.hpp"
@@ -84,37 +85,36 @@ template <typename Edit>
 bool updateSituationFile(Session& session, Edit&& edit) {
   const auto& path = session.setup.CheminSituation;
   std::optional<IniFile> file = IniFile::loadForUpdate(path);
-  std::string error = "lecture impossible";
+  std::string error = session.Msg(20642);
   bool ok = false;
   if (file) {
     ok = true;
     edit(*file, ok);
-    if (!ok) error = "valeur impossible à écrire";
+    if (!ok) error = session.Msg(20643);
     ok = ok && file->save(path, &error);
   }
-  if (!ok) session.Afficher_Statut("Impossible d'écrire dans " + path.string() + " : " + error, 0);
+  if (!ok) session.Afficher_Statut(session.Msg(20644, {path.string(), error}), 0);
   return ok;
 }
 
 }  // namespace
 
-std::string Designation_Outil(const ToolRecord& tool, int n) {
-  constexpr const char* kEmpty = "Emplacement Vide";
-  if (tool.Type == 0) return kEmpty;
+std::string Designation_Outil(const ToolRecord& tool, int n, const TextTable& texts) {
+  if (tool.Type == 0) return texts.Msg(7011);
   const std::string prefix = "T" + std::to_string(n) + "  ";
   if (!tool.Nom.empty()) return prefix + tool.Nom;
   const std::string d = numberText(tool.Diametre);
   switch (tool.Type) {
     case 1:
-      return prefix + "FB" + d;
+      return prefix + texts.Msg(20650, {d});
     case 2:
-      return prefix + "FP" + d;
+      return prefix + texts.Msg(20651, {d});
     case 3:
-      return prefix + "FT" + d + "R" + numberText(tool.RayonCoin);
+      return prefix + texts.Msg(20652, {d, numberText(tool.RayonCoin)});
     case 4:
-      return prefix + "FC " + d + " A " + numberText(tool.AngleCone);
+      return prefix + texts.Msg(20653, {d, numberText(tool.AngleCone)});
     case 5:
-      return prefix + "Foret " + d + " A " + numberText(tool.AngleCone);
+      return prefix + texts.Msg(20654, {d, numberText(tool.AngleCone)});
     default:
       return prefix;
   }
@@ -179,32 +179,27 @@ void Charger_Liste_Outils(Session& session, const IniFile& file) {
   session.setup.config.library.Nb_Outil = count;
   const std::string raw(trim(file.get("LIB_OUTIL", "Nb_Outil")));
   if (readNumber(raw) > kMaxToolSlots) {
-    session.Afficher_Statut("Nb_Outil=" + raw + " : bibliothèque limitée à " +
-                                std::to_string(kMaxToolSlots) + " outils",
-                            0);
+    session.Afficher_Statut(session.Msg(20645, {raw, std::to_string(kMaxToolSlots)}), 0);
   }
 
   Tree& tree = session.tree;
   if (tree.size() >= 2) tree.clear();
 
   const StockSetup& stock = session.stock.setup;
-  tree.add("", "BRUT", "Brut Usinage", 8);
-  const std::pair<const char*, std::string> stockNodes[] = {
-      {"Increment", "Increment :" + numberText(stock.increment)},
-      {"X_Maxi", "Longueur (X) :" + numberText(stock.lengthX)},
-      {"Y_Maxi", "Largeur  (Y) :" + numberText(stock.lengthY)},
-      {"Z_Maxi", "Hauteur  (Z) :" + numberText(stock.heightZ)},
-      {"ORIGINE_X", "Origine (X) :" + numberText(stock.origin.x)},
-      {"ORIGINE_Y", "        (Y) :" + numberText(stock.origin.y)},
-      {"ORIGINE_Z", "        (Z) :" + numberText(stock.origin.z)},
+  tree.add("", "BRUT", session.Msg(20646), 8);
+  const std::tuple<const char*, int32_t, double> stockNodes[] = {
+      {"Increment", 20620, stock.increment}, {"X_Maxi", 20621, stock.lengthX},
+      {"Y_Maxi", 20622, stock.lengthY},      {"Z_Maxi", 20623, stock.heightZ},
+      {"ORIGINE_X", 20624, stock.origin.x},  {"ORIGINE_Y", 20625, stock.origin.y},
+      {"ORIGINE_Z", 20626, stock.origin.z},
   };
   int image = 13;
-  for (const auto& [key, text] : stockNodes) {
-    tree.add("BRUT", key, text, image);
+  for (const auto& [key, text, value] : stockNodes) {
+    tree.add("BRUT", key, session.Msg(text, {numberText(value)}), image);
     image = 14;
   }
 
-  tree.add("", "LIB", "Bibliothèque outil " + std::to_string(count) + " Outil(s)", 1);
+  tree.add("", "LIB", session.Msg(20647, {std::to_string(count)}), 1);
   tree.setExpanded("LIB", true);
   tree.setBold("LIB", true);
 
@@ -213,7 +208,9 @@ void Charger_Liste_Outils(Session& session, const IniFile& file) {
     ToolRecord& tool = session.magazine.tools[n];
     tool = readToolSection(file, n);
     const std::string key = toolNodeKey(n);
-    tree.add("LIB", key, tool.Nom.empty() ? Designation_Outil(tool, n) : tool.Nom, tool.Type + 1);
+    tree.add("LIB", key,
+             tool.Nom.empty() ? Designation_Outil(tool, n, session.setup.texts) : tool.Nom,
+             tool.Type + 1);
     if (tool.Type == 0) {
       tree.setBold(key, true);
       tree.setBackground(key, kEmptySlotBackground);
@@ -222,7 +219,7 @@ void Charger_Liste_Outils(Session& session, const IniFile& file) {
     }
   }
 
-  tree.add("", "FICHIER", "Liste Fichier", 1);
+  tree.add("", "FICHIER", session.Msg(20648), 1);
 }
 
 bool Ecrire_Outil(Session& session, int n) {

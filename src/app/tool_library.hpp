@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_table.hpp"
 #include "tools/holder_record.hpp"
 #include "tools/tool_record.hpp"
 
@@ -17,8 +18,9 @@ class IniFile;
 inline constexpr uint32_t kEmptySlotBackground = 0xFFC0C0;
 
 // "T3  FT10R2": the slot, two spaces, then the name, or a text made from the type and the
-// dimensions when there is no name. An empty slot is "Emplacement Vide".
-std::string Designation_Outil(const ToolRecord& tool, int n);
+// dimensions when there is no name. An empty slot is "Emplacement Vide" (text 7011).
+std::string Designation_Outil(const ToolRecord& tool, int n,
+                              const TextTable& texts = defaultTexts());
 
 // Section "Outil" + n and "Porte_Outil" + n as a library file holds them; missing keys read as
 // 0 or empty.

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "base/text_table.hpp"
 #include "config/configuration.hpp"
-#include "config/text_table.hpp"
 #include "config/user_settings.hpp"
 
 namespace tarvelo {

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "base/text.hpp"
+#include "base/text_table.hpp"
 #include "config/ini_file.hpp"
 #include "config/setup_state.hpp"
-#include "config/text_table.hpp"
 #include "ports/ui_port.hpp"
 
 namespace tarvelo {
@@ -26,10 +26,11 @@ std::array<int32_t*, 4> fields(UserSettings& s) {
 
 // Loads the settings file for a change, creating its folder first. nullopt, with the reason,
 // when the folder cannot be made or the file is there but unreadable.
-std::optional<IniFile> openForWrite(const fs::path& file, std::string& error, bool& folderFailed) {
+std::optional<IniFile> openForWrite(const fs::path& file, const TextTable& texts,
+                                    std::string& error, bool& folderFailed) {
   folderFailed = false;
   if (file.empty()) {
-    error = "aucun dossier de configuration (HOME et XDG_CONFIG_HOME absents)";
+    error = texts.Msg(20500);
     folderFailed = true;
     return std::nullopt;
   }
@@ -41,19 +42,20 @@ std::optional<IniFile> openForWrite(const fs::path& file, std::string& error, bo
     return std::nullopt;
   }
   std::optional<IniFile> ini = IniFile::loadForUpdate(file);
-  if (!ini) error = "fichier illisible";
+  if (!ini) error = texts.Msg(20501);
   return ini;
 }
 
-void showWriteError(UiPort& ui, const fs::path& file, bool folderFailed, const std::string& error) {
+void showWriteError(UiPort& ui, const TextTable& texts, const fs::path& file, bool folderFailed,
+                    const std::string& error) {
   const std::string text =
-      std::string(folderFailed ? "ERREUR DE CREATION DE CLEF" : "ERREUR D'ECRITURE DE CLEF") +
-      "\n\nClef : " + file.string() + "\n\nCode d'erreur : " + error;
-  ui.messageBox(text, "Erreur d'écriture des réglages", MessageButtons::Ok, MessageIcon::Critical);
+      texts.Msg(20504, {texts.Msg(folderFailed ? 20502 : 20503), file.string(), error});
+  ui.messageBox(text, texts.Msg(20505), MessageButtons::Ok, MessageIcon::Critical);
 }
 
 void showRestartMessage(const SetupState& setup, UiPort& ui) {
-  ui.messageBox(setup.texts.Msg(100), "Tarvelo", MessageButtons::Ok, MessageIcon::Information);
+  ui.messageBox(setup.texts.Msg(100), setup.texts.Msg(20000), MessageButtons::Ok,
+                MessageIcon::Information);
 }
 
 }  // namespace
@@ -73,10 +75,10 @@ std::string GetUserSetting(const fs::path& file, std::string_view name) {
 }
 
 bool SaveUserSetting(const fs::path& file, std::string_view name, std::string_view text,
-                     std::string* error) {
+                     std::string* error, const TextTable& texts) {
   std::string reason;
   bool folderFailed = false;
-  std::optional<IniFile> ini = openForWrite(file, reason, folderFailed);
+  std::optional<IniFile> ini = openForWrite(file, texts, reason, folderFailed);
   bool ok = ini && ini->set(kSection, name, text) && ini->save(file, &reason);
   if (!ok && error) *error = reason;
   return ok;
@@ -111,7 +113,7 @@ bool SaveUserSettings(const SetupState& setup, UiPort& ui) {
   const fs::path& file = setup.settingsFile;
   std::string error;
   bool folderFailed = false;
-  std::optional<IniFile> ini = openForWrite(file, error, folderFailed);
+  std::optional<IniFile> ini = openForWrite(file, setup.texts, error, folderFailed);
   bool ok = ini.has_value();
   if (ok) {
     UserSettings current = setup.user;
@@ -120,7 +122,7 @@ bool SaveUserSettings(const SetupState& setup, UiPort& ui) {
       ok = ini->set(kSection, kNames[i], std::to_string(*values[i])) && ok;
     ok = ok && ini->save(file, &error);
   }
-  if (!ok) showWriteError(ui, file, folderFailed, error);
+  if (!ok) showWriteError(ui, setup.texts, file, folderFailed, error);
   return ok;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_table.hpp"
+
 namespace tarvelo {
 
 struct SetupState;
@@ -25,9 +27,10 @@ std::filesystem::path defaultSettingsPath();
 // One preference as text; "" when it or the file is missing.
 std::string GetUserSetting(const std::filesystem::path& file, std::string_view name);
 // Creates the folder and the file as needed; the rest of the file is kept. False, with the
-// reason in `error` when given, when nothing could be written.
+// reason in `error` when given (in the language of `texts`), when nothing could be written.
 bool SaveUserSetting(const std::filesystem::path& file, std::string_view name,
-                     std::string_view text, std::string* error = nullptr);
+                     std::string_view text, std::string* error = nullptr,
+                     const TextTable& texts = defaultTexts());
 
 // Numbers are read and written with "." whatever the locale; this only makes sure that the
 // C library, which some libraries format numbers with, uses "." too. True when it had to

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/text.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "motion/geometry.hpp"
 #include "ports/ui_port.hpp"
 
@@ -36,19 +35,19 @@ bool isName(std::string_view name) {
   return true;
 }
 
-constexpr const char* kUnknownValue = "Valeur de '%1' inconnue";
+constexpr int32_t kUnknownValue = 20110;
 
 // One pass of the recursive-descent reader over a text without blanks.
 class Reader {
  public:
-  Reader(std::string text, const Vars& vars, UiPort& ui)
-      : s_(std::move(text)), vars_(vars), ui_(ui) {}
+  Reader(std::string text, const Vars& vars, UiPort& ui, const TextTable& texts)
+      : s_(std::move(text)), vars_(vars), ui_(ui), texts_(texts) {}
 
   double run() {
     double result = expression();
     if (aborted_) return 0;
     if (i_ < s_.size()) {
-      error("'%1' non valide à la fin de l'expression", s_.substr(i_));
+      error(20111, s_.substr(i_));
     }
     if (!std::isfinite(result)) {
       error(kUnknownValue, s_);
@@ -62,10 +61,10 @@ class Reader {
 
   // One box per expression: a line of a million faulty parts ("a+a+a...") would otherwise
   // ask for a million clicks. Evaluation goes on with 0 for every faulty part.
-  void error(std::string_view message, std::string_view argument) {
+  void error(int32_t text, std::string_view argument) {
     if (reported_) return;
     reported_ = true;
-    Erreur_Eval(ui_, message, argument);
+    Erreur_Eval(ui_, texts_.Msg(text), argument);
   }
 
   // Depth is counted on the expression level, which every bracket and every right-hand
@@ -80,7 +79,7 @@ class Reader {
     Depth guard(*this);
     if (depth_ > kMaxExpressionDepth) {
       aborted_ = true;
-      error("Expression trop imbriquée (plus de %1 niveaux)", std::to_string(kMaxExpressionDepth));
+      error(20112, std::to_string(kMaxExpressionDepth));
       return 0;
     }
     // A leading sign starts the sum at 0.
@@ -136,7 +135,7 @@ class Reader {
     if (cur() == c) {
       ++i_;
     } else {
-      error("'%1' attendu", std::string(1, c));
+      error(20113, std::string(1, c));
     }
   }
 
@@ -173,7 +172,7 @@ class Reader {
         return function(name, arg);
       }
       if (vars_.Existe(name)) return vars_.Item(name)->Valeur;
-      error("Variable '%1' inconnue", name);
+      error(20114, name);
       return 0;
     }
     return 0;
@@ -183,7 +182,7 @@ class Reader {
     // Written all in lower case or all in upper case.
     const std::string lower = folded(name);
     if (name != lower && name != upper(lower)) {
-      error("Fonction '%1()' inconnue", name);
+      error(20115, name);
       return 0;
     }
     if (lower == "cos") return std::cos(x);
@@ -199,7 +198,7 @@ class Reader {
       }
       return lower == "acos" ? ArcCos(x) : ArcSin(x);
     }
-    error("Fonction '%1()' inconnue", name);
+    error(20115, name);
     return 0;
   }
 
@@ -217,6 +216,7 @@ class Reader {
   bool reported_ = false;
   const Vars& vars_;
   UiPort& ui_;
+  const TextTable& texts_;
 };
 
 }  // namespace
@@ -268,22 +268,21 @@ void Vars::reindex() {
 }
 
 void Erreur_Eval(UiPort& ui, std::string_view message, std::string_view argument) {
-  std::string text(message);
-  if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, argument);
-  ui.messageBox(text, "", MessageButtons::Ok, MessageIcon::None);
+  ui.messageBox(fillPlaceholders(message, {argument}), "", MessageButtons::Ok, MessageIcon::None);
 }
 
-double Evaluer(std::string_view text, const Vars& vars, UiPort& ui) {
+double Evaluer(std::string_view text, const Vars& vars, UiPort& ui, const TextTable& texts) {
   std::string compact;
   compact.reserve(text.size());
   for (char c : text) {
     if (c != ' ' && c != '\t') compact.push_back(c);
   }
-  return Reader(std::move(compact), vars, ui).run();
+  return Reader(std::move(compact), vars, ui, texts).run();
 }
 
-void Definir_Variable(Vars& vars, UiPort& ui, std::string_view name, double value) {
-  if (!isName(name)) Erreur_Eval(ui, "'%1' n'est pas un nom de variable valide", name);
+void Definir_Variable(Vars& vars, UiPort& ui, std::string_view name, double value,
+                      const TextTable& texts) {
+  if (!isName(name)) Erreur_Eval(ui, texts.Msg(20116), name);
   if (vars.Existe(name)) {
     vars.Item(name)->Valeur = value;
   } else {
@@ -291,7 +290,8 @@ void Definir_Variable(Vars& vars, UiPort& ui, std::string_view name, double valu
   }
 }
 
-bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui) {
+bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui,
+                       const TextTable& texts) {
   static constexpr std::string_view kOperators[] = {"<>", "<=", ">=", "=", "<", ">"};
   for (std::string_view op : kOperators) {
     const auto at = text.find(op);
@@ -305,8 +305,7 @@ bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui) {
     if (op == "<=") result = left <= right;
     if (op == ">=") result = left >= right;
     if (op == "<>") result = left != right;
-    ui.showStatus(interpreterMessage(1524) + numberText(left) + std::string(op) + numberText(right),
-                  1);
+    ui.showStatus(texts.Msg(1524, {numberText(left) + std::string(op) + numberText(right)}), 1);
     return result;
   }
   return false;

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text_table.hpp"
+
 namespace tarvelo {
 
 class UiPort;
@@ -46,15 +48,18 @@ inline constexpr int kMaxExpressionDepth = 256;
 // The value of an expression. Binding is this reader's own: "*", "/", "\", "%" and "^"
 // take the whole expression on their right, so 2*3+4 is 14 and 8/2/2 is 8. The first error
 // is shown in a box (Erreur_Eval) and evaluation goes on with 0 for every faulty part.
-double Evaluer(std::string_view text, const Vars& vars, UiPort& ui);
+double Evaluer(std::string_view text, const Vars& vars, UiPort& ui,
+               const TextTable& texts = defaultTexts());
 
 // Sets or creates a variable; a name that is not a letter followed by letters and digits
 // is reported, and set all the same.
-void Definir_Variable(Vars& vars, UiPort& ui, std::string_view name, double value);
+void Definir_Variable(Vars& vars, UiPort& ui, std::string_view name, double value,
+                      const TextTable& texts = defaultTexts());
 
 // "left op right" with op the first of <>, <=, >=, =, <, > found in the text; false when
 // there is none. The evaluated comparison is shown in the status panel.
-bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui);
+bool Evaluer_Condition(std::string_view text, const Vars& vars, UiPort& ui,
+                       const TextTable& texts = defaultTexts());
 
 // The evaluator's error box: the message with its "%1" replaced (once) by the argument.
 void Erreur_Eval(UiPort& ui, std::string_view message, std::string_view argument);

@@ -7,7 +7,6 @@
 #include "base/text.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/evaluator.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "iso/machine.hpp"
 #include "iso/sub_programs.hpp"
 #include "motion/arc_move.hpp"
@@ -84,12 +83,6 @@ int16_t toInt16(double integerPart) {
   return static_cast<int16_t>(integerPart);
 }
 
-std::string message(int id) {
-  return interpreterMessage(id);
-}
-
-constexpr const char* kArcErrorTitle =
-    "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement";
 // The number a runtime error of an invalid argument carries.
 constexpr int kInvalidArgument = 5;
 
@@ -169,15 +162,14 @@ void assign(IsoContext& iso, std::string_view block) {
   const int32_t n = roundToInt32(numberAfterFirst(block, "L"));
   auto& table = iso.state.variables.l;
   if (n < 0 || static_cast<size_t>(n) >= table.size()) {
-    iso.status("L" + std::to_string(n) + " : variable hors de la table L0..L" +
-                   std::to_string(table.size() - 1) + ", affectation ignorée",
-               0);
+    iso.status(iso.texts.Msg(20100, {std::to_string(n), std::to_string(table.size() - 1)}), 0);
     return;
   }
-  const double value = Evaluer(Apres_Dernier(block, "="), iso.state.evaluatorVariables, iso.ui);
+  const double value =
+      Evaluer(Apres_Dernier(block, "="), iso.state.evaluatorVariables, iso.ui, iso.texts);
   table[n] = value;
-  Definir_Variable(iso.state.evaluatorVariables, iso.ui, "L" + std::to_string(n), value);
-  iso.status(message(1681) + std::to_string(n) + "=" + numberText(value), 0);
+  Definir_Variable(iso.state.evaluatorVariables, iso.ui, "L" + std::to_string(n), value, iso.texts);
+  iso.status(iso.texts.Msg(1681) + std::to_string(n) + "=" + numberText(value), 0);
   iso.state.blockState.assignment = n;
 }
 
@@ -323,9 +315,8 @@ void arcMove(IsoContext& iso, int16_t direction, const Axes6& target, const Bloc
   Axes6 mid;
   const Axes6 start = m.position;
   if (!Centre_Arc(direction, start, target, centre, normal, m.R, iso.state.blockState.plane, mid)) {
-    iso.ui.messageBox("Rayon " + numberText(m.R) +
-                          " trop petit pour joindre le début et la fin de l'arc : bloc ignoré",
-                      "Arc", MessageButtons::Ok, MessageIcon::Critical);
+    iso.ui.messageBox(iso.texts.Msg(20101, {numberText(m.R)}), iso.texts.Msg(20102),
+                      MessageButtons::Ok, MessageIcon::Critical);
     return;
   }
   bool holderCollision = false;
@@ -339,13 +330,13 @@ void arcMove(IsoContext& iso, int16_t direction, const Axes6& target, const Bloc
       },
       error);
   if (!walked) {
-    iso.ui.messageBox(message(2030) + " (" + std::to_string(kInvalidArgument) + ") -" + error,
-                      kArcErrorTitle, MessageButtons::Ok, MessageIcon::Critical);
+    iso.ui.messageBox(iso.texts.Msg(2030) + " (" + std::to_string(kInvalidArgument) + ") -" + error,
+                      iso.texts.Msg(20103), MessageButtons::Ok, MessageIcon::Critical);
     return;
   }
   // Chords are cut as feed moves: only the holder can collide in them.
   if (!holderCollision) return;
-  Ajouter_Evenement(iso, EventKind::ArcHolderCollision, message(direction == 2 ? 1692 : 1695),
+  Ajouter_Evenement(iso, EventKind::ArcHolderCollision, iso.texts.Msg(direction == 2 ? 1692 : 1695),
                     target.xyz(), line, false, 0, "");
   run.eventKind = EventKind::ArcHolderCollision;
 }
@@ -380,7 +371,7 @@ void Appliquer_Unite(IsoContext& iso) {
     m.unitsText = "MM";
     m.unitsFactor = 1;
   }
-  iso.state.unitsCaption = std::string("Halvicor (") + (m.unitsText == "IN" ? "in" : "mm") + ")";
+  iso.state.unitsCaption = iso.texts.Msg(2) + " (" + (m.unitsText == "IN" ? "in" : "mm") + ")";
   iso.ui.setCaption(iso.state.unitsCaption);
 }
 
@@ -546,8 +537,8 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
     if (n > 0) {
       Ajouter_Evenement(
           iso, EventKind::Assignment,
-          message(1633) + std::to_string(n) + "=" + numberText(iso.state.variables.l[n]), {}, line,
-          false, 0, "");
+          iso.texts.Msg(1633) + std::to_string(n) + "=" + numberText(iso.state.variables.l[n]), {},
+          line, false, 0, "");
       run.eventKind = EventKind::Assignment;
     }
     return 0;
@@ -561,17 +552,18 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
     run.eventKind = EventKind::ToolChange;
     iso.state.ToolChangeList.push_back(
         {toolChangeText(m.T, iso.machine.toolName(m.T)), m.T, eventText(line), run.lineNumber});
-    if (!iso.machine.changeTool(m.T)) iso.status(message(1623), toolWord ? 2 : 3);
+    if (!iso.machine.changeTool(m.T)) iso.status(iso.texts.Msg(1623), toolWord ? 2 : 3);
     return 0;
   }
   if (m.M == 0) {
-    Ajouter_Evenement(iso, EventKind::ProgramStop, message(1624), target.xyz(), line, false, 0, "");
+    Ajouter_Evenement(iso, EventKind::ProgramStop, iso.texts.Msg(1624), target.xyz(), line, false,
+                      0, "");
     run.eventKind = EventKind::ProgramStop;
     m.release = false;
     while (!m.release && !iso.machine.stopRequested() && iso.ui.canWaitForOperator())
       iso.ui.processEvents();
     if (iso.machine.stopRequested()) {
-      iso.status(message(1625), 2);
+      iso.status(iso.texts.Msg(1625), 2);
       return 0;
     }
   } else if (m.M == 2 || m.M == 30) {
@@ -605,7 +597,7 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
   }
 
   if (iso.machine.stopRequested()) {
-    iso.status(message(1641), 2);
+    iso.status(iso.texts.Msg(1641), 2);
     return 0;
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/point3.hpp"
+#include "base/text_table.hpp"
 #include "iso/interpreter_state.hpp"
 #include "ports/ui_port.hpp"
 
@@ -65,11 +66,13 @@ class Machine {
   virtual void clearStop() = 0;
 };
 
-// The interpreters' view of the world: their state, the machine, the user interface.
+// The interpreters' view of the world: their state, the machine, the user interface and the
+// texts of its language.
 struct IsoContext {
   InterpreterState& state;
   Machine& machine;
   UiPort& ui;
+  const TextTable& texts;
 
   void status(std::string_view text, int level = 0) { ui.showStatus(text, level); }
 };

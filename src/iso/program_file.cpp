@@ -8,7 +8,7 @@
 namespace tarvelo {
 
 bool readProgramFile(UiPort& ui, const std::filesystem::path& path, int changedLevel,
-                     const ProgramLine& line) {
+                     const ProgramLine& line, const TextTable& texts) {
   ui.setBusy(true);
   TextLineReader reader(path);
   if (path.empty() || !reader.isOpen()) {
@@ -31,15 +31,15 @@ bool readProgramFile(UiPort& ui, const std::filesystem::path& path, int changedL
     position = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
   }
   if (verdict == LineVerdict::Next && reader.bytesRead() < total) {
-    ui.showStatus(fileChangedText(path, number), changedLevel);
+    ui.showStatus(fileChangedText(path, number, texts), changedLevel);
   }
   ui.setBusy(false);
   return true;
 }
 
-std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber) {
-  return "Lecture interrompue après la ligne " + std::to_string(lineNumber) +
-         " : fichier modifié ou illisible " + path.string();
+std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber,
+                            const TextTable& texts) {
+  return texts.Msg(20120, {std::to_string(lineNumber), path.string()});
 }
 
 }  // namespace tarvelo

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "base/text_table.hpp"
 #include "ports/ui_port.hpp"
 
 namespace tarvelo {
@@ -26,10 +27,11 @@ using ProgramLine =
 // under the reading says so in the status panel at `changedLevel`, unless a line stopped it.
 // False when the file cannot be opened or a line aborted.
 bool readProgramFile(UiPort& ui, const std::filesystem::path& path, int changedLevel,
-                     const ProgramLine& line);
+                     const ProgramLine& line, const TextTable& texts);
 
 // The status text of a program file that shrank, vanished or failed while a run or the
 // analysis read it: the reading ended after `lineNumber` lines.
-std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber);
+std::string fileChangedText(const std::filesystem::path& path, int32_t lineNumber,
+                            const TextTable& texts = defaultTexts());
 
 }  // namespace tarvelo

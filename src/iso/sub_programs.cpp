@@ -8,7 +8,6 @@
 #include "iso/block_reader.hpp"
 #include "iso/evaluator.hpp"
 #include "iso/full_interpreter.hpp"
-#include "iso/interpreter_messages.hpp"
 #include "iso/machine.hpp"
 #include "iso/program_file.hpp"
 #include "iso/simple_interpreter.hpp"
@@ -20,10 +19,6 @@ namespace {
 
 bool has(std::string_view text, char c) {
   return text.find(c) != std::string_view::npos;
-}
-
-std::string msg(int id) {
-  return interpreterMessage(id);
 }
 
 // The program file a G77 H calls: the number's digits, in the folder of the current
@@ -88,13 +83,12 @@ void boundWindow(G77Window& window) {
 
 }  // namespace
 
-std::string subProgramDepthText() {
-  return "G77 : plus de " + std::to_string(kMaxSubProgramDepth) +
-         " appels imbriqués, simulation arrêtée";
+std::string subProgramDepthText(const TextTable& texts) {
+  return texts.Msg(20121, {std::to_string(kMaxSubProgramDepth)});
 }
 
-std::string subProgramBlocksText(int64_t budget) {
-  return "G77 : plus de " + std::to_string(budget) + " blocs exécutés, simulation arrêtée";
+std::string subProgramBlocksText(int64_t budget, const TextTable& texts) {
+  return texts.Msg(20122, {std::to_string(budget)});
 }
 
 std::string_view withoutComment(std::string_view block) {
@@ -126,7 +120,7 @@ G77Call Lire_G77(std::string_view block) {
   return call;
 }
 
-G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui) {
+G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui, const TextTable& texts) {
   G79Jump jump;
   jump.target =
       roundToInt32(readNumber(Avant_Premier(Apres_Dernier(Apres_Premier(block, "G"), "N"), " ")));
@@ -140,7 +134,7 @@ G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui) {
   } else {
     condition = trim(Avant_Dernier(Apres_Premier(block, "9"), "N"));
   }
-  jump.result = condition.empty() ? true : Evaluer_Condition(condition, vars, ui);
+  jump.result = condition.empty() ? true : Evaluer_Condition(condition, vars, ui, texts);
   return jump;
 }
 
@@ -148,7 +142,7 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
   SubProgramState& sp = iso.state.subPrograms;
   MachineState& m = iso.state.machine;
   if (sp.depth >= kMaxSubProgramDepth) {
-    iso.status(subProgramDepthText(), 2);
+    iso.status(subProgramDepthText(iso.texts), 2);
     sp.depthExceeded = true;
     iso.machine.requestStop();
     return;
@@ -182,12 +176,12 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
   for (int32_t i = 1; i <= call.S; ++i) {
     for (int64_t j = first; j >= 0 && j <= call.lastN;) {
       if (iso.machine.stopRequested()) {
-        if (!sp.depthExceeded && !sp.blocksExceeded) iso.status(msg(1641), 2);
+        if (!sp.depthExceeded && !sp.blocksExceeded) iso.status(iso.texts.Msg(1641), 2);
         return;
       }
       // Repeats multiply: S and nested ranges could run for ever from a few lines.
       if (++sp.blocksRun > sp.blockBudget) {
-        iso.status(subProgramBlocksText(sp.blockBudget), 2);
+        iso.status(subProgramBlocksText(sp.blockBudget, iso.texts), 2);
         sp.blocksExceeded = true;
         iso.machine.requestStop();
         return;
@@ -220,17 +214,17 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
         continue;
       }
       if (sp.ModePasAPas) {
-        iso.status(msg(1675), 0);
+        iso.status(iso.texts.Msg(1675), 0);
         sp.ContinuerDemande = false;
         while (!sp.ContinuerDemande && !iso.machine.stopRequested())
           iso.ui.processEvents();
         if (iso.machine.stopRequested()) {
-          iso.status(msg(1641), 2);
+          iso.status(iso.texts.Msg(1641), 2);
           return;
         }
       }
       if (run.programEnd) {
-        iso.status(msg(1676), 0);
+        iso.status(iso.texts.Msg(1676), 0);
         return;
       }
       j = table.nextFrom(j + 1);
@@ -241,14 +235,14 @@ void executeG77(IsoContext& iso, std::string_view block, const std::string& line
 void executeG79(IsoContext& iso, std::string_view block, const std::string& line,
                 const Axes6& target, BlockRun& run) {
   SubProgramState& sp = iso.state.subPrograms;
-  const G79Jump jump = Lire_G79(block, iso.state.evaluatorVariables, iso.ui);
+  const G79Jump jump = Lire_G79(block, iso.state.evaluatorVariables, iso.ui, iso.texts);
   if (iso.machine.stopRequested()) {
-    iso.status(msg(1641), 2);
+    iso.status(iso.texts.Msg(1641), 2);
     return;
   }
   const std::string& found = sp.TableBlocsN.at(jump.target);
   if (!jump.result || found.empty()) return;
-  const std::string text = msg(1642) + std::to_string(jump.target);
+  const std::string text = iso.texts.Msg(1642) + std::to_string(jump.target);
   if (sp.DansSousProgramme) {
     iso.state.machine.jumpTarget = jump.target;
   } else {
@@ -289,10 +283,10 @@ bool Analyser_Fichier(IsoContext& iso, const std::filesystem::path& path, bool k
                 std::max(zone.max.z, values.Z)};
     iso.ui.processEvents();
     if (!iso.machine.stopRequested()) return LineVerdict::Next;
-    iso.status(msg(1641), 2);
+    iso.status(iso.texts.Msg(1641), 2);
     return LineVerdict::Stop;
   };
-  if (!readProgramFile(iso.ui, path, 2, analyse)) return false;
+  if (!readProgramFile(iso.ui, path, 2, analyse, iso.texts)) return false;
   if (!keepLists) {
     iso.state.EventList.clear();
     iso.state.ToolChangeList.clear();

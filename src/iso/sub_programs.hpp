@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_table.hpp"
 #include "iso/machine_state.hpp"
 
 namespace tarvelo {
@@ -32,7 +33,8 @@ struct G79Jump {
   bool result = false;
   int32_t target = 0;
 };
-G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui);
+G79Jump Lire_G79(std::string_view block, const Vars& vars, UiPort& ui,
+                 const TextTable& texts = defaultTexts());
 
 // Reads a program file: the N-numbered blocks into TableBlocsN, the tool words into
 // ToolChangeList, the extent of X, Y, Z; assignments and units take effect as in a run.
@@ -47,8 +49,8 @@ void executeG79(IsoContext& iso, std::string_view block, const std::string& line
                 const Axes6& target, BlockRun& run);
 
 // The status text of a run stopped by G77 calls nested too deep.
-std::string subProgramDepthText();
+std::string subProgramDepthText(const TextTable& texts);
 // The status text of a run stopped by G77 calls that ran more blocks than their budget.
-std::string subProgramBlocksText(int64_t budget);
+std::string subProgramBlocksText(int64_t budget, const TextTable& texts);
 
 }  // namespace tarvelo

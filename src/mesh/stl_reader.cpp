@@ -50,8 +50,8 @@ std::string solidName(std::string_view line) {
   return std::string(trimLeft(trimmed.substr(space + 1)));
 }
 
-std::string facetsText(const MeshRecord& mesh) {
-  return "Maillage de " + std::to_string(mesh.facetCount()) + " Facettes";
+std::string facetsText(const MeshRecord& mesh, const TextTable& texts) {
+  return texts.Msg(20402, {std::to_string(mesh.facetCount())});
 }
 
 class BoxBuilder {
@@ -229,10 +229,11 @@ StlNumbers ParseStlNumbers(std::string_view line) {
   return out;
 }
 
-StlReadResult ReadStlFile(const std::filesystem::path& path, MeshRecord& mesh, MeshBox& box) {
+StlReadResult ReadStlFile(const std::filesystem::path& path, MeshRecord& mesh, MeshBox& box,
+                          const TextTable& texts) {
   StlReadResult result;
   const std::string pathText = path.string();
-  result.statusTexts.push_back("CHARGEMENT DE " + pathText);
+  result.statusTexts.push_back(texts.Msg(20400, {pathText}));
   mesh.clearFacets();
 
   std::error_code ec;
@@ -242,7 +243,7 @@ StlReadResult ReadStlFile(const std::filesystem::path& path, MeshRecord& mesh, M
   if (regular && !ec) in.open(path, std::ios::binary);
   if (!in.is_open()) {
     result.status = StlReadStatus::CannotOpen;
-    result.statusTexts.push_back("ATTENTION FICHIER STL INEXISTANT !!!");
+    result.statusTexts.push_back(texts.Msg(20401));
     result.statusTexts.push_back(pathText);
     return result;
   }
@@ -266,13 +267,13 @@ StlReadResult ReadStlFile(const std::filesystem::path& path, MeshRecord& mesh, M
   }
   // An interrupted facet never reaches the mesh, so the two arrays stay paired.
   box = extent.result();
-  if (result.ok()) result.statusTexts.push_back(facetsText(mesh));
+  if (result.ok()) result.statusTexts.push_back(facetsText(mesh, texts));
   return result;
 }
 
 StlReadResult LoadPartMesh(const std::filesystem::path& path, double angle, const Point3& position,
-                           MeshRecord& mesh, MeshBox& box) {
-  StlReadResult result = ReadStlFile(path, mesh, box);
+                           MeshRecord& mesh, MeshBox& box, const TextTable& texts) {
+  StlReadResult result = ReadStlFile(path, mesh, box, texts);
   mesh.name = result.name;
   mesh.position = position;
   mesh.angle = angle;

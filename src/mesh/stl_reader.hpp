@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/point3.hpp"
+#include "base/text_table.hpp"
 #include "mesh/mesh_record.hpp"
 
 namespace tarvelo {
@@ -27,7 +28,8 @@ struct StlReadResult {
   StlFormat format = StlFormat::Ascii;
   // The solid's name: from the last line holding "solid", or from a binary file's header.
   std::string name;
-  // The status texts a load shows, in order; the last one is the one left on screen.
+  // The status texts a load shows, in order, in the language it was given; the last one is the
+  // one left on screen.
   std::vector<std::string> statusTexts;
   // What stopped the reading, for the error box (ReadError only).
   std::string error;
@@ -47,11 +49,12 @@ StlNumbers ParseStlNumbers(std::string_view line);
 
 // Replaces the facets of mesh with those of the file (ASCII, or binary recognised by its
 // layout) and sets box to their extent; name, placement and colour of mesh are not touched.
-StlReadResult ReadStlFile(const std::filesystem::path& path, MeshRecord& mesh, MeshBox& box);
+StlReadResult ReadStlFile(const std::filesystem::path& path, MeshRecord& mesh, MeshBox& box,
+                          const TextTable& texts = defaultTexts());
 
 // ReadStlFile, then the name and placement of the part.
 StlReadResult LoadPartMesh(const std::filesystem::path& path, double angle, const Point3& position,
-                           MeshRecord& mesh, MeshBox& box);
+                           MeshRecord& mesh, MeshBox& box, const TextTable& texts = defaultTexts());
 
 // Multiplies every vertex and the box by factor; normals keep their direction.
 void scaleMesh(MeshRecord& mesh, MeshBox& box, double factor);

@@ -55,12 +55,12 @@ StlWriteResult WriteMeshStl(const fs::path& path, const MeshRecord& mesh) {
   });
 }
 
-std::string saveStlStatusText(bool ok, const fs::path& path) {
-  return (ok ? "Fin Ecriture fichier STL :" : "Erreur Ecriture fichier STL :") + path.string();
+std::string saveStlStatusText(bool ok, const fs::path& path, const TextTable& texts) {
+  return texts.Msg(ok ? 20408 : 20409, {path.string()});
 }
 
-std::string exportStlStatusText(bool ok, const fs::path& path) {
-  return (ok ? "Fin Ecriture Fichier STL :" : "Erreur Ecriture Fichier STL :") + path.string();
+std::string exportStlStatusText(bool ok, const fs::path& path, const TextTable& texts) {
+  return texts.Msg(ok ? 20410 : 20411, {path.string()});
 }
 
 }  // namespace tarvelo

@@ -6,23 +6,25 @@
 
 #include "base/atomic_file.hpp"
 #include "base/point3.hpp"
+#include "base/text_table.hpp"
 #include "mesh/mesh_record.hpp"
 
 namespace tarvelo {
 
-// Titles of the error box of each writer.
-inline constexpr const char* kWriteMeshStlTitle = " Sauver STL";
-inline constexpr const char* kWriteStockStlTitle = " Sauver Direct STL";
-// "Sauver STL" with no mesh held.
-inline constexpr const char* kNoMeshToSaveText = "Attention pas de Mesh chargé ou calculé";
-inline constexpr const char* kSaveStlDialogTitle = "Sauvegarde fichier STL";
-inline constexpr const char* kSaveStlDialogFilter = "Fichier STL|*.stl";
+// The numbers of the texts: the title of the error box of each writer, the box of "Sauver STL"
+// with no mesh held, the title and filter of its file dialog.
+inline constexpr int32_t kWriteMeshStlTitle = 20403;
+inline constexpr int32_t kWriteStockStlTitle = 20404;
+inline constexpr int32_t kNoMeshToSaveText = 20405;
+inline constexpr int32_t kSaveStlDialogTitle = 20406;
+inline constexpr int32_t kSaveStlDialogFilter = 20407;
 
 struct StlWriteResult {
   bool ok = false;
-  // What went wrong, for the error box (empty on success), and the title of that box.
+  // What went wrong, for the error box (empty on success), and the number of the title of that
+  // box.
   std::string error;
-  std::string title;
+  int32_t title = 0;
 };
 
 // Writes the mesh as ASCII STL: a "solid " line with the file's full path, seven lines per
@@ -52,7 +54,7 @@ std::string stlSolidName(const std::filesystem::path& path);
 // Opens the file, writes the "solid" line, lets facets(out, spill) add the facets, writes the
 // "endsolid" line and puts the file in place.
 template <class Facets>
-StlWriteResult writeStl(const std::filesystem::path& path, const char* title, Facets&& facets) {
+StlWriteResult writeStl(const std::filesystem::path& path, int32_t title, Facets&& facets) {
   StlWriteResult result;
   result.title = title;
   AtomicFileWriter file;
@@ -77,7 +79,9 @@ StlWriteResult writeStl(const std::filesystem::path& path, const char* title, Fa
 }
 
 // The status texts of "Sauver STL" and of "Exporter STL" once written (or not).
-std::string saveStlStatusText(bool ok, const std::filesystem::path& path);
-std::string exportStlStatusText(bool ok, const std::filesystem::path& path);
+std::string saveStlStatusText(bool ok, const std::filesystem::path& path,
+                              const TextTable& texts = defaultTexts());
+std::string exportStlStatusText(bool ok, const std::filesystem::path& path,
+                                const TextTable& texts = defaultTexts());
 
 }  // namespace tarvelo

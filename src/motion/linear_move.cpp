@@ -47,10 +47,11 @@ std::string cutStraightMove(CuttingContext& context, const Point3& start, const 
         {kind, lineNumber, linePosition, section, std::move(text), end, depth, std::string(block)});
   };
 
-  const double length = ExactRemove(grid, S, E, shapeOf(tool, tool.RayonCoin), rapid, onMessage);
+  const double length =
+      ExactRemove(grid, S, E, shapeOf(tool, tool.RayonCoin), rapid, onMessage, context.texts);
   if (length > 0) {
     ++log.tool;
-    record(0, "Ligne :" + std::to_string(lineNumber), length);
+    record(0, context.texts.Msg(20210, {std::to_string(lineNumber)}), length);
   }
 
   // The sections of the last holder built belong to no tool once the spindle is empty.
@@ -61,12 +62,12 @@ std::string cutStraightMove(CuttingContext& context, const Point3& start, const 
     for (size_t i = 0; i < magazine.holderSections.size(); ++i) {
       const HolderSection& section = magazine.holderSections[i];
       const Point3 lift{0, 0, section.zOffset};
-      const double met =
-          ExactRemove(grid, S + lift, E + lift, shapeOf(section.tool, 0), true, onMessage);
+      const double met = ExactRemove(grid, S + lift, E + lift, shapeOf(section.tool, 0), true,
+                                     onMessage, context.texts);
       if (!(met > 0)) continue;
       ++log.holder;
       record(static_cast<int16_t>(i + 1),
-             "PO Ligne :" + std::to_string(lineNumber) + "{+" + numberText(met) + "}", met);
+             context.texts.Msg(20211, {std::to_string(lineNumber), numberText(met)}), met);
       context.stopRequested = true;
     }
   }

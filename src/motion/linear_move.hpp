@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/point3.hpp"
+#include "base/text_table.hpp"
 #include "motion/cutting.hpp"
 #include "stock/mesh_removal.hpp"
 #include "stock/stock_grid.hpp"
@@ -26,6 +27,8 @@ struct CuttingContext {
   CollisionLog& collisions;
   // Set by a holder collision: the run stops.
   bool& stopRequested;
+  // The language of the events and messages.
+  const TextTable& texts;
 };
 
 // One straight move from start to end (program coordinates) cut by the mounted tool.

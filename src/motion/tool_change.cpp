@@ -13,16 +13,16 @@ void replaceStatus(UiPort& ui, const std::string& text) {
 
 }  // namespace
 
-bool Changer_Outil(Magazine& magazine, UiPort& ui, int32_t T) {
+bool Changer_Outil(Magazine& magazine, UiPort& ui, const TextTable& texts, int32_t T) {
   const int32_t highestSlot = static_cast<int32_t>(magazine.tools.size()) - 1;
   if (T == magazine.currentTool) {
-    replaceStatus(ui, "Chargement de T" + std::to_string(T));
+    replaceStatus(ui, texts.Msg(20200, {std::to_string(T)}));
   } else if (T > highestSlot) {
-    replaceStatus(ui, "Outil Inexistant dans magasin courant");
+    replaceStatus(ui, texts.Msg(20201));
     return false;
   } else if (T < 0 || (T != 0 && magazine.tools[T].Type == 0)) {
     // A negative number names no slot: refused like an empty one.
-    replaceStatus(ui, "Pas d'outil dans le magasin !!!!!");
+    replaceStatus(ui, texts.Msg(20202));
     return false;
   } else {
     // The view shows the spindle empty, then with the new tool.

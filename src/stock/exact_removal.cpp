@@ -1172,7 +1172,7 @@ double polishTorusOffset(double u, double rho, double k, double rf, double rc) {
 
 // Torus: the silhouette point comes from the contact angle on the corner-centre circle.
 double torusInclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision,
-                     const RemovalMessageSink& onMessage) {
+                     const RemovalMessageSink& onMessage, const TextTable& texts) {
   // The limit shapes have closed forms; the solver is only needed in between.
   if (tool.cornerRadius <= 0) return flatInclined(grid, tool, mv, collision);
   if (tool.flatRadius <= 0) return ballMove(grid, tool, mv, collision);
@@ -1193,7 +1193,7 @@ double torusInclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, b
       if (!ca.converged) {
         // Rows of one move may be computed on several threads.
         const std::lock_guard lock(messageLock);
-        if (onMessage) onMessage(contactAngleFailureText(ca, rho));
+        if (onMessage) onMessage(contactAngleFailureText(ca, rho, texts));
         phi = -std::numbers::pi / 2;
       }
     }
@@ -1211,7 +1211,7 @@ bool finite(const Point3& p) {
 }  // namespace
 
 double ExactRemove(StockGrid& grid, const Point3& s, const Point3& e, const ToolShape& shape,
-                   bool collision, const RemovalMessageSink& onMessage) {
+                   bool collision, const RemovalMessageSink& onMessage, const TextTable& texts) {
   const ToolProfile tool = makeToolProfile(shape);
   if (!tool.valid() || !finite(s) || !finite(e)) return 0;
 
@@ -1243,7 +1243,7 @@ double ExactRemove(StockGrid& grid, const Point3& s, const Point3& e, const Tool
         length = flatInclined(grid, tool, mv, collision);
         break;
       case kToolTorus:
-        length = torusInclined(grid, tool, mv, collision, onMessage);
+        length = torusInclined(grid, tool, mv, collision, onMessage, texts);
         break;
       case kToolCone:
       case kToolDrill:
@@ -1333,10 +1333,10 @@ ContactAngle TorusContactAngle(double rf, double rc, double l, double s, double 
   return out;
 }
 
-std::string contactAngleFailureText(const ContactAngle& result, double rho) {
-  return "Pas de convergence aprés " + std::to_string(result.steps) + " itérations" + "\r\r" +
-         "Y=" + numberText(rho) + "  A=" + numberText(-90) + "  D=" + numberText(result.d) +
-         "  Eps=" + numberText(result.eps);
+std::string contactAngleFailureText(const ContactAngle& result, double rho,
+                                    const TextTable& texts) {
+  return texts.Msg(20301, {std::to_string(result.steps), numberText(rho), numberText(-90),
+                           numberText(result.d), numberText(result.eps)});
 }
 
 }  // namespace tarvelo

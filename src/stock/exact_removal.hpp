@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/point3.hpp"
+#include "base/text_table.hpp"
 #include "stock/stock_grid.hpp"
 #include "tools/tool_profile.hpp"
 
@@ -26,9 +27,10 @@ using RemovalMessageSink = std::function<void(const std::string&)>;
 //
 // On x86-64 the nodes are computed several at a time with the widest vector unit the processor
 // has, to the same bits on every unit; TARVELO_VECTOR_UNIT=sse2 or avx2 in the environment
-// holds it to a narrower one.
+// holds it to a narrower one. The messages are worded in the language of `texts`.
 double ExactRemove(StockGrid& grid, const Point3& s, const Point3& e, const ToolShape& tool,
-                   bool collision, const RemovalMessageSink& onMessage = {});
+                   bool collision, const RemovalMessageSink& onMessage = {},
+                   const TextTable& texts = defaultTexts());
 
 // Horizontal distance from p to the segment s-e (z ignored).
 double SegmentDistanceXY(const Point3& p, const Point3& s, const Point3& e);
@@ -56,6 +58,7 @@ struct ContactAngle {
 ContactAngle TorusContactAngle(double rf, double rc, double l, double s, double rho);
 
 // The text shown when the solver gives up, for the distance rho it was given.
-std::string contactAngleFailureText(const ContactAngle& result, double rho);
+std::string contactAngleFailureText(const ContactAngle& result, double rho,
+                                    const TextTable& texts = defaultTexts());
 
 }  // namespace tarvelo

@@ -24,7 +24,8 @@ inline constexpr double kResolutionLimit = 5'000'000;
 // Hard bound on the cells of the arrays. The resolution limit alone lets a stock a fraction of
 // an increment wide have any length (0 x 1E9 passes it).
 inline constexpr double kMaxStockCells = 10'000'000;
-inline constexpr const char* kResolutionLimitMessage = "Limite de résolution dépasssée ";
+// The number of the text shown when the limit coarsens the grid.
+inline constexpr int32_t kResolutionLimitMessage = 20300;
 
 // The node of a stock coordinate: round(coordinate / increment), halves to even.
 int32_t CellIndex(double coordinate, double increment);

@@ -11,8 +11,9 @@
 namespace tarvelo {
 
 inline constexpr const char* kConvertedMeshName = "Resultat Simulation";
-inline constexpr const char* kConversionDoneText = "Fin de conversion de maillage";
-inline constexpr const char* kConversionMemoryText = "Erreur memoire";
+// The numbers of the texts of the conversion's end and of its failure for lack of memory.
+inline constexpr int32_t kConversionDoneText = 20302;
+inline constexpr int32_t kConversionMemoryText = 20303;
 
 // The unit normal of the triangle, (v1 - v2) x (v3 - v2) normalised and turned upwards; a
 // triangle without area gives the zero vector.

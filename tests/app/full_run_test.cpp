@@ -1,5 +1,6 @@
 #include "app/full_run.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "app/simulation_tree.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
+#include "config/test_folder.hpp"
+#include "config/user_settings.hpp"
 #include "ports/memory_ports.hpp"
 
 namespace tarvelo {
@@ -234,6 +237,49 @@ TEST_F(FullRunTest, ContinueCommandStartsAfterTheCaretLine) {
 }
 
 // Programs written by others, read in place: they must run to their end without a fault.
+// The language chosen in the settings reaches the statuses and the events of the full
+// interpreter, its G79 condition, and the captions of the simulation tree.
+TEST(FullRunLanguage, StatusesEventsAndTreeFollowTheChosenLanguage) {
+  struct Case {
+    const char* language;
+    const char* condition;
+    const char* stop;
+    const char* assignment;
+    const char* events;
+    const char* tools;
+  } cases[] = {
+      {"Français", "Condition : 2<3", "Simulation arrêtée à la demande", "Affectation L1=2",
+       "Evénements de simulation", "Machine : 0 outil(s)"},
+      {"English US", "Condition: 2<3", "Simulation stopped on request", "Assignment L1=2",
+       "Simulation events", "Machine: 0 tool(s)"},
+  };
+  const testing::TestFolder folder;
+  const std::string program = "L1=2\nN10 G79 [L1<3] N20\nN20 G1 X1\nG1 X2\nG1 X3\n";
+  const fs::path path = folder.put("prog.nc", program);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    RecordingUi ui;
+    Session session(ui);
+    ASSERT_TRUE(SelectLanguage(session.setup, ui, c.language));
+    session.run.SituationChargee = true;
+    session.run.FichierIso = path.string();
+    std::vector<MoveRecord> moves;
+    session.run.moveTrace = &moves;
+    // The first move only places the tool: the stop comes after the one cut move.
+    ui.onYield = [&](int) {
+      if (!moves.empty()) session.run.StopDemande = true;
+    };
+    MemoryEditor editor(program);
+    EXPECT_FALSE(runFullProgram(session, editor));
+    EXPECT_THAT(ui.statusHistory, ::testing::Contains(c.condition));
+    EXPECT_EQ(ui.status, c.stop);
+    ASSERT_TRUE(session.tree.contains("Pt_Event_1"));
+    EXPECT_EQ(session.tree.find("Pt_Event_1")->text, c.assignment);
+    EXPECT_EQ(session.tree.find("EVENEMENT")->text, c.events);
+    EXPECT_EQ(session.tree.find("LISTE_OUTIL")->text, c.tools);
+  }
+}
+
 TEST(FullRunRealWorld, ProgramsRunToTheirEnd) {
   const fs::path folder = fs::path(TARVELO_SOURCE_DIR) / ".." / "shared" / "real-world" / "gcode";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no collection of real-world programs";

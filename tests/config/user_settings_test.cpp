@@ -8,9 +8,9 @@
 
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
+#include "base/text_table.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"
-#include "config/text_table.hpp"
 #include "ports/memory_ports.hpp"
 
 namespace tarvelo {

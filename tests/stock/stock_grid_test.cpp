@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_table.hpp"
+
 namespace tarvelo {
 namespace {
 
@@ -72,7 +74,7 @@ TEST(ReinitStock, ResolutionCheckCoarsensByTen) {
   EXPECT_EQ(g.increment, 4);
   EXPECT_EQ(g.countX(), 251);
   EXPECT_EQ(g.countY(), 251);
-  EXPECT_EQ(std::string(kResolutionLimitMessage), "Limite de résolution dépasssée ");
+  EXPECT_EQ(defaultTexts().Msg(kResolutionLimitMessage), "Limite de résolution dépasssée");
 }
 
 TEST(ReinitStock, LimitItselfPasses) {

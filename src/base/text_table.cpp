@@ -1,0 +1,258 @@
+#include "base/text_table.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/text.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+struct Text {
+  int32_t id;
+  const char* french;
+  const char* english;
+};
+
+// One entry per number, with its wording in each language. Texts that serve as prefixes end
+// without a blank (a table loses trailing blanks); the values a text shows stand in it as %1,
+// %2... The program's own texts are numbered from 20000 up, a hundred numbers per subsystem.
+constexpr Text kTexts[] = {
+    {2, "Halvicor", "Halvicor"},
+    {100, "Vous devez relancer le programme pour avoir les bons réglages",
+     "You must restart the program to get the right settings"},
+    {154, "Répertoire Racine ou Null  interdit", "Root or Null Directory forbiden"},
+    {1524, "Condition : %1", "Condition: %1"},
+    {1530, "Origine pièce X", "Part origin X"},
+    {1531, " Y", " Y"},
+    {1532, " Z", " Z"},
+    {1534, "Origine programme X", "Program origin X"},
+    {1535, "Position X", "Position X"},
+    {1536, "Machine : %1", "Machine: %1"},
+    {1537, " outil(s)", " tool(s)"},
+    {1540, "Evénements de simulation", "Simulation events"},
+    {1541, "Changements d'outil", "Tool changes"},
+    {1542, "Evénements", "Events"},
+    {1543, "Temps", "Time"},
+    {1544, "Temps d'usinage : %1", "Machining time: %1"},
+    {1545, "Zone programmée", "Programmed extent"},
+    {1546, "Point mini", "Minimum point"},
+    {1547, "Point maxi", "Maximum point"},
+    {1548, "Passage n° %1", "Pass %1"},
+    {1623, "Changement d'outil refusé", "Tool change refused"},
+    {1624, "Arrêt programme (M0)", "Program stop (M0)"},
+    {1625, "Arrêt demandé pendant l'attente M0", "Stop requested while waiting at M0"},
+    {1633, "Affectation L", "Assignment L"},
+    {1641, "Simulation arrêtée à la demande", "Simulation stopped on request"},
+    {1642, "Saut au bloc N", "Jump to block N"},
+    {1675, "Pas à pas : Entrée pour le bloc suivant", "Step by step: Enter for the next block"},
+    {1676, "Fin de programme rencontrée dans le sous-programme",
+     "End of program met in the sub-program"},
+    {1677, "Arrêt sur point d'arrêt", "Stopped at a breakpoint"},
+    {1681, "L", "L"},
+    {1691, "G2 : collision de l'outil", "G2: tool collision"},
+    {1692, "G2 : collision du porte-outil", "G2: holder collision"},
+    {1693, "G2 : collisions de l'outil et du porte-outil", "G2: tool and holder collisions"},
+    {1694, "G3 : collision de l'outil", "G3: tool collision"},
+    {1695, "G3 : collision du porte-outil", "G3: holder collision"},
+    {1696, "G3 : collisions de l'outil et du porte-outil", "G3: tool and holder collisions"},
+    {2012, "Vous devez charger la situation avant de simuler",
+     "You must load the situation before simulating"},
+    {2030, "Erreur dans le tracé de l'arc", "Error in drawing the arc"},
+    {7011, "Emplacement Vide", "Empty slot"},
+
+    // The program's name, as the title of its boxes.
+    {20000, "Tarvelo", "Tarvelo"},
+
+    // The interpreters, the evaluator and the sub-programs.
+    {20100, "L%1 : variable hors de la table L0..L%2, affectation ignorée",
+     "L%1: variable outside the table L0..L%2, assignment ignored"},
+    {20101, "Rayon %1 trop petit pour joindre le début et la fin de l'arc : bloc ignoré",
+     "Radius %1 too small to join the start and the end of the arc: block ignored"},
+    {20102, "Arc", "Arc"},
+    {20103, "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement",
+     "ERROR in the circular move"},
+    {20110, "Valeur de '%1' inconnue", "Value of '%1' unknown"},
+    {20111, "'%1' non valide à la fin de l'expression",
+     "'%1' not valid at the end of the expression"},
+    {20112, "Expression trop imbriquée (plus de %1 niveaux)",
+     "Expression nested too deep (more than %1 levels)"},
+    {20113, "'%1' attendu", "'%1' expected"},
+    {20114, "Variable '%1' inconnue", "Unknown variable '%1'"},
+    {20115, "Fonction '%1()' inconnue", "Unknown function '%1()'"},
+    {20116, "'%1' n'est pas un nom de variable valide", "'%1' is not a valid variable name"},
+    {20120, "Lecture interrompue après la ligne %1 : fichier modifié ou illisible %2",
+     "Reading stopped after line %1: file changed or unreadable %2"},
+    {20121, "G77 : plus de %1 appels imbriqués, simulation arrêtée",
+     "G77: more than %1 nested calls, simulation stopped"},
+    {20122, "G77 : plus de %1 blocs exécutés, simulation arrêtée",
+     "G77: more than %1 blocks run, simulation stopped"},
+
+    // Tool changes and straight moves.
+    {20200, "Chargement de T%1", "Loading T%1"},
+    {20201, "Outil Inexistant dans magasin courant", "No such tool in the current magazine"},
+    {20202, "Pas d'outil dans le magasin !!!!!", "No tool in the magazine !!!!!"},
+    {20210, "Ligne :%1", "Line :%1"},
+    {20211, "PO Ligne :%1{+%2}", "Holder line :%1{+%2}"},
+
+    // The stock and the removal.
+    {20300, "Limite de résolution dépasssée", "Resolution limit exceeded"},
+    {20301, "Pas de convergence aprés %1 itérations\r\rY=%2  A=%3  D=%4  Eps=%5",
+     "No convergence after %1 iterations\r\rY=%2  A=%3  D=%4  Eps=%5"},
+    {20302, "Fin de conversion de maillage", "Mesh conversion finished"},
+    {20303, "Erreur memoire", "Memory error"},
+
+    // Reading and writing STL files.
+    {20400, "CHARGEMENT DE %1", "LOADING %1"},
+    {20401, "ATTENTION FICHIER STL INEXISTANT !!!", "WARNING STL FILE NOT FOUND !!!"},
+    {20402, "Maillage de %1 Facettes", "Mesh of %1 Facets"},
+    {20403, " Sauver STL", " Save STL"},
+    {20404, " Sauver Direct STL", " Save Direct STL"},
+    {20405, "Attention pas de Mesh chargé ou calculé", "Warning no Mesh loaded or computed"},
+    {20406, "Sauvegarde fichier STL", "Save STL file"},
+    {20407, "Fichier STL|*.stl", "STL file|*.stl"},
+    {20408, "Fin Ecriture fichier STL :%1", "End of writing STL file :%1"},
+    {20409, "Erreur Ecriture fichier STL :%1", "Error writing STL file :%1"},
+    {20410, "Fin Ecriture Fichier STL :%1", "End of writing STL File :%1"},
+    {20411, "Erreur Ecriture Fichier STL :%1", "Error writing STL File :%1"},
+
+    // The user settings.
+    {20500, "aucun dossier de configuration (HOME et XDG_CONFIG_HOME absents)",
+     "no configuration folder (HOME and XDG_CONFIG_HOME unset)"},
+    {20501, "fichier illisible", "unreadable file"},
+    {20502, "ERREUR DE CREATION DE CLEF", "ERROR CREATING KEY"},
+    {20503, "ERREUR D'ECRITURE DE CLEF", "ERROR WRITING KEY"},
+    {20504, "%1\n\nClef : %2\n\nCode d'erreur : %3", "%1\n\nKey: %2\n\nError code: %3"},
+    {20505, "Erreur d'écriture des réglages", "Error writing the settings"},
+
+    // The runs, the set-up and simulation trees, the situation, project and library files.
+    {20600, "Vous devez charger un fichier !!!!!", "You must load a file !!!!!"},
+    {20601, "Vous devez ouvrir un fichier Iso pour le simuler !!!!!",
+     "You must open an ISO file to simulate it !!!!!"},
+    {20602, "Vous devez charger le Situation !!!!!", "You must load the Situation !!!!!"},
+    {20603, "Arret simulation sur erreur chargement outil",
+     "Simulation stopped on a tool loading error"},
+    {20604, "temps departs %1", "start time %1"},
+    {20605, "temps fin %1", "end time %1"},
+    {20606, "temps diff %1", "time taken %1"},
+    {20607, "Temps Fin Calcul %1", "Calculation end time %1"},
+    {20608, "Durée Calcul %1", "Calculation time %1"},
+    {20609, "Temps Fin Affichage RESULTAT_USINAGE %1", "Display end time RESULTAT_USINAGE %1"},
+    {20610, "Durée affichage RESULTAT_USINAGE %1", "Display time RESULTAT_USINAGE %1"},
+    {20611, "Temps Fin Affichage RESULTAT_USINAGE Détail %1",
+     "Display end time RESULTAT_USINAGE Detail %1"},
+    {20612, "Durée affichage RESULTAT_USINAGE Détail %1",
+     "Display time RESULTAT_USINAGE Detail %1"},
+    {20613, "Outil(s)", "Tool(s)"},
+    {20614, "Evénement(s)", "Event(s)"},
+    {20615, "Réinitialisation  mapping", "Resetting the mapping"},
+    {20616, "Fin de réinitialisation mapping", "End of the mapping reset"},
+    {20617, "Réinitialisation  Brut", "Resetting the stock"},
+    {20618, "Fin de réinitialisation brut", "End of the stock reset"},
+    {20620, "Increment :%1", "Increment :%1"},
+    {20621, "Longueur (X) :%1", "Length (X) :%1"},
+    {20622, "Largeur  (Y) :%1", "Width  (Y) :%1"},
+    {20623, "Hauteur  (Z) :%1", "Height  (Z) :%1"},
+    {20624, "Origine (X) :%1", "Origin (X) :%1"},
+    {20625, "        (Y) :%1", "       (Y) :%1"},
+    {20626, "        (Z) :%1", "       (Z) :%1"},
+    {20627, "Incrément :%1", "Increment :%1"},
+    {20628, "Longueur (X):%1", "Length (X):%1"},
+    {20629, "Largeur (Y) :%1", "Width (Y) :%1"},
+    {20630, "Hauteur (Z) :%1", "Height (Z) :%1"},
+    {20631, "Origine (Y) :%1", "Origin (Y) :%1"},
+    {20632, "Origine (Z) :%1", "Origin (Z) :%1"},
+    {20640, "ATTENTION FICHIER ILLISIBLE !!!", "WARNING UNREADABLE FILE !!!"},
+    {20641, "ATTENTION FICHIER INEXISTANT !!!", "WARNING FILE NOT FOUND !!!"},
+    {20642, "lecture impossible", "cannot be read"},
+    {20643, "valeur impossible à écrire", "value cannot be written"},
+    {20644, "Impossible d'écrire dans %1 : %2", "Cannot write into %1: %2"},
+    {20645, "Nb_Outil=%1 : bibliothèque limitée à %2 outils",
+     "Nb_Outil=%1: library limited to %2 tools"},
+    {20646, "Brut Usinage", "Machining stock"},
+    {20647, "Bibliothèque outil %1 Outil(s)", "Tool library %1 Tool(s)"},
+    {20648, "Liste Fichier", "File list"},
+    {20650, "FB%1", "BM%1"},
+    {20651, "FP%1", "FM%1"},
+    {20652, "FT%1R%2", "TM%1R%2"},
+    {20653, "FC %1 A %2", "CM %1 A %2"},
+    {20654, "Foret %1 A %2", "Drill %1 A %2"},
+    {20660, "Impossible d'enregistrer le projet %1 : %2", "Cannot save the project %1: %2"},
+    {20661, "Projet illisible : %1", "Unreadable project: %1"},
+    {20662, "Impossible d'écrire la version dans %1 : %2", "Cannot write the version into %1: %2"},
+    {20663, "Impossible d'enregistrer %1 : %2", "Cannot save %1: %2"},
+    {20664, "Collision Porte-outil détectée Lg=%1", "Holder collision detected Lg=%1"},
+    {20665, "Impossible de créer %1", "Cannot create %1"},
+    {20666, "TOOL_LIB : nom de librairie refusé %1", "TOOL_LIB: library name refused %1"},
+    {20667, "Impossible d'écrire %1 dans %2", "Cannot write %1 into %2"},
+};
+
+std::string debugText(const Text& t) {
+  if (t.id == 2) return t.french;
+  if (t.id == 100) return "Message 100";
+  return std::to_string(t.id);
+}
+
+}  // namespace
+
+std::string TextTable::Msg(int32_t id) const {
+  if (entries.empty() || languageId == 0) {
+    if (this == &defaultTexts()) return {};
+    return defaultTexts().Msg(id);
+  }
+  const auto it =
+      std::find_if(entries.begin(), entries.end(), [id](const TextEntry& e) { return e.id == id; });
+  return it == entries.end() ? std::string() : it->text;
+}
+
+std::string TextTable::Msg(int32_t id, std::initializer_list<std::string_view> args) const {
+  return fillPlaceholders(Msg(id), args);
+}
+
+TextTable LoadTextTable(int32_t languageId) {
+  TextTable table;
+  table.languageId = languageId;
+  for (const Text& t : kTexts) {
+    std::string text;
+    switch (languageId) {
+      case kLanguageDefault:
+      case kLanguageFrench:
+        text = t.french;
+        break;
+      case kLanguageEnglish:
+        text = t.english;
+        break;
+      case kLanguageDebug:
+        text = debugText(t);
+        break;
+      default:
+        return table;
+    }
+    table.entries.push_back({t.id, std::string(trimRight(text))});
+  }
+  return table;
+}
+
+const TextTable& defaultTexts() {
+  static const TextTable table = LoadTextTable(kLanguageDefault);
+  return table;
+}
+
+std::string fillPlaceholders(std::string_view text, std::initializer_list<std::string_view> args) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    const size_t n = next >= '1' && next <= '9' ? static_cast<size_t>(next - '0') : 0;
+    if (text[i] == '%' && n >= 1 && n <= args.size()) {
+      out += args.begin()[n - 1];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace tarvelo
