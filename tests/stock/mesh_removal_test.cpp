@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -12,6 +13,7 @@
 
 #include "base/text.hpp"
 #include "stock/exact_removal.hpp"
+#include "stock/mesh_coverage.hpp"
 
 namespace tarvelo {
 namespace {
@@ -474,6 +476,31 @@ TEST(ApplyEnvelopeToStock, TrianglesWithoutAreaFromAboveLowerNothing) {
   }
 }
 
+// Two triangles side by side share an edge through a node: whatever the edge's direction and
+// the order of the corners, rounding never leaves the node out of both.
+TEST(ApplyEnvelopeToStock, ANodeOnAnEdgeSharedByTwoTrianglesIsLowered) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
+  std::uniform_real_distribution<double> length(0.3, 6);
+  const Point3 node{10, 10.5, 0};
+  for (int n = 0; n < 2000; ++n) {
+    const Point3 along = u(angle(random) / kDeg);
+    const Point3 across{-along.y, along.x, 0};
+    const Point3 p = node - along * length(random) + Point3{0, 0, 5};
+    const Point3 q = node + along * length(random) + Point3{0, 0, 6};
+    std::array<Point3, 3> one{p, q, node + across * length(random) + Point3{0, 0, 7}};
+    std::array<Point3, 3> other{q, p, node - across * length(random) + Point3{0, 0, 8}};
+    std::rotate(one.begin(), one.begin() + n % 3, one.end());
+    std::rotate(other.begin(), other.begin() + n / 3 % 3, other.end());
+    EnvelopeList list;
+    list.add(one[0], one[1], one[2]);
+    list.add(other[0], other[1], other[2]);
+    StockGrid g = freshStock(12, 12, 10, 0.5);
+    ApplyEnvelopeToStock(g, list);
+    ASSERT_LT(g.cell(20, 21).height, 6.5) << n;
+  }
+}
+
 // Each triangle scans only the rows between its edges; the result must be that of scanning
 // every node of its box, edges and corners on nodes included.
 TEST(ApplyEnvelopeToStock, SameResultAsScanningTheWholeBox) {
@@ -498,12 +525,13 @@ TEST(ApplyEnvelopeToStock, SameResultAsScanningTheWholeBox) {
     }
     ApplyEnvelopeToStock(fast, list);
 
-    // The node ranges widened by an increment, and the coverage test, as written out.
+    // The node ranges widened by an increment, each node put to the coverage test.
     for (const EnvelopeTriangle& t : list.triangles()) {
+      const TriangleCoverage cover(t.a, t.b, t.c);
+      if (!cover.coversAnything()) continue;
       const auto [x1, y1, z1] = t.a;
       const auto [x2, y2, z2] = t.b;
       const auto [x3, y3, z3] = t.c;
-      const double d = (y2 - y1) * (x3 - x1) - (x2 - x1) * (y3 - y1);
       const int32_t i0 = std::max(0, roundToInt32((std::min({x1, x2, x3}) - inc) / inc));
       const int32_t i1 =
           std::min(slow.lastNodeX(), roundToInt32((std::max({x1, x2, x3}) + inc) / inc));
@@ -512,16 +540,10 @@ TEST(ApplyEnvelopeToStock, SameResultAsScanningTheWholeBox) {
           std::min(slow.lastNodeY(), roundToInt32((std::max({y1, y2, y3}) + inc) / inc));
       for (int32_t i = i0; i <= i1; ++i) {
         for (int32_t j = j0; j <= j1; ++j) {
-          const double x = i * inc;
-          const double y = j * inc;
-          StockCell c = slow.cell(i, j);
+          const StockCell c = slow.cell(i, j);
           if (c.height < z1 && c.height < z2 && c.height < z3) continue;
-          if (d > -1e-6 && d < 1e-6) continue;
-          const double a = ((y - y1) * (x3 - x1) - (x - x1) * (y3 - y1)) / d;
-          const double b = ((x - x1) * (y2 - y1) - (y - y1) * (x2 - x1)) / d;
-          if (!(a >= 0 && a <= 1 && b >= 0 && a + b <= 1)) continue;
-          const double z = z1 + a * (z2 - z1) + b * (z3 - z1);
-          if (c.height >= z)
+          double z = 0;
+          if (cover.heightAt(i * inc, j * inc, z) && c.height >= z)
             slow.setCell(i, j, {slow.currentCutColour, z, slow.currentLinePosition});
         }
       }
