@@ -45,10 +45,15 @@ const StepTable& steps() {
   return table;
 }
 
+// base turned anticlockwise by the angle of cosine c and sine s.
+Dir2 rotated(const Dir2& base, double c, double s) {
+  return {base.c * c - base.s * s, base.s * c + base.c * s};
+}
+
 // The direction k steps of 10 degrees anticlockwise from base.
 Dir2 turned(const Dir2& base, int k) {
   const StepTable& t = steps();
-  return {base.c * t.c[k] - base.s * t.s[k], base.s * t.c[k] + base.c * t.s[k]};
+  return rotated(base, t.c[k], t.s[k]);
 }
 
 // p + r * u + dz * z
@@ -62,6 +67,7 @@ struct Move {
   Point3 v;        // e - s
   Dir2 heading;    // of the horizontal part of v
   bool ascending;  // v.z > 0
+  double slope;    // |v.z| per mm of the horizontal part of v, at most 1E300
 };
 
 Dir2 rightOf(const Dir2& d) {
@@ -71,12 +77,23 @@ Dir2 leftOf(const Dir2& d) {
   return {-d.s, d.c};
 }
 
-// Where the half disc swept by a flat bottom starts: on the right of the move when it rises or
-// heads between -90 (excluded) and 0 degrees, on its left otherwise.
-Dir2 halfDiscStart(const Move& m) {
+// Where the half of a tool's outline that sweeps the lowest surface starts, the outline then
+// running half a turn anticlockwise: on the right of a rising move (its front half), on the left
+// of a descending one (its rear half). A level move starts on the right when it heads between
+// -90 (excluded) and 0 degrees, on its left otherwise.
+Dir2 lowestHalfStart(const Move& m) {
   if (m.ascending) return rightOf(m.heading);
+  if (m.v.z < 0) return leftOf(m.heading);
   const bool quarterBelowX = m.v.x > 0 && m.v.y <= 0;
   return quarterBelowX ? rightOf(m.heading) : leftOf(m.heading);
+}
+
+// A descending move's sweep ends under the tool at e on true silhouette points, which lie
+// between the corners of the tool's facets there and a little outside them: a piece a-b of the
+// silhouette at e is closed by a triangle to the tool's lowest point, depth below e, lest the
+// sliver between them stand above the cut.
+void capAtEnd(EnvelopeList& list, const Move& m, const Point3& a, const Point3& b, double depth) {
+  if (m.v.z < 0) list.add(a, b, {m.e.x, m.e.y, m.e.z - depth});
 }
 
 // The lower half of a ball of radius r centred at e.
@@ -133,7 +150,7 @@ void flatPlunge(EnvelopeList& list, const Point3& c, double r) {
 
 // Half a disc of radius r, level with the reference point, swept from s to e.
 void sweptHalfDisc(EnvelopeList& list, const Move& m, double r) {
-  const Dir2 start = halfDiscStart(m);
+  const Dir2 start = lowestHalfStart(m);
   for (int k = 0; k < kHalfTurn; ++k) {
     const Dir2 ua = turned(start, k);
     const Dir2 ub = turned(start, k + 1);
@@ -154,15 +171,15 @@ Point3 torusPoint(const Point3& e, double rf, double rc, int d, const Dir2& u) {
   return offset(e, rf + rc * t.s[d], u, -rc * t.c[d]);
 }
 
-void torusPlunge(EnvelopeList& list, const Point3& e, double rf, double rc) {
+void torusPlunge(EnvelopeList& list, const Point3& e, double rf, double rc, const Dir2& base = {}) {
   const Point3 bottom{e.x, e.y, e.z - rc};
   for (int a = 0; a < kTurn; ++a)
-    list.add(bottom, offset(bottom, rf, turned({}, a), 0),
-             offset(bottom, rf, turned({}, a + 1), 0));
+    list.add(bottom, offset(bottom, rf, turned(base, a), 0),
+             offset(bottom, rf, turned(base, a + 1), 0));
   for (int d = 0; d < 9; ++d) {
     for (int a = 0; a < kTurn; ++a) {
-      const Dir2 ua = turned({}, a);
-      const Dir2 ub = turned({}, a + 1);
+      const Dir2 ua = turned(base, a);
+      const Dir2 ub = turned(base, a + 1);
       list.add(torusPoint(e, rf, rc, d + 1, ua), torusPoint(e, rf, rc, d, ua),
                torusPoint(e, rf, rc, d, ub));
       list.add(torusPoint(e, rf, rc, d + 1, ua), torusPoint(e, rf, rc, d, ub),
@@ -206,25 +223,50 @@ void torusLevelMove(EnvelopeList& list, const Move& m, double rf, double rc) {
   }
 }
 
+// The silhouette of the corner torus seen along the move, on its lower half, from one side of the
+// move to the other: at angle alpha from the side where it starts, the tube point whose normal
+// is perpendicular to the move lies at tube angle beta from the bottom with tan beta = t / sin
+// alpha, t being the move's slope. It is sampled at every 10 degrees of alpha and of beta: on a
+// gentle slope beta rises from near the bottom to the widest circle within a few degrees of the
+// sides, and steps of alpha alone would leave the corner there uncut.
 void torusInclinedMove(EnvelopeList& list, const Move& m, double rf, double rc) {
-  torusPlunge(list, m.e, rf, rc);
-  // The silhouette of the corner torus seen along the move: at each point of the corner-centre
-  // circle, the tube point whose normal is perpendicular both to the move and to the circle.
+  const Dir2 start = lowestHalfStart(m);
+  torusPlunge(list, m.e, rf, rc, start);
   const StepTable& t = steps();
-  const double side = m.v.z >= 0 ? -1 : 1;
-  std::array<Point3, kTurn + 1> k{};
-  for (int a = 0; a <= kTurn; ++a) {
-    const Point3 n{-m.v.z * t.c[a], -m.v.z * t.s[a], m.v.x * t.c[a] + m.v.y * t.s[a]};
-    const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    const double scale = len > 0 ? side * rc / len : 0;
-    k[a] = Point3{rf * t.c[a], rf * t.s[a], 0} + n * scale;
+  // A quarter of the silhouette from the side (alpha = 0 from start) to the middle of the half
+  // (alpha = 90): sin alpha, cos alpha, sin beta, cos beta, in order of alpha.
+  struct Sample {
+    double sa, ca, sb, cb;
+  };
+  std::array<Sample, 10 + 8> quarter;  // the steps of alpha, those of beta between them
+  int n = 0;
+  int d = 8;  // the next tube angle, downwards: beta falls as alpha rises
+  for (int k = 0; k <= 9; ++k) {
+    for (; d >= 1; --d) {
+      // sin alpha = t / tan beta
+      const double sa = m.slope * t.c[d] / t.s[d];
+      if (!(sa < t.s[k])) break;
+      quarter[n++] = {sa, std::sqrt(1 - sa * sa), t.s[d], t.c[d]};
+    }
+    const double len = std::hypot(m.slope, t.s[k]);
+    quarter[n++] = {t.s[k], t.c[k], m.slope / len, t.s[k] / len};
   }
-  for (int a = 0; a < kTurn; ++a) {
-    const Point3 b = m.s + k[a];
-    const Point3 c = m.s + k[a + 1];
-    list.add(b, c, b + m.v);
-    list.add(b + m.v, c + m.v, c);
-  }
+  const auto point = [&](const Point3& p, const Sample& q, double sideSign) {
+    const Dir2 u = rotated(start, sideSign * q.ca, q.sa);
+    return offset(p, rf + rc * q.sb, u, -rc * q.cb);
+  };
+  // sideSign -1: the second quarter, from the middle to the other side.
+  const auto strip = [&](const Sample& a, const Sample& b, double sideSign) {
+    const Point3 as = point(m.s, a, sideSign);
+    const Point3 bs = point(m.s, b, sideSign);
+    list.add(as, bs, as + m.v);
+    list.add(as + m.v, bs + m.v, bs);
+    capAtEnd(list, m, as + m.v, bs + m.v, rc);
+  };
+  for (int i = 1; i < n; ++i)
+    strip(quarter[i - 1], quarter[i], 1);
+  for (int i = n - 1; i > 0; --i)
+    strip(quarter[i], quarter[i - 1], -1);
 }
 
 void conePlunge(EnvelopeList& list, const Point3& e, double rt, double r, double h) {
@@ -306,6 +348,8 @@ void BuildMeshEnvelope(EnvelopeList& list, const Point3& s, const Point3& e,
   if (!(h > 0) || !std::isfinite(h) || !std::isfinite(m.v.z)) return;
   m.heading = {m.v.x / h, m.v.y / h};
   m.ascending = m.v.z > 0;
+  // A move all but vertical keeps a finite slope.
+  m.slope = std::min(std::fabs(m.v.z) / h, 1e300);
   switch (tool.type) {
     case kToolBall:
       return ballMove(list, m, r);

@@ -67,8 +67,12 @@ TEST(BuildMeshEnvelope, TriangleCountOfEveryCase) {
       {"torus level", kTorus8, {10, 10, 5}, {20, 13, 5}, 380},
       {"torus 0.0005 up", kTorus8, {10, 10, 5}, {20, 13, 5.0005}, 380},
       {"torus 0.0005 down", kTorus8, {10, 10, 5.0005}, {20, 13, 5}, 380},
-      {"torus 0.001 up", kTorus8, {10, 10, 0}, {20, 13, 0.001}, 756},
-      {"torus inclined", kTorus8, {10, 10, 5}, {20, 13, 2}, 756},
+      // The silhouette in pieces of 10 degrees around the move (9 on each side) and around the
+      // tube (8 on each side of a gentle slope, 7 here), two triangles each, plus a cap to the
+      // bottom's centre where a descending move ends.
+      {"torus 0.001 up", kTorus8, {10, 10, 0}, {20, 13, 0.001}, 684 + 2 * 2 * (9 + 8)},
+      {"torus inclined", kTorus8, {10, 10, 5}, {20, 13, 2}, 684 + 3 * 2 * (9 + 7)},
+      {"torus gentle descent", kTorus8, {10, 10, 5}, {20, 13, 4.5}, kMaxEnvelopeTriangles},
       {"cone plunge", kCone8, {10, 10, 20}, {10, 10, 5}, 108},
       {"cone move", kCone8, {10, 10, 5}, {20, 13, 4}, 148},
       {"drill plunge", kDrill8, {10, 10, 20}, {10, 10, 5}, 36},
@@ -167,7 +171,7 @@ TEST(BuildMeshEnvelope, FlatMoveHalfDiscStartAndDiscCentre) {
       {"along -X level", {20, 10, 10}, {10, 10, 10}, 270, false},
       {"along -Y level", {10, 20, 10}, {10, 10, 10}, 0, false},
       {"heading -45 level", {10, 20, 10}, {20, 10, 10}, -135, false},
-      {"along +X descending", {10, 10, 10}, {20, 10, 8}, -90, false},
+      {"along +X descending", {10, 10, 10}, {20, 10, 8}, 90, false},
       {"along +Y descending", {10, 10, 10}, {10, 20, 8}, 180, false},
       {"heading 135 level", {20, 10, 10}, {10, 20, 10}, 225, false},
       {"along -X rising", {20, 10, 8}, {10, 10, 10}, 90, true},
@@ -208,6 +212,9 @@ TEST(BuildMeshEnvelope, TorusMoveWithinAMicronIsBuiltLevelAtTheEnd) {
   }
 }
 
+// After the torus at the end: the lower half of the corner torus's silhouette seen along the
+// move, from the widest circle on one side of the move to the widest circle on the other, swept
+// from s to e, each piece capped at e by a triangle to the centre of the flat bottom.
 TEST(BuildMeshEnvelope, TorusInclinedMoveSweepsTheSilhouetteOfTheCornerTorus) {
   EnvelopeList list;
   const Point3 s{10, 10, 8};
@@ -215,23 +222,43 @@ TEST(BuildMeshEnvelope, TorusInclinedMoveSweepsTheSilhouetteOfTheCornerTorus) {
   const double rf = 2.5;
   const double rc = 1.5;
   BuildMeshEnvelope(list, s, e, kTorus8);
-  ASSERT_EQ(list.size(), 756);
   const Point3 v = e - s;
-  for (int k = 684; k < 756; ++k) {
+  const Point3 bottom = e - Point3{0, 0, rc};
+  // Relative to the reference point of the pose it belongs to.
+  const auto relative = [&](const Point3& p) {
+    const Point3 w = p - s;
+    return std::fabs(w.z) > rc + 1e-9 ? w - v : w;
+  };
+  // The tube's normal there, rc long.
+  const auto tubeNormal = [&](const Point3& w) {
+    return w - Point3{w.x, w.y, 0} * (rf / std::hypot(w.x, w.y));
+  };
+  const int pieces = (list.size() - 684) / 3;
+  ASSERT_EQ(list.size(), 684 + 3 * pieces);
+  ASSERT_GE(pieces, 2 * 9);
+  for (int k = 684; k < list.size(); ++k) {
     const EnvelopeTriangle& t = list.triangles()[k];
+    const bool cap = (k - 684) % 3 == 2;
+    if (cap) expectNear(t.c, bottom, "cap");
     for (const Point3& p : {t.a, t.b, t.c}) {
-      // Relative to the reference point of the pose it belongs to.
-      Point3 w = p - s;
-      if (std::fabs(w.z) > rc + 1e-9) w = w - v;
-      const double radius = std::hypot(w.x, w.y);
-      const Point3 centre = Point3{w.x, w.y, 0} * (rf / radius);
-      const Point3 n = w - centre;
+      if (cap && p == t.c) continue;
+      const Point3 w = relative(p);
+      const Point3 n = tubeNormal(w);
       ASSERT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), rc, 1e-9) << k;
-      // The tube's normal there is perpendicular to the move: a silhouette point, and on the
-      // outer half of the tube, where the tool's surface is.
+      // Perpendicular to the move: a silhouette point; on the outer lower quarter of the tube:
+      // on the tool's cutting surface.
       ASSERT_NEAR(n.x * v.x + n.y * v.y + n.z * v.z, 0, 1e-9) << k;
-      ASSERT_GE(radius, rf - 1e-9) << k;
+      ASSERT_GE(std::hypot(w.x, w.y), rf - 1e-9) << k;
+      ASSERT_LE(n.z, 1e-9) << k;
     }
+  }
+  // It starts and ends on the widest circle, level with the corner centres.
+  const Point3 first = list.triangles()[684].a;
+  const Point3 last = list.triangles()[list.size() - 3].b;
+  for (const Point3& p : {first, last}) {
+    const Point3 n = tubeNormal(relative(p));
+    EXPECT_NEAR(n.z, 0, 1e-9);
+    EXPECT_NEAR(std::hypot(n.x, n.y), rc, 1e-9);
   }
 }
 
@@ -361,6 +388,71 @@ TEST_P(MeshCutAgainstExact, NeverBelowTheToolAndTheEndPoseIsCut) {
     }
     EXPECT_GT(cut, 0) << tc.name << ", " << mc.name;
   }
+}
+
+// The tool that the 10 degree facets of its envelope always contain. Around the axis, or around
+// the move, a chord of a circle of radius rho stays within rho (1 - cos 5 deg) of it, so every
+// radius of the tool is taken times cos 5 deg; across a rounded profile (ball, torus corner) a
+// chord of radius rc stays within rc (1 - cos 5 deg) of it, so those radii are taken once more
+// times cos 5 deg. The reference point stays where it is.
+ToolShape withinFacets(const ToolShape& shape) {
+  const ToolProfile p = makeToolProfile(shape);
+  const double c = std::cos(5 * kDeg);
+  switch (p.type) {
+    case kToolBall:
+      return {kToolBall, 2 * p.outerRadius * c * c, 0, 0, 0};
+    case kToolFlat:
+      return {kToolFlat, 2 * p.outerRadius * c, 0, 0, 0};
+    case kToolTorus: {
+      const double rc = p.cornerRadius * c * c;
+      return {kToolTorus, 2 * (p.flatRadius * c + rc), rc, 0, 0};
+    }
+    case kToolCone:
+      return {kToolCone, 2 * p.outerRadius * c, 0, 2 * p.tipRadius * c, p.coneLength};
+    case kToolDrill:
+      return {kToolDrill, 2 * p.outerRadius * c, 0, 0, p.coneLength};
+    default:
+      return shape;
+  }
+}
+
+// The material the mesh cut of the move s-e leaves above the exact cut of the tool within its
+// facets: the largest excess over the stock (at or below allowance: none) and where.
+struct MaterialLeft {
+  double excess = 0;
+  double x = 0, y = 0;
+  double mesh = 0, bound = 0;
+};
+
+MaterialLeft materialLeft(const ToolShape& tool, const Point3& s, const Point3& e, double lx,
+                          double ly, double inc) {
+  StockGrid mesh = freshStock(lx, ly, 20, inc);
+  StockGrid bound = freshStock(lx, ly, 20, inc);
+  // The start pose belongs to the move before, which cut it: both grids start from it.
+  const Point3 above{s.x, s.y, s.z + 50};
+  ExactRemove(mesh, above, s, tool, false);
+  ExactRemove(bound, above, s, tool, false);
+  EnvelopeList list;
+  removeWithMeshEnvelope(mesh, list, s, e, tool);
+  ExactRemove(bound, s, e, withinFacets(tool), false);
+  MaterialLeft worst;
+  for (int32_t i = 0; i <= mesh.lastNodeX(); ++i) {
+    for (int32_t j = 0; j <= mesh.lastNodeY(); ++j) {
+      const double excess = mesh.cell(i, j).height - bound.cell(i, j).height;
+      if (excess > worst.excess)
+        worst = {excess, i * inc, j * inc, mesh.cell(i, j).height, bound.cell(i, j).height};
+    }
+  }
+  return worst;
+}
+
+// A D10 R2 torus ramping down diagonally across the stock: its corner, between the flat bottom
+// and the widest circle, must cut along both sides of the ramp.
+TEST(MeshRemoval, ATorusRampLeavesNoMoreThanItsFacets) {
+  const MaterialLeft left =
+      materialLeft({kToolTorus, 10, 2, 0, 0}, {20, 70, 17.5}, {70, 85, 15}, 100, 100, 0.5);
+  EXPECT_LE(left.excess, 1e-9) << "node " << left.x << " " << left.y << " at " << left.mesh
+                               << ", the tool within its facets cuts it to " << left.bound;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTools, MeshCutAgainstExact, testing::ValuesIn(kTools),
