@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "stock/mesh_coverage.hpp"
@@ -141,27 +142,87 @@ void ballMove(EnvelopeList& list, const Move& m, double r) {
     list.add(m.s + a, m.s + b, m.e + b);
   }
   ballPlunge(list, m.e, r);
+  for (int k = 0; k < kHalfTurn; ++k)
+    capAtEnd(list, m, m.e + around(k), m.e + around(k + 1), r);
 }
 
-void flatPlunge(EnvelopeList& list, const Point3& c, double r) {
-  for (int a = 0; a < kTurn; ++a)
-    list.add(c, offset(c, r, turned({}, a), 0), offset(c, r, turned({}, a + 1), 0));
+// The corners of a tool's outline around a whole turn, the first one again at the end.
+struct Turn {
+  std::array<Dir2, kTurn + 3> u;
+  int n = 0;
+};
+
+// A corner every 10 degrees from base.
+Turn gridTurn(const Dir2& base) {
+  Turn turn;
+  for (int k = 0; k <= kTurn; ++k)
+    turn.u[turn.n++] = turned(base, k);
+  return turn;
 }
 
-// Half a disc of radius r, level with the reference point, swept from s to e.
-void sweptHalfDisc(EnvelopeList& list, const Move& m, double r) {
+void flatPlunge(EnvelopeList& list, const Point3& c, double r, const Turn& turn) {
+  for (int a = 1; a < turn.n; ++a)
+    list.add(c, offset(c, r, turn.u[a - 1], 0), offset(c, r, turn.u[a], 0));
+}
+
+// The lowest half of the outline of a tool whose profile is a flat tip of radius rt level with
+// the reference point and a straight flank up to radius r at height h (r = rt or h = 0: a flat
+// end of radius r), swept from s to e: the flank's generators where they are the lowest line of
+// the tool seen along the move, the tip's edge between them, the rim beyond them. At angle alpha
+// from the side where the half starts, a generator is lowest when sin alpha = t (r - rt) / h, t
+// being the move's slope; a level move has them at the sides, a move steeper than the flank none.
+// Returns the corners of the outline, for the tool at the end of the move to take them: a
+// generator between two of its own corners would leave the sliver between them uncut.
+Turn sweptOutline(EnvelopeList& list, const Move& m, double rt, double r, double h) {
   const Dir2 start = lowestHalfStart(m);
-  for (int k = 0; k < kHalfTurn; ++k) {
-    const Dir2 ua = turned(start, k);
-    const Dir2 ub = turned(start, k + 1);
-    list.add(offset(m.s, r, ua, 0), offset(m.s, r, ub, 0), offset(m.e, r, ua, 0));
-    list.add(offset(m.e, r, ua, 0), offset(m.e, r, ub, 0), offset(m.s, r, ub, 0));
+  // sin alpha of the generators, alpha from start: the rim lowest where a step's sin alpha is
+  // below it, the tip's edge where above.
+  const double g = h > 0 ? m.slope * (r - rt) / h : std::numeric_limits<double>::infinity();
+  const double gc = g < 1 ? std::sqrt(1 - g * g) : 0;
+  struct Corner {
+    Dir2 u;
+    bool rim, tip;
+  };
+  // The 10 degree steps of the half and the generators between them.
+  std::array<Corner, kHalfTurn + 3> corners;
+  int n = 0;
+  const StepTable& t = steps();
+  for (int k = 0; k <= kHalfTurn; ++k) {
+    const bool rim = t.s[k] <= g;
+    const bool tip = t.s[k] >= g;
+    if (n > 0 && ((corners[n - 1].rim && !corners[n - 1].tip && tip && !rim) ||
+                  (corners[n - 1].tip && !corners[n - 1].rim && rim && !tip))) {
+      corners[n++] = {rotated(start, k <= kHalfTurn / 2 ? gc : -gc, g), true, true};
+    }
+    corners[n++] = {turned(start, k), rim, tip};
   }
+  for (int i = 0; i < n; ++i) {
+    if (!corners[i].rim || !corners[i].tip) continue;
+    const Dir2& u = corners[i].u;
+    list.add(offset(m.s, rt, u, 0), offset(m.e, rt, u, 0), offset(m.s, r, u, h));
+    list.add(offset(m.e, rt, u, 0), offset(m.e, r, u, h), offset(m.s, r, u, h));
+  }
+  const auto strip = [&](const Dir2& ua, const Dir2& ub, double radius, double dz) {
+    list.add(offset(m.s, radius, ua, dz), offset(m.s, radius, ub, dz), offset(m.e, radius, ua, dz));
+    list.add(offset(m.e, radius, ua, dz), offset(m.e, radius, ub, dz), offset(m.s, radius, ub, dz));
+  };
+  Turn turn;
+  turn.u[turn.n++] = corners[0].u;
+  for (int i = 1; i < n; ++i) {
+    const Corner& a = corners[i - 1];
+    const Corner& b = corners[i];
+    if (a.rim && b.rim) strip(a.u, b.u, r, h);
+    if (a.tip && b.tip && rt > 0) strip(a.u, b.u, rt, 0);
+    turn.u[turn.n++] = b.u;
+  }
+  for (int k = kHalfTurn + 1; k <= kTurn; ++k)
+    turn.u[turn.n++] = turned(start, k);
+  return turn;
 }
 
 void flatMove(EnvelopeList& list, const Move& m, double r) {
-  sweptHalfDisc(list, m, r);
-  flatPlunge(list, m.ascending ? m.s : m.e, r);
+  const Turn turn = sweptOutline(list, m, r, r, 0);
+  flatPlunge(list, m.ascending ? m.s : m.e, r, turn);
 }
 
 // A point of the corner torus at e: band d (0 at the edge of the flat bottom, 9 at the widest
@@ -269,10 +330,11 @@ void torusInclinedMove(EnvelopeList& list, const Move& m, double rf, double rc) 
     strip(quarter[i], quarter[i - 1], -1);
 }
 
-void conePlunge(EnvelopeList& list, const Point3& e, double rt, double r, double h) {
-  for (int a = 0; a < kTurn; ++a) {
-    const Dir2 ua = turned({}, a);
-    const Dir2 ub = turned({}, a + 1);
+void conePlunge(EnvelopeList& list, const Point3& e, double rt, double r, double h,
+                const Turn& turn) {
+  for (int a = 1; a < turn.n; ++a) {
+    const Dir2& ua = turn.u[a - 1];
+    const Dir2& ub = turn.u[a];
     const Point3 tipA = offset(e, rt, ua, 0);
     const Point3 tipB = offset(e, rt, ub, 0);
     const Point3 topA = offset(e, r, ua, h);
@@ -283,25 +345,16 @@ void conePlunge(EnvelopeList& list, const Point3& e, double rt, double r, double
 }
 
 void coneMove(EnvelopeList& list, const Move& m, double rt, double r, double h) {
-  for (const Dir2& side : {rightOf(m.heading), leftOf(m.heading)}) {
-    list.add(offset(m.s, rt, side, 0), offset(m.e, rt, side, 0), offset(m.s, r, side, h));
-    list.add(offset(m.e, rt, side, 0), offset(m.e, r, side, h), offset(m.s, r, side, h));
-  }
-  sweptHalfDisc(list, m, rt);
-  conePlunge(list, m.e, rt, r, h);
+  conePlunge(list, m.e, rt, r, h, sweptOutline(list, m, rt, r, h));
 }
 
-void drillPlunge(EnvelopeList& list, const Point3& e, double r, double h) {
-  for (int a = 0; a < kTurn; ++a)
-    list.add(e, offset(e, r, turned({}, a), h), offset(e, r, turned({}, a + 1), h));
+void drillPlunge(EnvelopeList& list, const Point3& e, double r, double h, const Turn& turn) {
+  for (int a = 1; a < turn.n; ++a)
+    list.add(e, offset(e, r, turn.u[a - 1], h), offset(e, r, turn.u[a], h));
 }
 
 void drillMove(EnvelopeList& list, const Move& m, double r, double h) {
-  for (const Dir2& side : {rightOf(m.heading), leftOf(m.heading)}) {
-    list.add(m.s, m.e, offset(m.s, r, side, h));
-    list.add(m.e, offset(m.e, r, side, h), offset(m.s, r, side, h));
-  }
-  drillPlunge(list, m.e, r, h);
+  drillPlunge(list, m.e, r, h, sweptOutline(list, m, 0, r, h));
 }
 
 bool finite(const Point3& p) {
@@ -327,13 +380,13 @@ void BuildMeshEnvelope(EnvelopeList& list, const Point3& s, const Point3& e,
       case kToolBall:
         return ballPlunge(list, e, r);
       case kToolFlat:
-        return flatPlunge(list, e, r);
+        return flatPlunge(list, e, r, gridTurn({}));
       case kToolTorus:
         return torusPlunge(list, e, tool.flatRadius, tool.cornerRadius);
       case kToolCone:
-        return conePlunge(list, e, tool.tipRadius, r, tool.coneLength);
+        return conePlunge(list, e, tool.tipRadius, r, tool.coneLength, gridTurn({}));
       case kToolDrill:
-        return drillPlunge(list, e, r, tool.coneLength);
+        return drillPlunge(list, e, r, tool.coneLength, gridTurn({}));
       default:
         return;
     }

@@ -57,7 +57,8 @@ TEST(BuildMeshEnvelope, TriangleCountOfEveryCase) {
   } cases[] = {
       {"ball plunge", kBall8, {10, 10, 20}, {10, 10, 5}, 612},
       {"ball move of length 0", kBall8, {10, 10, 5}, {10, 10, 5}, 612},
-      {"ball move", kBall8, {10, 10, 5}, {20, 13, 4}, 648},
+      // A descending move caps the 18 pieces of its sweep at the end.
+      {"ball move", kBall8, {10, 10, 5}, {20, 13, 4}, 648 + 18},
       {"ball rising", kBall8, {10, 10, 5}, {20, 13, 9}, 648},
       {"ball of diameter 0", {kToolBall, 0, 0, 0, 0}, {10, 10, 5}, {10, 10, 5}, 612},
       {"flat plunge", kFlat8, {10, 10, 20}, {10, 10, 5}, 36},
@@ -74,9 +75,14 @@ TEST(BuildMeshEnvelope, TriangleCountOfEveryCase) {
       {"torus inclined", kTorus8, {10, 10, 5}, {20, 13, 2}, 684 + 3 * 2 * (9 + 7)},
       {"torus gentle descent", kTorus8, {10, 10, 5}, {20, 13, 4.5}, kMaxEnvelopeTriangles},
       {"cone plunge", kCone8, {10, 10, 20}, {10, 10, 5}, 108},
-      {"cone move", kCone8, {10, 10, 5}, {20, 13, 4}, 148},
+      {"cone level", kCone8, {10, 10, 5}, {20, 13, 5}, 148},
+      // Two generators between the 10 degree steps, in the sweep and in the cone at the end.
+      {"cone move", kCone8, {10, 10, 5}, {20, 13, 4}, 158},
       {"drill plunge", kDrill8, {10, 10, 20}, {10, 10, 5}, 36},
-      {"drill move", kDrill8, {10, 10, 5}, {20, 13, 4}, 40},
+      {"drill level", kDrill8, {10, 10, 5}, {20, 13, 5}, 40},
+      // The rim from each side to its generator, 10 degrees on either.
+      {"drill move", kDrill8, {10, 10, 5}, {20, 13, 4}, 46},
+      {"drill steeper than its flank", kDrill8, {10, 10, 5}, {20, 13, -3}, 72},
       {"vertical up", kBall8, {10, 10, 5}, {10, 10, 6}, 0},
       {"vertical up, flat", kFlat8, {10, 10, 5}, {10, 10, 6}, 0},
       {"empty slot", {kToolEmpty, 8, 0, 0, 0}, {10, 10, 5}, {20, 10, 5}, 0},
@@ -133,7 +139,7 @@ TEST(BuildMeshEnvelope, BallMoveSweepsTheLowerHalfCylinderThenTheBallAtTheEnd) {
   const Point3 s{0, 0, 10};
   const Point3 e{6, 8, 5};
   BuildMeshEnvelope(list, s, e, kBall8);
-  ASSERT_EQ(list.size(), 648);
+  ASSERT_EQ(list.size(), 648 + 18);
   const Point3 v = e - s;
   const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   const Point3 dir = v * (1 / len);
@@ -156,6 +162,13 @@ TEST(BuildMeshEnvelope, BallMoveSweepsTheLowerHalfCylinderThenTheBallAtTheEnd) {
   expectNear(list.triangles()[0].a, e + u(90 + std::atan2(8, 6) / kDeg, 4), "first point");
   // Then the plunge shape at the end, from its lowest point.
   expectNear(list.triangles()[36].a, e - Point3{0, 0, 4}, "ball at the end");
+  // The move descends: last, each piece of the sweep is capped where it ends, to that point.
+  for (int k = 0; k < 18; ++k) {
+    const EnvelopeTriangle& cap = list.triangles()[648 + k];
+    expectNear(cap.a, list.triangles()[2 * k].a, "cap on the sweep's end");
+    expectNear(cap.b, list.triangles()[2 * k].b, "cap on the sweep's end");
+    expectNear(cap.c, e - Point3{0, 0, 4}, "cap to the lowest point");
+  }
 }
 
 struct HalfDiscCase {
@@ -270,8 +283,10 @@ TEST(BuildMeshEnvelope, ConeAndDrillFlanksStandOnTheSidesOfTheMove) {
   ASSERT_EQ(list.size(), 40);
   const Point3 right{4, 0, 2.4};
   const Point3 left{-4, 0, 2.4};
+  // A level move sweeps the half of the outline from its left (heading 90 is outside (-90, 0]):
+  // the flank on the left first.
   const EnvelopeTriangle expected[] = {
-      {s, e, s + right}, {e, e + right, s + right}, {s, e, s + left}, {e, e + left, s + left}};
+      {s, e, s + left}, {e, e + left, s + left}, {s, e, s + right}, {e, e + right, s + right}};
   for (int k = 0; k < 4; ++k) {
     expectNear(list.triangles()[k].a, expected[k].a, "drill flank");
     expectNear(list.triangles()[k].b, expected[k].b, "drill flank");
@@ -281,9 +296,9 @@ TEST(BuildMeshEnvelope, ConeAndDrillFlanksStandOnTheSidesOfTheMove) {
 
   BuildMeshEnvelope(list, s, e, kCone8);
   ASSERT_EQ(list.size(), 148);
-  expectNear(list.triangles()[0].a, s + Point3{1, 0, 0}, "cone tip edge at the start");
-  expectNear(list.triangles()[0].b, e + Point3{1, 0, 0}, "cone tip edge at the end");
-  expectNear(list.triangles()[0].c, s + Point3{4, 0, 3}, "cone flank top");
+  expectNear(list.triangles()[0].a, s + Point3{-1, 0, 0}, "cone tip edge at the start");
+  expectNear(list.triangles()[0].b, e + Point3{-1, 0, 0}, "cone tip edge at the end");
+  expectNear(list.triangles()[0].c, s + Point3{-4, 0, 3}, "cone flank top");
   // The tip's half disc, level: heading 90 is outside (-90, 0], so it starts on the left.
   expectNear(list.triangles()[4].a, s + Point3{-1, 0, 0}, "cone tip half disc");
   expectNear(list.triangles()[40].a, e, "cone at the end");
@@ -300,6 +315,7 @@ const ToolCase kTools[] = {
     {"flat 8", kFlat8},
     {"torus 8 r1.5", kTorus8},
     {"torus 8 r3.9", {kToolTorus, 8, 3.9, 0, 0}},
+    {"torus 8 r0.4", {kToolTorus, 8, 0.4, 0, 0}},
     {"cone 8 tip 2 slope 1", kCone8},
     {"cone 8 tip 2 slope 4", {kToolCone, 8, 0, 2, 12}},
     {"drill 8 118 deg", kDrill8},
@@ -319,10 +335,16 @@ const MoveCase kMoves[] = {
     {"level -Y between nodes", {15.3, 22.2, 12}, {15.3, 7.7, 12}},
     {"level diagonal", {8.25, 8.25, 12}, {21.75, 21.75, 12}},
     {"descending -X", {22, 15, 14}, {8, 15, 10}},
+    {"descending +X", {8, 15, 14}, {22, 15, 10}},
     {"descending heading -45", {8, 22, 14}, {20, 10, 11}},
+    {"descending heading -72, gentle", {11.1, 23.3, 13}, {15.4, 9.2, 12.6}},
+    {"descending heading 196.7, gentle", {23.9, 17.6, 13}, {9.5, 13.3, 12.2}},
     {"ascending +Y", {15, 8, 10}, {15, 22, 14}},
     {"ascending diagonal between nodes", {8.3, 9.1, 10}, {21.6, 20.2, 13}},
+    {"ascending heading 163.3, gentle", {22.1, 11.2, 11.5}, {8.7, 15.2, 12.1}},
+    {"ascending heading -33, steep", {11.3, 19.4, 8}, {17.2, 15.6, 16}},
     {"steep descent", {12, 15, 18}, {17, 16, 8}},
+    {"steep descent heading -25", {14.3, 18.6, 14}, {19.2, 16.3, 7.3}},
     {"near level down 0.0005", {8, 14, 12.0005}, {22, 16, 12}},
     {"near level up 0.0009", {8, 14, 12}, {22, 16, 12.0009}},
     {"partly off the stock", {-3, 5, 12}, {8, -2, 11}},
@@ -453,6 +475,21 @@ TEST(MeshRemoval, ATorusRampLeavesNoMoreThanItsFacets) {
       materialLeft({kToolTorus, 10, 2, 0, 0}, {20, 70, 17.5}, {70, 85, 15}, 100, 100, 0.5);
   EXPECT_LE(left.excess, 1e-9) << "node " << left.x << " " << left.y << " at " << left.mesh
                                << ", the tool within its facets cuts it to " << left.bound;
+}
+
+// Each move leaves no more than the facets of the tool account for: every node at most as high
+// as the exact cut of the tool within its facets.
+TEST_P(MeshCutAgainstExact, LeavesNoMoreThanTheToolWithinItsFacets) {
+  const ToolCase& tc = GetParam();
+  for (const MoveCase& mc : kMoves) {
+    // A torus move counted level is built at its end's height, up to a micron above its start.
+    const double allowance =
+        1e-9 + (nearLevelTorusMove(tc.shape, mc) ? std::fabs(mc.s.z - mc.e.z) : 0);
+    const MaterialLeft left = materialLeft(tc.shape, mc.s, mc.e, 30, 30, 0.5);
+    EXPECT_LE(left.excess, allowance)
+        << tc.name << ", " << mc.name << ": node " << left.x << " " << left.y << " at " << left.mesh
+        << ", the tool within its facets cuts it to " << left.bound;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTools, MeshCutAgainstExact, testing::ValuesIn(kTools),
