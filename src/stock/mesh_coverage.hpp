@@ -37,34 +37,62 @@ class TriangleCoverage {
                         std::isfinite(std::max({p1.z, p2.z, p3.z}));
     covers_ = finite && std::isfinite(d) && !(d > -kMinDoubleArea && d < kMinDoubleArea);
     invArea_ = covers_ ? 1 / std::fabs(d) : 0;
+    // 1 when the corners run anticlockwise seen from above, -1 when clockwise (d > 0).
+    const double anticlockwise = d > 0 ? -1 : 1;
     for (int e = 0; e < 3; ++e) {
       // From the end lower in x, then in y; turned so that the inside is positive.
       const int f = (e + 1) % 3;
       const bool fromE = xs_[e] < xs_[f] || (xs_[e] == xs_[f] && ys_[e] <= ys_[f]);
       const int a = fromE ? e : f;
       const int b = fromE ? f : e;
+      const double turn = fromE ? anticlockwise : -anticlockwise;
       ox_[e] = xs_[a];
       oy_[e] = ys_[a];
-      ex_[e] = xs_[b] - xs_[a];
-      ey_[e] = ys_[b] - ys_[a];
-      const int o = (e + 2) % 3;
-      if (edge(e, xs_[o], ys_[o]) < 0) ex_[e] = -ex_[e], ey_[e] = -ey_[e];
+      ex_[e] = turn * (xs_[b] - xs_[a]);
+      ey_[e] = turn * (ys_[b] - ys_[a]);
     }
   }
 
   bool coversAnything() const { return covers_; }
   double lowestZ() const { return zMin_; }
 
-  // The height of the triangle over (x, y) when it covers that point.
-  bool heightAt(double x, double y, double& z) const {
-    // Twice the areas facing p3, p1 and p2: their weights times twice the triangle's area.
-    const double w3 = edge(0, x, y);
-    const double w1 = edge(1, x, y);
-    const double w2 = edge(2, x, y);
-    if (!(w1 >= 0 && w2 >= 0 && w3 >= 0)) return false;
-    z = z1_ + (w2 * dz2_ + w3 * dz3_) * invArea_;
-    return true;
+  // The triangle over the nodes of the column at x, what depends on x alone worked out once, in
+  // a copy of its own that a caller's stores into its heights cannot alias.
+  class Column {
+   public:
+    // The height of the triangle over (x, y) when it covers that point.
+    bool heightAt(double y, double& z) const {
+      // Twice the areas facing p3, p1 and p2: their weights times twice the triangle's area.
+      const double w3 = ex_[0] * (y - oy_[0]) - across_[0];
+      const double w1 = ex_[1] * (y - oy_[1]) - across_[1];
+      const double w2 = ex_[2] * (y - oy_[2]) - across_[2];
+      if (!(w1 >= 0 && w2 >= 0 && w3 >= 0)) return false;
+      z = z1_ + (w2 * dz2_ + w3 * dz3_) * invArea_;
+      return true;
+    }
+
+   private:
+    friend class TriangleCoverage;
+    double ex_[3], oy_[3], across_[3];
+    double z1_, dz2_, dz3_, invArea_;
+  };
+
+  Column column(double x) const {
+    Column c;
+    for (int e = 0; e < 3; ++e) {
+      c.ex_[e] = ex_[e];
+      c.oy_[e] = oy_[e];
+      c.across_[e] = ey_[e] * (x - ox_[e]);
+    }
+    c.z1_ = z1_;
+    c.dz2_ = dz2_;
+    c.dz3_ = dz3_;
+    c.invArea_ = invArea_;
+    return c;
   }
+
+  // The height of the triangle over (x, y) when it covers that point.
+  bool heightAt(double x, double y, double& z) const { return column(x).heightAt(y, z); }
 
   // Calls visit(k, x, y) for every node of the grid within the stock that the triangle may
   // cover: the columns of its X extent and, in each, the rows between its edges, both widened
@@ -128,14 +156,10 @@ class TriangleCoverage {
     if (lo > hi) std::swap(lo, hi);
   }
 
-  // Twice the area of the triangle on the inner side of edge e (from corner e to the next) as
-  // far as (x, y).
-  double edge(int e, double x, double y) const {
-    return ex_[e] * (y - oy_[e]) - ey_[e] * (x - ox_[e]);
-  }
-
   double z1_, dz2_, dz3_;
   double invArea_ = 0;
+  // Edge e, from corner e to the next, measured from (ox, oy) along (ex, ey): twice the area of
+  // the triangle on its inner side as far as (x, y) is ex (y - oy) - ey (x - ox).
   double ox_[3] = {}, oy_[3] = {}, ex_[3] = {}, ey_[3] = {};
   double xs_[3] = {};
   double ys_[3] = {};

@@ -470,7 +470,7 @@ class EnvelopeFacet {
 
   bool coversAnything() const { return cover_.coversAnything(); }
   double lowestZ() const { return cover_.lowestZ(); }
-  bool heightAt(double x, double y, double& z) const { return cover_.heightAt(x, y, z); }
+  TriangleCoverage::Column column(double x) const { return cover_.column(x); }
 
   // Node indices first..end (within 0..last) from lo to hi, widened by the margin.
   bool range(double lo, double hi, double invInc, int32_t last, int32_t& first,
@@ -538,6 +538,7 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
   };
   const auto visit = [&](const EnvelopeFacet& facet, int32_t i, double x, int32_t j0, int32_t j1) {
     const double lowest = facet.lowestZ();
+    const TriangleCoverage::Column column = facet.column(x);
     const int32_t base = grid.index(i, 0);
     for (int32_t j = j0; j <= j1; ++j) {
       const int32_t k = base + j;
@@ -545,7 +546,7 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
       // A node below the whole triangle cannot be lowered by it.
       if (h < lowest) continue;
       double z = 0;
-      if (!facet.heightAt(x, j * inc, z) || !(h >= z)) continue;
+      if (!column.heightAt(j * inc, z) || !(h >= z)) continue;
       heights[k] = z;
       colours[k] = colour;
       lines[k] = line;
