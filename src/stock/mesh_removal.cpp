@@ -445,11 +445,11 @@ int32_t ceilIndex(double v) {
   return first <= end;
 }
 
-// One triangle of the envelope as the stock update sees it. Whether it covers a node and its
-// height there are TriangleCoverage's; where to look
-// for those nodes is its own: the nodes of its bounding box when that is small, else its
-// columns and, in each, the rows between its edges, both widened by far more than rounding
-// can move a node across an edge and far less than a node.
+// A triangle of the envelope whose bounding box holds too many nodes to test them all, as the
+// stock update sees it. Whether it covers a node and its height there are TriangleCoverage's;
+// where to look for those nodes is its own: its columns and, in each, the rows between its
+// edges, both widened by far more than rounding can move a node across an edge and far less
+// than a node. A small triangle needs its coverage alone.
 class EnvelopeFacet {
  public:
   explicit EnvelopeFacet(const EnvelopeTriangle& t) : cover_(t.a, t.b, t.c) {
@@ -468,9 +468,7 @@ class EnvelopeFacet {
     margin_ = 1e-7 + 1e-9 * (std::fabs(x0_) + std::fabs(xe_) + std::fabs(yMin_) + std::fabs(yMax_));
   }
 
-  bool coversAnything() const { return cover_.coversAnything(); }
-  double lowestZ() const { return cover_.lowestZ(); }
-  TriangleCoverage::Column column(double x) const { return cover_.column(x); }
+  const TriangleCoverage& cover() const { return cover_; }
 
   // Node indices first..end (within 0..last) from lo to hi, widened by the margin.
   bool range(double lo, double hi, double invInc, int32_t last, int32_t& first,
@@ -536,9 +534,10 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
     }
     return false;
   };
-  const auto visit = [&](const EnvelopeFacet& facet, int32_t i, double x, int32_t j0, int32_t j1) {
-    const double lowest = facet.lowestZ();
-    const TriangleCoverage::Column column = facet.column(x);
+  const auto visit = [&](const TriangleCoverage& cover, int32_t i, double x, int32_t j0,
+                         int32_t j1) {
+    const double lowest = cover.lowestZ();
+    const TriangleCoverage::Column column = cover.column(x);
     const int32_t base = grid.index(i, 0);
     for (int32_t j = j0; j <= j1; ++j) {
       const int32_t k = base + j;
@@ -571,22 +570,24 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
         !nodeRange(yLo - margin, yHi + margin, invInc, lastY, j0, j1)) {
       continue;
     }
-    const bool small = (i1 - i0 + 1) * (j1 - j0 + 1) <= kSmallFacetNodes;
-    if (small && !anyAtOrAbove(i0, i1, j0, j1, zMin)) continue;
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) <= kSmallFacetNodes) {
+      if (!anyAtOrAbove(i0, i1, j0, j1, zMin)) continue;
+      const TriangleCoverage cover(tri.a, tri.b, tri.c);
+      if (!cover.coversAnything()) continue;
+      for (int32_t i = i0; i <= i1; ++i)
+        visit(cover, i, i * inc, j0, j1);
+      continue;
+    }
     const EnvelopeFacet facet(tri);
-    if (!facet.coversAnything()) continue;
+    if (!facet.cover().coversAnything()) continue;
     for (int32_t i = i0; i <= i1; ++i) {
       const double x = i * inc;
-      if (small) {
-        visit(facet, i, x, j0, j1);
-        continue;
-      }
       double lo = 0;
       double hi = 0;
       facet.columnSpan(std::clamp(x, facet.x0(), facet.xe()), lo, hi);
       int32_t c0 = 0;
       int32_t c1 = 0;
-      if (facet.range(lo, hi, invInc, lastY, c0, c1)) visit(facet, i, x, c0, c1);
+      if (facet.range(lo, hi, invInc, lastY, c0, c1)) visit(facet.cover(), i, x, c0, c1);
     }
   }
 }
