@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "stock/mesh_coverage.hpp"
@@ -45,10 +46,15 @@ const StepTable& steps() {
   return table;
 }
 
+// base turned anticlockwise by the angle of cosine c and sine s.
+Dir2 rotated(const Dir2& base, double c, double s) {
+  return {base.c * c - base.s * s, base.s * c + base.c * s};
+}
+
 // The direction k steps of 10 degrees anticlockwise from base.
 Dir2 turned(const Dir2& base, int k) {
   const StepTable& t = steps();
-  return {base.c * t.c[k] - base.s * t.s[k], base.s * t.c[k] + base.c * t.s[k]};
+  return rotated(base, t.c[k], t.s[k]);
 }
 
 // p + r * u + dz * z
@@ -62,6 +68,7 @@ struct Move {
   Point3 v;        // e - s
   Dir2 heading;    // of the horizontal part of v
   bool ascending;  // v.z > 0
+  double slope;    // |v.z| per mm of the horizontal part of v, at most 1E300
 };
 
 Dir2 rightOf(const Dir2& d) {
@@ -71,12 +78,23 @@ Dir2 leftOf(const Dir2& d) {
   return {-d.s, d.c};
 }
 
-// Where the half disc swept by a flat bottom starts: on the right of the move when it rises or
-// heads between -90 (excluded) and 0 degrees, on its left otherwise.
-Dir2 halfDiscStart(const Move& m) {
+// Where the half of a tool's outline that sweeps the lowest surface starts, the outline then
+// running half a turn anticlockwise: on the right of a rising move (its front half), on the left
+// of a descending one (its rear half). A level move starts on the right when it heads between
+// -90 (excluded) and 0 degrees, on its left otherwise.
+Dir2 lowestHalfStart(const Move& m) {
   if (m.ascending) return rightOf(m.heading);
+  if (m.v.z < 0) return leftOf(m.heading);
   const bool quarterBelowX = m.v.x > 0 && m.v.y <= 0;
   return quarterBelowX ? rightOf(m.heading) : leftOf(m.heading);
+}
+
+// A descending move's sweep ends under the tool at e on true silhouette points, which lie
+// between the corners of the tool's facets there and a little outside them: a piece a-b of the
+// silhouette at e is closed by a triangle to the tool's lowest point, depth below e, lest the
+// sliver between them stand above the cut.
+void capAtEnd(EnvelopeList& list, const Move& m, const Point3& a, const Point3& b, double depth) {
+  if (m.v.z < 0) list.add(a, b, {m.e.x, m.e.y, m.e.z - depth});
 }
 
 // The lower half of a ball of radius r centred at e.
@@ -124,27 +142,87 @@ void ballMove(EnvelopeList& list, const Move& m, double r) {
     list.add(m.s + a, m.s + b, m.e + b);
   }
   ballPlunge(list, m.e, r);
+  for (int k = 0; k < kHalfTurn; ++k)
+    capAtEnd(list, m, m.e + around(k), m.e + around(k + 1), r);
 }
 
-void flatPlunge(EnvelopeList& list, const Point3& c, double r) {
-  for (int a = 0; a < kTurn; ++a)
-    list.add(c, offset(c, r, turned({}, a), 0), offset(c, r, turned({}, a + 1), 0));
+// The corners of a tool's outline around a whole turn, the first one again at the end.
+struct Turn {
+  std::array<Dir2, kTurn + 3> u;
+  int n = 0;
+};
+
+// A corner every 10 degrees from base.
+Turn gridTurn(const Dir2& base) {
+  Turn turn;
+  for (int k = 0; k <= kTurn; ++k)
+    turn.u[turn.n++] = turned(base, k);
+  return turn;
 }
 
-// Half a disc of radius r, level with the reference point, swept from s to e.
-void sweptHalfDisc(EnvelopeList& list, const Move& m, double r) {
-  const Dir2 start = halfDiscStart(m);
-  for (int k = 0; k < kHalfTurn; ++k) {
-    const Dir2 ua = turned(start, k);
-    const Dir2 ub = turned(start, k + 1);
-    list.add(offset(m.s, r, ua, 0), offset(m.s, r, ub, 0), offset(m.e, r, ua, 0));
-    list.add(offset(m.e, r, ua, 0), offset(m.e, r, ub, 0), offset(m.s, r, ub, 0));
+void flatPlunge(EnvelopeList& list, const Point3& c, double r, const Turn& turn) {
+  for (int a = 1; a < turn.n; ++a)
+    list.add(c, offset(c, r, turn.u[a - 1], 0), offset(c, r, turn.u[a], 0));
+}
+
+// The lowest half of the outline of a tool whose profile is a flat tip of radius rt level with
+// the reference point and a straight flank up to radius r at height h (r = rt or h = 0: a flat
+// end of radius r), swept from s to e: the flank's generators where they are the lowest line of
+// the tool seen along the move, the tip's edge between them, the rim beyond them. At angle alpha
+// from the side where the half starts, a generator is lowest when sin alpha = t (r - rt) / h, t
+// being the move's slope; a level move has them at the sides, a move steeper than the flank none.
+// Returns the corners of the outline, for the tool at the end of the move to take them: a
+// generator between two of its own corners would leave the sliver between them uncut.
+Turn sweptOutline(EnvelopeList& list, const Move& m, double rt, double r, double h) {
+  const Dir2 start = lowestHalfStart(m);
+  // sin alpha of the generators, alpha from start: the rim lowest where a step's sin alpha is
+  // below it, the tip's edge where above.
+  const double g = h > 0 ? m.slope * (r - rt) / h : std::numeric_limits<double>::infinity();
+  const double gc = g < 1 ? std::sqrt(1 - g * g) : 0;
+  struct Corner {
+    Dir2 u;
+    bool rim, tip;
+  };
+  // The 10 degree steps of the half and the generators between them.
+  std::array<Corner, kHalfTurn + 3> corners;
+  int n = 0;
+  const StepTable& t = steps();
+  for (int k = 0; k <= kHalfTurn; ++k) {
+    const bool rim = t.s[k] <= g;
+    const bool tip = t.s[k] >= g;
+    if (n > 0 && ((corners[n - 1].rim && !corners[n - 1].tip && tip && !rim) ||
+                  (corners[n - 1].tip && !corners[n - 1].rim && rim && !tip))) {
+      corners[n++] = {rotated(start, k <= kHalfTurn / 2 ? gc : -gc, g), true, true};
+    }
+    corners[n++] = {turned(start, k), rim, tip};
   }
+  for (int i = 0; i < n; ++i) {
+    if (!corners[i].rim || !corners[i].tip) continue;
+    const Dir2& u = corners[i].u;
+    list.add(offset(m.s, rt, u, 0), offset(m.e, rt, u, 0), offset(m.s, r, u, h));
+    list.add(offset(m.e, rt, u, 0), offset(m.e, r, u, h), offset(m.s, r, u, h));
+  }
+  const auto strip = [&](const Dir2& ua, const Dir2& ub, double radius, double dz) {
+    list.add(offset(m.s, radius, ua, dz), offset(m.s, radius, ub, dz), offset(m.e, radius, ua, dz));
+    list.add(offset(m.e, radius, ua, dz), offset(m.e, radius, ub, dz), offset(m.s, radius, ub, dz));
+  };
+  Turn turn;
+  turn.u[turn.n++] = corners[0].u;
+  for (int i = 1; i < n; ++i) {
+    const Corner& a = corners[i - 1];
+    const Corner& b = corners[i];
+    if (a.rim && b.rim) strip(a.u, b.u, r, h);
+    if (a.tip && b.tip && rt > 0) strip(a.u, b.u, rt, 0);
+    turn.u[turn.n++] = b.u;
+  }
+  for (int k = kHalfTurn + 1; k <= kTurn; ++k)
+    turn.u[turn.n++] = turned(start, k);
+  return turn;
 }
 
 void flatMove(EnvelopeList& list, const Move& m, double r) {
-  sweptHalfDisc(list, m, r);
-  flatPlunge(list, m.ascending ? m.s : m.e, r);
+  const Turn turn = sweptOutline(list, m, r, r, 0);
+  flatPlunge(list, m.ascending ? m.s : m.e, r, turn);
 }
 
 // A point of the corner torus at e: band d (0 at the edge of the flat bottom, 9 at the widest
@@ -154,15 +232,15 @@ Point3 torusPoint(const Point3& e, double rf, double rc, int d, const Dir2& u) {
   return offset(e, rf + rc * t.s[d], u, -rc * t.c[d]);
 }
 
-void torusPlunge(EnvelopeList& list, const Point3& e, double rf, double rc) {
+void torusPlunge(EnvelopeList& list, const Point3& e, double rf, double rc, const Dir2& base = {}) {
   const Point3 bottom{e.x, e.y, e.z - rc};
   for (int a = 0; a < kTurn; ++a)
-    list.add(bottom, offset(bottom, rf, turned({}, a), 0),
-             offset(bottom, rf, turned({}, a + 1), 0));
+    list.add(bottom, offset(bottom, rf, turned(base, a), 0),
+             offset(bottom, rf, turned(base, a + 1), 0));
   for (int d = 0; d < 9; ++d) {
     for (int a = 0; a < kTurn; ++a) {
-      const Dir2 ua = turned({}, a);
-      const Dir2 ub = turned({}, a + 1);
+      const Dir2 ua = turned(base, a);
+      const Dir2 ub = turned(base, a + 1);
       list.add(torusPoint(e, rf, rc, d + 1, ua), torusPoint(e, rf, rc, d, ua),
                torusPoint(e, rf, rc, d, ub));
       list.add(torusPoint(e, rf, rc, d + 1, ua), torusPoint(e, rf, rc, d, ub),
@@ -206,31 +284,57 @@ void torusLevelMove(EnvelopeList& list, const Move& m, double rf, double rc) {
   }
 }
 
+// The silhouette of the corner torus seen along the move, on its lower half, from one side of the
+// move to the other: at angle alpha from the side where it starts, the tube point whose normal
+// is perpendicular to the move lies at tube angle beta from the bottom with tan beta = t / sin
+// alpha, t being the move's slope. It is sampled at every 10 degrees of alpha and of beta: on a
+// gentle slope beta rises from near the bottom to the widest circle within a few degrees of the
+// sides, and steps of alpha alone would leave the corner there uncut.
 void torusInclinedMove(EnvelopeList& list, const Move& m, double rf, double rc) {
-  torusPlunge(list, m.e, rf, rc);
-  // The silhouette of the corner torus seen along the move: at each point of the corner-centre
-  // circle, the tube point whose normal is perpendicular both to the move and to the circle.
+  const Dir2 start = lowestHalfStart(m);
+  torusPlunge(list, m.e, rf, rc, start);
   const StepTable& t = steps();
-  const double side = m.v.z >= 0 ? -1 : 1;
-  std::array<Point3, kTurn + 1> k{};
-  for (int a = 0; a <= kTurn; ++a) {
-    const Point3 n{-m.v.z * t.c[a], -m.v.z * t.s[a], m.v.x * t.c[a] + m.v.y * t.s[a]};
-    const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    const double scale = len > 0 ? side * rc / len : 0;
-    k[a] = Point3{rf * t.c[a], rf * t.s[a], 0} + n * scale;
+  // A quarter of the silhouette from the side (alpha = 0 from start) to the middle of the half
+  // (alpha = 90): sin alpha, cos alpha, sin beta, cos beta, in order of alpha.
+  struct Sample {
+    double sa, ca, sb, cb;
+  };
+  std::array<Sample, 10 + 8> quarter;  // the steps of alpha, those of beta between them
+  int n = 0;
+  int d = 8;  // the next tube angle, downwards: beta falls as alpha rises
+  for (int k = 0; k <= 9; ++k) {
+    for (; d >= 1; --d) {
+      // sin alpha = t / tan beta
+      const double sa = m.slope * t.c[d] / t.s[d];
+      if (!(sa < t.s[k])) break;
+      quarter[n++] = {sa, std::sqrt(1 - sa * sa), t.s[d], t.c[d]};
+    }
+    const double len = std::hypot(m.slope, t.s[k]);
+    quarter[n++] = {t.s[k], t.c[k], m.slope / len, t.s[k] / len};
   }
-  for (int a = 0; a < kTurn; ++a) {
-    const Point3 b = m.s + k[a];
-    const Point3 c = m.s + k[a + 1];
-    list.add(b, c, b + m.v);
-    list.add(b + m.v, c + m.v, c);
-  }
+  const auto point = [&](const Point3& p, const Sample& q, double sideSign) {
+    const Dir2 u = rotated(start, sideSign * q.ca, q.sa);
+    return offset(p, rf + rc * q.sb, u, -rc * q.cb);
+  };
+  // sideSign -1: the second quarter, from the middle to the other side.
+  const auto strip = [&](const Sample& a, const Sample& b, double sideSign) {
+    const Point3 as = point(m.s, a, sideSign);
+    const Point3 bs = point(m.s, b, sideSign);
+    list.add(as, bs, as + m.v);
+    list.add(as + m.v, bs + m.v, bs);
+    capAtEnd(list, m, as + m.v, bs + m.v, rc);
+  };
+  for (int i = 1; i < n; ++i)
+    strip(quarter[i - 1], quarter[i], 1);
+  for (int i = n - 1; i > 0; --i)
+    strip(quarter[i], quarter[i - 1], -1);
 }
 
-void conePlunge(EnvelopeList& list, const Point3& e, double rt, double r, double h) {
-  for (int a = 0; a < kTurn; ++a) {
-    const Dir2 ua = turned({}, a);
-    const Dir2 ub = turned({}, a + 1);
+void conePlunge(EnvelopeList& list, const Point3& e, double rt, double r, double h,
+                const Turn& turn) {
+  for (int a = 1; a < turn.n; ++a) {
+    const Dir2& ua = turn.u[a - 1];
+    const Dir2& ub = turn.u[a];
     const Point3 tipA = offset(e, rt, ua, 0);
     const Point3 tipB = offset(e, rt, ub, 0);
     const Point3 topA = offset(e, r, ua, h);
@@ -241,25 +345,16 @@ void conePlunge(EnvelopeList& list, const Point3& e, double rt, double r, double
 }
 
 void coneMove(EnvelopeList& list, const Move& m, double rt, double r, double h) {
-  for (const Dir2& side : {rightOf(m.heading), leftOf(m.heading)}) {
-    list.add(offset(m.s, rt, side, 0), offset(m.e, rt, side, 0), offset(m.s, r, side, h));
-    list.add(offset(m.e, rt, side, 0), offset(m.e, r, side, h), offset(m.s, r, side, h));
-  }
-  sweptHalfDisc(list, m, rt);
-  conePlunge(list, m.e, rt, r, h);
+  conePlunge(list, m.e, rt, r, h, sweptOutline(list, m, rt, r, h));
 }
 
-void drillPlunge(EnvelopeList& list, const Point3& e, double r, double h) {
-  for (int a = 0; a < kTurn; ++a)
-    list.add(e, offset(e, r, turned({}, a), h), offset(e, r, turned({}, a + 1), h));
+void drillPlunge(EnvelopeList& list, const Point3& e, double r, double h, const Turn& turn) {
+  for (int a = 1; a < turn.n; ++a)
+    list.add(e, offset(e, r, turn.u[a - 1], h), offset(e, r, turn.u[a], h));
 }
 
 void drillMove(EnvelopeList& list, const Move& m, double r, double h) {
-  for (const Dir2& side : {rightOf(m.heading), leftOf(m.heading)}) {
-    list.add(m.s, m.e, offset(m.s, r, side, h));
-    list.add(m.e, offset(m.e, r, side, h), offset(m.s, r, side, h));
-  }
-  drillPlunge(list, m.e, r, h);
+  drillPlunge(list, m.e, r, h, sweptOutline(list, m, 0, r, h));
 }
 
 bool finite(const Point3& p) {
@@ -285,13 +380,13 @@ void BuildMeshEnvelope(EnvelopeList& list, const Point3& s, const Point3& e,
       case kToolBall:
         return ballPlunge(list, e, r);
       case kToolFlat:
-        return flatPlunge(list, e, r);
+        return flatPlunge(list, e, r, gridTurn({}));
       case kToolTorus:
         return torusPlunge(list, e, tool.flatRadius, tool.cornerRadius);
       case kToolCone:
-        return conePlunge(list, e, tool.tipRadius, r, tool.coneLength);
+        return conePlunge(list, e, tool.tipRadius, r, tool.coneLength, gridTurn({}));
       case kToolDrill:
-        return drillPlunge(list, e, r, tool.coneLength);
+        return drillPlunge(list, e, r, tool.coneLength, gridTurn({}));
       default:
         return;
     }
@@ -306,6 +401,8 @@ void BuildMeshEnvelope(EnvelopeList& list, const Point3& s, const Point3& e,
   if (!(h > 0) || !std::isfinite(h) || !std::isfinite(m.v.z)) return;
   m.heading = {m.v.x / h, m.v.y / h};
   m.ascending = m.v.z > 0;
+  // A move all but vertical keeps a finite slope.
+  m.slope = std::min(std::fabs(m.v.z) / h, 1e300);
   switch (tool.type) {
     case kToolBall:
       return ballMove(list, m, r);
@@ -348,11 +445,11 @@ int32_t ceilIndex(double v) {
   return first <= end;
 }
 
-// One triangle of the envelope as the stock update sees it. Whether it covers a node and its
-// height there are TriangleCoverage's; where to look
-// for those nodes is its own: the nodes of its bounding box when that is small, else its
-// columns and, in each, the rows between its edges, both widened by far more than rounding
-// can move a node across an edge and far less than a node.
+// A triangle of the envelope whose bounding box holds too many nodes to test them all, as the
+// stock update sees it. Whether it covers a node and its height there are TriangleCoverage's;
+// where to look for those nodes is its own: its columns and, in each, the rows between its
+// edges, both widened by far more than rounding can move a node across an edge and far less
+// than a node. A small triangle needs its coverage alone.
 class EnvelopeFacet {
  public:
   explicit EnvelopeFacet(const EnvelopeTriangle& t) : cover_(t.a, t.b, t.c) {
@@ -371,9 +468,7 @@ class EnvelopeFacet {
     margin_ = 1e-7 + 1e-9 * (std::fabs(x0_) + std::fabs(xe_) + std::fabs(yMin_) + std::fabs(yMax_));
   }
 
-  bool coversAnything() const { return cover_.coversAnything(); }
-  double lowestZ() const { return cover_.lowestZ(); }
-  bool heightAt(double x, double y, double& z) const { return cover_.heightAt(x, y, z); }
+  const TriangleCoverage& cover() const { return cover_; }
 
   // Node indices first..end (within 0..last) from lo to hi, widened by the margin.
   bool range(double lo, double hi, double invInc, int32_t last, int32_t& first,
@@ -439,8 +534,10 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
     }
     return false;
   };
-  const auto visit = [&](const EnvelopeFacet& facet, int32_t i, double x, int32_t j0, int32_t j1) {
-    const double lowest = facet.lowestZ();
+  const auto visit = [&](const TriangleCoverage& cover, int32_t i, double x, int32_t j0,
+                         int32_t j1) {
+    const double lowest = cover.lowestZ();
+    const TriangleCoverage::Column column = cover.column(x);
     const int32_t base = grid.index(i, 0);
     for (int32_t j = j0; j <= j1; ++j) {
       const int32_t k = base + j;
@@ -448,7 +545,7 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
       // A node below the whole triangle cannot be lowered by it.
       if (h < lowest) continue;
       double z = 0;
-      if (!facet.heightAt(x, j * inc, z) || !(h >= z)) continue;
+      if (!column.heightAt(j * inc, z) || !(h >= z)) continue;
       heights[k] = z;
       colours[k] = colour;
       lines[k] = line;
@@ -473,22 +570,24 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
         !nodeRange(yLo - margin, yHi + margin, invInc, lastY, j0, j1)) {
       continue;
     }
-    const bool small = (i1 - i0 + 1) * (j1 - j0 + 1) <= kSmallFacetNodes;
-    if (small && !anyAtOrAbove(i0, i1, j0, j1, zMin)) continue;
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) <= kSmallFacetNodes) {
+      if (!anyAtOrAbove(i0, i1, j0, j1, zMin)) continue;
+      const TriangleCoverage cover(tri.a, tri.b, tri.c);
+      if (!cover.coversAnything()) continue;
+      for (int32_t i = i0; i <= i1; ++i)
+        visit(cover, i, i * inc, j0, j1);
+      continue;
+    }
     const EnvelopeFacet facet(tri);
-    if (!facet.coversAnything()) continue;
+    if (!facet.cover().coversAnything()) continue;
     for (int32_t i = i0; i <= i1; ++i) {
       const double x = i * inc;
-      if (small) {
-        visit(facet, i, x, j0, j1);
-        continue;
-      }
       double lo = 0;
       double hi = 0;
       facet.columnSpan(std::clamp(x, facet.x0(), facet.xe()), lo, hi);
       int32_t c0 = 0;
       int32_t c1 = 0;
-      if (facet.range(lo, hi, invInc, lastY, c0, c1)) visit(facet, i, x, c0, c1);
+      if (facet.range(lo, hi, invInc, lastY, c0, c1)) visit(facet.cover(), i, x, c0, c1);
     }
   }
 }

@@ -15,8 +15,10 @@ struct EnvelopeTriangle {
   friend bool operator==(const EnvelopeTriangle&, const EnvelopeTriangle&) = default;
 };
 
-// The largest envelope of one move (a torus moving up or down).
-inline constexpr int32_t kMaxEnvelopeTriangles = 756;
+// The largest envelope of one move: a torus on a gentle descent, its 684 triangles at the end,
+// then 34 pieces of silhouette (steps of 10 degrees around the move and around the tube), each
+// two triangles swept and one capping it at the end.
+inline constexpr int32_t kMaxEnvelopeTriangles = 684 + 3 * 34;
 
 // The triangles that approximate the lower surface swept by the tool in one move, in stock
 // coordinates. The caller keeps one list for the whole run: it is replaced by every move and

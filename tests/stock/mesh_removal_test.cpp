@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -12,6 +13,7 @@
 
 #include "base/text.hpp"
 #include "stock/exact_removal.hpp"
+#include "stock/mesh_coverage.hpp"
 
 namespace tarvelo {
 namespace {
@@ -55,7 +57,8 @@ TEST(BuildMeshEnvelope, TriangleCountOfEveryCase) {
   } cases[] = {
       {"ball plunge", kBall8, {10, 10, 20}, {10, 10, 5}, 612},
       {"ball move of length 0", kBall8, {10, 10, 5}, {10, 10, 5}, 612},
-      {"ball move", kBall8, {10, 10, 5}, {20, 13, 4}, 648},
+      // A descending move caps the 18 pieces of its sweep at the end.
+      {"ball move", kBall8, {10, 10, 5}, {20, 13, 4}, 648 + 18},
       {"ball rising", kBall8, {10, 10, 5}, {20, 13, 9}, 648},
       {"ball of diameter 0", {kToolBall, 0, 0, 0, 0}, {10, 10, 5}, {10, 10, 5}, 612},
       {"flat plunge", kFlat8, {10, 10, 20}, {10, 10, 5}, 36},
@@ -65,12 +68,21 @@ TEST(BuildMeshEnvelope, TriangleCountOfEveryCase) {
       {"torus level", kTorus8, {10, 10, 5}, {20, 13, 5}, 380},
       {"torus 0.0005 up", kTorus8, {10, 10, 5}, {20, 13, 5.0005}, 380},
       {"torus 0.0005 down", kTorus8, {10, 10, 5.0005}, {20, 13, 5}, 380},
-      {"torus 0.001 up", kTorus8, {10, 10, 0}, {20, 13, 0.001}, 756},
-      {"torus inclined", kTorus8, {10, 10, 5}, {20, 13, 2}, 756},
+      // The silhouette in pieces of 10 degrees around the move (9 on each side) and around the
+      // tube (8 on each side of a gentle slope, 7 here), two triangles each, plus a cap to the
+      // bottom's centre where a descending move ends.
+      {"torus 0.001 up", kTorus8, {10, 10, 0}, {20, 13, 0.001}, 684 + 2 * 2 * (9 + 8)},
+      {"torus inclined", kTorus8, {10, 10, 5}, {20, 13, 2}, 684 + 3 * 2 * (9 + 7)},
+      {"torus gentle descent", kTorus8, {10, 10, 5}, {20, 13, 4.5}, kMaxEnvelopeTriangles},
       {"cone plunge", kCone8, {10, 10, 20}, {10, 10, 5}, 108},
-      {"cone move", kCone8, {10, 10, 5}, {20, 13, 4}, 148},
+      {"cone level", kCone8, {10, 10, 5}, {20, 13, 5}, 148},
+      // Two generators between the 10 degree steps, in the sweep and in the cone at the end.
+      {"cone move", kCone8, {10, 10, 5}, {20, 13, 4}, 158},
       {"drill plunge", kDrill8, {10, 10, 20}, {10, 10, 5}, 36},
-      {"drill move", kDrill8, {10, 10, 5}, {20, 13, 4}, 40},
+      {"drill level", kDrill8, {10, 10, 5}, {20, 13, 5}, 40},
+      // The rim from each side to its generator, 10 degrees on either.
+      {"drill move", kDrill8, {10, 10, 5}, {20, 13, 4}, 46},
+      {"drill steeper than its flank", kDrill8, {10, 10, 5}, {20, 13, -3}, 72},
       {"vertical up", kBall8, {10, 10, 5}, {10, 10, 6}, 0},
       {"vertical up, flat", kFlat8, {10, 10, 5}, {10, 10, 6}, 0},
       {"empty slot", {kToolEmpty, 8, 0, 0, 0}, {10, 10, 5}, {20, 10, 5}, 0},
@@ -127,7 +139,7 @@ TEST(BuildMeshEnvelope, BallMoveSweepsTheLowerHalfCylinderThenTheBallAtTheEnd) {
   const Point3 s{0, 0, 10};
   const Point3 e{6, 8, 5};
   BuildMeshEnvelope(list, s, e, kBall8);
-  ASSERT_EQ(list.size(), 648);
+  ASSERT_EQ(list.size(), 648 + 18);
   const Point3 v = e - s;
   const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   const Point3 dir = v * (1 / len);
@@ -150,6 +162,13 @@ TEST(BuildMeshEnvelope, BallMoveSweepsTheLowerHalfCylinderThenTheBallAtTheEnd) {
   expectNear(list.triangles()[0].a, e + u(90 + std::atan2(8, 6) / kDeg, 4), "first point");
   // Then the plunge shape at the end, from its lowest point.
   expectNear(list.triangles()[36].a, e - Point3{0, 0, 4}, "ball at the end");
+  // The move descends: last, each piece of the sweep is capped where it ends, to that point.
+  for (int k = 0; k < 18; ++k) {
+    const EnvelopeTriangle& cap = list.triangles()[648 + k];
+    expectNear(cap.a, list.triangles()[2 * k].a, "cap on the sweep's end");
+    expectNear(cap.b, list.triangles()[2 * k].b, "cap on the sweep's end");
+    expectNear(cap.c, e - Point3{0, 0, 4}, "cap to the lowest point");
+  }
 }
 
 struct HalfDiscCase {
@@ -165,7 +184,7 @@ TEST(BuildMeshEnvelope, FlatMoveHalfDiscStartAndDiscCentre) {
       {"along -X level", {20, 10, 10}, {10, 10, 10}, 270, false},
       {"along -Y level", {10, 20, 10}, {10, 10, 10}, 0, false},
       {"heading -45 level", {10, 20, 10}, {20, 10, 10}, -135, false},
-      {"along +X descending", {10, 10, 10}, {20, 10, 8}, -90, false},
+      {"along +X descending", {10, 10, 10}, {20, 10, 8}, 90, false},
       {"along +Y descending", {10, 10, 10}, {10, 20, 8}, 180, false},
       {"heading 135 level", {20, 10, 10}, {10, 20, 10}, 225, false},
       {"along -X rising", {20, 10, 8}, {10, 10, 10}, 90, true},
@@ -206,6 +225,9 @@ TEST(BuildMeshEnvelope, TorusMoveWithinAMicronIsBuiltLevelAtTheEnd) {
   }
 }
 
+// After the torus at the end: the lower half of the corner torus's silhouette seen along the
+// move, from the widest circle on one side of the move to the widest circle on the other, swept
+// from s to e, each piece capped at e by a triangle to the centre of the flat bottom.
 TEST(BuildMeshEnvelope, TorusInclinedMoveSweepsTheSilhouetteOfTheCornerTorus) {
   EnvelopeList list;
   const Point3 s{10, 10, 8};
@@ -213,23 +235,43 @@ TEST(BuildMeshEnvelope, TorusInclinedMoveSweepsTheSilhouetteOfTheCornerTorus) {
   const double rf = 2.5;
   const double rc = 1.5;
   BuildMeshEnvelope(list, s, e, kTorus8);
-  ASSERT_EQ(list.size(), 756);
   const Point3 v = e - s;
-  for (int k = 684; k < 756; ++k) {
+  const Point3 bottom = e - Point3{0, 0, rc};
+  // Relative to the reference point of the pose it belongs to.
+  const auto relative = [&](const Point3& p) {
+    const Point3 w = p - s;
+    return std::fabs(w.z) > rc + 1e-9 ? w - v : w;
+  };
+  // The tube's normal there, rc long.
+  const auto tubeNormal = [&](const Point3& w) {
+    return w - Point3{w.x, w.y, 0} * (rf / std::hypot(w.x, w.y));
+  };
+  const int pieces = (list.size() - 684) / 3;
+  ASSERT_EQ(list.size(), 684 + 3 * pieces);
+  ASSERT_GE(pieces, 2 * 9);
+  for (int k = 684; k < list.size(); ++k) {
     const EnvelopeTriangle& t = list.triangles()[k];
+    const bool cap = (k - 684) % 3 == 2;
+    if (cap) expectNear(t.c, bottom, "cap");
     for (const Point3& p : {t.a, t.b, t.c}) {
-      // Relative to the reference point of the pose it belongs to.
-      Point3 w = p - s;
-      if (std::fabs(w.z) > rc + 1e-9) w = w - v;
-      const double radius = std::hypot(w.x, w.y);
-      const Point3 centre = Point3{w.x, w.y, 0} * (rf / radius);
-      const Point3 n = w - centre;
+      if (cap && p == t.c) continue;
+      const Point3 w = relative(p);
+      const Point3 n = tubeNormal(w);
       ASSERT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), rc, 1e-9) << k;
-      // The tube's normal there is perpendicular to the move: a silhouette point, and on the
-      // outer half of the tube, where the tool's surface is.
+      // Perpendicular to the move: a silhouette point; on the outer lower quarter of the tube:
+      // on the tool's cutting surface.
       ASSERT_NEAR(n.x * v.x + n.y * v.y + n.z * v.z, 0, 1e-9) << k;
-      ASSERT_GE(radius, rf - 1e-9) << k;
+      ASSERT_GE(std::hypot(w.x, w.y), rf - 1e-9) << k;
+      ASSERT_LE(n.z, 1e-9) << k;
     }
+  }
+  // It starts and ends on the widest circle, level with the corner centres.
+  const Point3 first = list.triangles()[684].a;
+  const Point3 last = list.triangles()[list.size() - 3].b;
+  for (const Point3& p : {first, last}) {
+    const Point3 n = tubeNormal(relative(p));
+    EXPECT_NEAR(n.z, 0, 1e-9);
+    EXPECT_NEAR(std::hypot(n.x, n.y), rc, 1e-9);
   }
 }
 
@@ -241,8 +283,10 @@ TEST(BuildMeshEnvelope, ConeAndDrillFlanksStandOnTheSidesOfTheMove) {
   ASSERT_EQ(list.size(), 40);
   const Point3 right{4, 0, 2.4};
   const Point3 left{-4, 0, 2.4};
+  // A level move sweeps the half of the outline from its left (heading 90 is outside (-90, 0]):
+  // the flank on the left first.
   const EnvelopeTriangle expected[] = {
-      {s, e, s + right}, {e, e + right, s + right}, {s, e, s + left}, {e, e + left, s + left}};
+      {s, e, s + left}, {e, e + left, s + left}, {s, e, s + right}, {e, e + right, s + right}};
   for (int k = 0; k < 4; ++k) {
     expectNear(list.triangles()[k].a, expected[k].a, "drill flank");
     expectNear(list.triangles()[k].b, expected[k].b, "drill flank");
@@ -252,9 +296,9 @@ TEST(BuildMeshEnvelope, ConeAndDrillFlanksStandOnTheSidesOfTheMove) {
 
   BuildMeshEnvelope(list, s, e, kCone8);
   ASSERT_EQ(list.size(), 148);
-  expectNear(list.triangles()[0].a, s + Point3{1, 0, 0}, "cone tip edge at the start");
-  expectNear(list.triangles()[0].b, e + Point3{1, 0, 0}, "cone tip edge at the end");
-  expectNear(list.triangles()[0].c, s + Point3{4, 0, 3}, "cone flank top");
+  expectNear(list.triangles()[0].a, s + Point3{-1, 0, 0}, "cone tip edge at the start");
+  expectNear(list.triangles()[0].b, e + Point3{-1, 0, 0}, "cone tip edge at the end");
+  expectNear(list.triangles()[0].c, s + Point3{-4, 0, 3}, "cone flank top");
   // The tip's half disc, level: heading 90 is outside (-90, 0], so it starts on the left.
   expectNear(list.triangles()[4].a, s + Point3{-1, 0, 0}, "cone tip half disc");
   expectNear(list.triangles()[40].a, e, "cone at the end");
@@ -271,6 +315,7 @@ const ToolCase kTools[] = {
     {"flat 8", kFlat8},
     {"torus 8 r1.5", kTorus8},
     {"torus 8 r3.9", {kToolTorus, 8, 3.9, 0, 0}},
+    {"torus 8 r0.4", {kToolTorus, 8, 0.4, 0, 0}},
     {"cone 8 tip 2 slope 1", kCone8},
     {"cone 8 tip 2 slope 4", {kToolCone, 8, 0, 2, 12}},
     {"drill 8 118 deg", kDrill8},
@@ -290,10 +335,16 @@ const MoveCase kMoves[] = {
     {"level -Y between nodes", {15.3, 22.2, 12}, {15.3, 7.7, 12}},
     {"level diagonal", {8.25, 8.25, 12}, {21.75, 21.75, 12}},
     {"descending -X", {22, 15, 14}, {8, 15, 10}},
+    {"descending +X", {8, 15, 14}, {22, 15, 10}},
     {"descending heading -45", {8, 22, 14}, {20, 10, 11}},
+    {"descending heading -72, gentle", {11.1, 23.3, 13}, {15.4, 9.2, 12.6}},
+    {"descending heading 196.7, gentle", {23.9, 17.6, 13}, {9.5, 13.3, 12.2}},
     {"ascending +Y", {15, 8, 10}, {15, 22, 14}},
     {"ascending diagonal between nodes", {8.3, 9.1, 10}, {21.6, 20.2, 13}},
+    {"ascending heading 163.3, gentle", {22.1, 11.2, 11.5}, {8.7, 15.2, 12.1}},
+    {"ascending heading -33, steep", {11.3, 19.4, 8}, {17.2, 15.6, 16}},
     {"steep descent", {12, 15, 18}, {17, 16, 8}},
+    {"steep descent heading -25", {14.3, 18.6, 14}, {19.2, 16.3, 7.3}},
     {"near level down 0.0005", {8, 14, 12.0005}, {22, 16, 12}},
     {"near level up 0.0009", {8, 14, 12}, {22, 16, 12.0009}},
     {"partly off the stock", {-3, 5, 12}, {8, -2, 11}},
@@ -358,6 +409,86 @@ TEST_P(MeshCutAgainstExact, NeverBelowTheToolAndTheEndPoseIsCut) {
       }
     }
     EXPECT_GT(cut, 0) << tc.name << ", " << mc.name;
+  }
+}
+
+// The tool that the 10 degree facets of its envelope always contain. Around the axis, or around
+// the move, a chord of a circle of radius rho stays within rho (1 - cos 5 deg) of it, so every
+// radius of the tool is taken times cos 5 deg; across a rounded profile (ball, torus corner) a
+// chord of radius rc stays within rc (1 - cos 5 deg) of it, so those radii are taken once more
+// times cos 5 deg. The reference point stays where it is.
+ToolShape withinFacets(const ToolShape& shape) {
+  const ToolProfile p = makeToolProfile(shape);
+  const double c = std::cos(5 * kDeg);
+  switch (p.type) {
+    case kToolBall:
+      return {kToolBall, 2 * p.outerRadius * c * c, 0, 0, 0};
+    case kToolFlat:
+      return {kToolFlat, 2 * p.outerRadius * c, 0, 0, 0};
+    case kToolTorus: {
+      const double rc = p.cornerRadius * c * c;
+      return {kToolTorus, 2 * (p.flatRadius * c + rc), rc, 0, 0};
+    }
+    case kToolCone:
+      return {kToolCone, 2 * p.outerRadius * c, 0, 2 * p.tipRadius * c, p.coneLength};
+    case kToolDrill:
+      return {kToolDrill, 2 * p.outerRadius * c, 0, 0, p.coneLength};
+    default:
+      return shape;
+  }
+}
+
+// The material the mesh cut of the move s-e leaves above the exact cut of the tool within its
+// facets: the largest excess over the stock (at or below allowance: none) and where.
+struct MaterialLeft {
+  double excess = 0;
+  double x = 0, y = 0;
+  double mesh = 0, bound = 0;
+};
+
+MaterialLeft materialLeft(const ToolShape& tool, const Point3& s, const Point3& e, double lx,
+                          double ly, double inc) {
+  StockGrid mesh = freshStock(lx, ly, 20, inc);
+  StockGrid bound = freshStock(lx, ly, 20, inc);
+  // The start pose belongs to the move before, which cut it: both grids start from it.
+  const Point3 above{s.x, s.y, s.z + 50};
+  ExactRemove(mesh, above, s, tool, false);
+  ExactRemove(bound, above, s, tool, false);
+  EnvelopeList list;
+  removeWithMeshEnvelope(mesh, list, s, e, tool);
+  ExactRemove(bound, s, e, withinFacets(tool), false);
+  MaterialLeft worst;
+  for (int32_t i = 0; i <= mesh.lastNodeX(); ++i) {
+    for (int32_t j = 0; j <= mesh.lastNodeY(); ++j) {
+      const double excess = mesh.cell(i, j).height - bound.cell(i, j).height;
+      if (excess > worst.excess)
+        worst = {excess, i * inc, j * inc, mesh.cell(i, j).height, bound.cell(i, j).height};
+    }
+  }
+  return worst;
+}
+
+// A D10 R2 torus ramping down diagonally across the stock: its corner, between the flat bottom
+// and the widest circle, must cut along both sides of the ramp.
+TEST(MeshRemoval, ATorusRampLeavesNoMoreThanItsFacets) {
+  const MaterialLeft left =
+      materialLeft({kToolTorus, 10, 2, 0, 0}, {20, 70, 17.5}, {70, 85, 15}, 100, 100, 0.5);
+  EXPECT_LE(left.excess, 1e-9) << "node " << left.x << " " << left.y << " at " << left.mesh
+                               << ", the tool within its facets cuts it to " << left.bound;
+}
+
+// Each move leaves no more than the facets of the tool account for: every node at most as high
+// as the exact cut of the tool within its facets.
+TEST_P(MeshCutAgainstExact, LeavesNoMoreThanTheToolWithinItsFacets) {
+  const ToolCase& tc = GetParam();
+  for (const MoveCase& mc : kMoves) {
+    // A torus move counted level is built at its end's height, up to a micron above its start.
+    const double allowance =
+        1e-9 + (nearLevelTorusMove(tc.shape, mc) ? std::fabs(mc.s.z - mc.e.z) : 0);
+    const MaterialLeft left = materialLeft(tc.shape, mc.s, mc.e, 30, 30, 0.5);
+    EXPECT_LE(left.excess, allowance)
+        << tc.name << ", " << mc.name << ": node " << left.x << " " << left.y << " at " << left.mesh
+        << ", the tool within its facets cuts it to " << left.bound;
   }
 }
 
@@ -474,6 +605,31 @@ TEST(ApplyEnvelopeToStock, TrianglesWithoutAreaFromAboveLowerNothing) {
   }
 }
 
+// Two triangles side by side share an edge through a node: whatever the edge's direction and
+// the order of the corners, rounding never leaves the node out of both.
+TEST(ApplyEnvelopeToStock, ANodeOnAnEdgeSharedByTwoTrianglesIsLowered) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
+  std::uniform_real_distribution<double> length(0.3, 6);
+  const Point3 node{10, 10.5, 0};
+  for (int n = 0; n < 2000; ++n) {
+    const Point3 along = u(angle(random) / kDeg);
+    const Point3 across{-along.y, along.x, 0};
+    const Point3 p = node - along * length(random) + Point3{0, 0, 5};
+    const Point3 q = node + along * length(random) + Point3{0, 0, 6};
+    std::array<Point3, 3> one{p, q, node + across * length(random) + Point3{0, 0, 7}};
+    std::array<Point3, 3> other{q, p, node - across * length(random) + Point3{0, 0, 8}};
+    std::rotate(one.begin(), one.begin() + n % 3, one.end());
+    std::rotate(other.begin(), other.begin() + n / 3 % 3, other.end());
+    EnvelopeList list;
+    list.add(one[0], one[1], one[2]);
+    list.add(other[0], other[1], other[2]);
+    StockGrid g = freshStock(12, 12, 10, 0.5);
+    ApplyEnvelopeToStock(g, list);
+    ASSERT_LT(g.cell(20, 21).height, 6.5) << n;
+  }
+}
+
 // Each triangle scans only the rows between its edges; the result must be that of scanning
 // every node of its box, edges and corners on nodes included.
 TEST(ApplyEnvelopeToStock, SameResultAsScanningTheWholeBox) {
@@ -498,12 +654,13 @@ TEST(ApplyEnvelopeToStock, SameResultAsScanningTheWholeBox) {
     }
     ApplyEnvelopeToStock(fast, list);
 
-    // The node ranges widened by an increment, and the coverage test, as written out.
+    // The node ranges widened by an increment, each node put to the coverage test.
     for (const EnvelopeTriangle& t : list.triangles()) {
+      const TriangleCoverage cover(t.a, t.b, t.c);
+      if (!cover.coversAnything()) continue;
       const auto [x1, y1, z1] = t.a;
       const auto [x2, y2, z2] = t.b;
       const auto [x3, y3, z3] = t.c;
-      const double d = (y2 - y1) * (x3 - x1) - (x2 - x1) * (y3 - y1);
       const int32_t i0 = std::max(0, roundToInt32((std::min({x1, x2, x3}) - inc) / inc));
       const int32_t i1 =
           std::min(slow.lastNodeX(), roundToInt32((std::max({x1, x2, x3}) + inc) / inc));
@@ -512,16 +669,10 @@ TEST(ApplyEnvelopeToStock, SameResultAsScanningTheWholeBox) {
           std::min(slow.lastNodeY(), roundToInt32((std::max({y1, y2, y3}) + inc) / inc));
       for (int32_t i = i0; i <= i1; ++i) {
         for (int32_t j = j0; j <= j1; ++j) {
-          const double x = i * inc;
-          const double y = j * inc;
-          StockCell c = slow.cell(i, j);
+          const StockCell c = slow.cell(i, j);
           if (c.height < z1 && c.height < z2 && c.height < z3) continue;
-          if (d > -1e-6 && d < 1e-6) continue;
-          const double a = ((y - y1) * (x3 - x1) - (x - x1) * (y3 - y1)) / d;
-          const double b = ((x - x1) * (y2 - y1) - (y - y1) * (x2 - x1)) / d;
-          if (!(a >= 0 && a <= 1 && b >= 0 && a + b <= 1)) continue;
-          const double z = z1 + a * (z2 - z1) + b * (z3 - z1);
-          if (c.height >= z)
+          double z = 0;
+          if (cover.heightAt(i * inc, j * inc, z) && c.height >= z)
             slow.setCell(i, j, {slow.currentCutColour, z, slow.currentLinePosition});
         }
       }
