@@ -521,7 +521,9 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
   const BlockState& b = iso.state.blockState;
   run.eventKind = EventKind::None;
   run.jumped = false;
-  iso.machine.clearStop();
+  // A block of a G77 range belongs to the run of the calling block: a stop requested while
+  // the range runs (Esc, between two blocks) must reach the range's loop.
+  if (iso.state.subPrograms.depth == 0) iso.machine.clearStop();
   line = Nettoyer_Ligne(line);
   const std::string block = Normaliser_Bloc(line);
   if (block.empty()) return 0;

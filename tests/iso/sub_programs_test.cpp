@@ -196,6 +196,20 @@ TEST_F(G77Test, RangeRunsSTimesAndSkipsMissingNumbers) {
   EXPECT_TRUE(moves.empty());
 }
 
+// Esc between two blocks of a range stops the range, even when the blocks do not move: the
+// next block must not clear the request.
+TEST_F(G77Test, AStopRequestBetweenBlocksWithoutMovesStopsTheRange) {
+  analyse("N10 L1=L1+1\nN20 L2=L2+1\n");
+  // Yield 1 opens the window, then one before each block: Esc comes before the second block.
+  ui.yields = 0;
+  ui.onYield = [&](int n) {
+    if (n == 3) session.run.StopDemande = true;
+  };
+  execute("N100 G77 N10 N20 S1000");
+  EXPECT_EQ(session.interp.subPrograms.blocksRun, 2);
+  EXPECT_EQ(ui.status, "Simulation arrêtée à la demande");
+}
+
 TEST_F(G77Test, ProgramEndInARangeEndsTheCall) {
   analyse("N10 G1 X1\nN20 M2\nN30 G1 X50\n");
   const BlockRun r = execute("G77 N10 N30");
