@@ -96,6 +96,14 @@ void writeToolDefinition(Session& session, const ToolDefDirective& def) {
   }
 }
 
+// The interpreters' view of the session for one call.
+struct SessionIso {
+  explicit SessionIso(Session& session)
+      : machine(session), iso{session.interp, machine, session.ui, session.setup.texts} {}
+  SessionMachine machine;
+  IsoContext iso;
+};
+
 }  // namespace
 
 bool SessionMachine::straightMove(const StraightMove& move) {
@@ -210,31 +218,28 @@ bool Changer_Outil(Session& session, int32_t T) {
 }
 
 uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run) {
-  SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
-  return Executer_Bloc(iso, line, run);
+  SessionIso context(session);
+  return Executer_Bloc(context.iso, line, run);
 }
 
 uint32_t Analyser_Bloc(Session& session, std::string_view block, BlockValues& values,
                        bool& incremental) {
-  SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
-  return Analyser_Bloc(iso, block, values, incremental);
+  SessionIso context(session);
+  return Analyser_Bloc(context.iso, block, values, incremental);
 }
 
 void Ajouter_Evenement(Session& session, EventKind kind, std::string_view message,
                        const Point3& target, std::string_view blockText, bool inSubProgram,
                        int32_t repeat, std::string_view callingBlock) {
-  SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
-  Ajouter_Evenement(iso, kind, message, target, blockText, inSubProgram, repeat, callingBlock);
+  SessionIso context(session);
+  Ajouter_Evenement(context.iso, kind, message, target, blockText, inSubProgram, repeat,
+                    callingBlock);
 }
 
 bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool keepLists) {
   session.display.PathPoints.assign(1, PathPoint{});
-  SessionMachine machine(session);
-  IsoContext iso{session.interp, machine, session.ui, session.setup.texts};
-  if (!Analyser_Fichier(iso, path, keepLists)) return false;
+  SessionIso context(session);
+  if (!Analyser_Fichier(context.iso, path, keepLists)) return false;
   BuildSimulationTree(session);
   return true;
 }

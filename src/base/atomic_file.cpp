@@ -32,10 +32,6 @@ int createTemporary(const fs::path& target, fs::path& tempPath) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter() {
-  buffer_.reserve(kBufferSize + 1024);
-}
-
 AtomicFileWriter::~AtomicFileWriter() {
   abandon();
 }

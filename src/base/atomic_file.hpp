@@ -22,7 +22,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // error() says why.
 class AtomicFileWriter {
  public:
-  AtomicFileWriter();
+  // The buffer grows as the caller appends: a small file costs a small one.
+  AtomicFileWriter() = default;
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

@@ -236,7 +236,6 @@ TEST_F(FullRunTest, ContinueCommandStartsAfterTheCaretLine) {
   EXPECT_EQ(ui.status, "Vous devez charger un fichier !!!!!");
 }
 
-// Programs written by others, read in place: they must run to their end without a fault.
 // The language chosen in the settings reaches the statuses and the events of the full
 // interpreter, its G79 condition, and the captions of the simulation tree.
 TEST(FullRunLanguage, StatusesEventsAndTreeFollowTheChosenLanguage) {
@@ -280,6 +279,7 @@ TEST(FullRunLanguage, StatusesEventsAndTreeFollowTheChosenLanguage) {
   }
 }
 
+// Programs written by others, read in place: they must run to their end without a fault.
 TEST(FullRunRealWorld, ProgramsRunToTheirEnd) {
   const fs::path folder = fs::path(TARVELO_SOURCE_DIR) / ".." / "shared" / "real-world" / "gcode";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no collection of real-world programs";
