@@ -850,12 +850,13 @@ Painter nodePainter(NodePicture picture) {
 }
 
 void applicationPicture(Canvas& c) {
-  // The stock takes the lower half, the tool comes down into it.
+  // A ball end mill at the start of the slot it has cut, in the colour the stock takes where a
+  // tool cut it.
   block(c, 0.5, 9.5, 11, 6, 4, kColours.steelMid);
   c.stroke(kColours.steel);
-  c.fill(kColours.white);
-  c.poly({{6.5, 9.5}, {8.5, 7.5}, {11.5, 7.5}, {9.5, 9.5}});
-  endMill(c, 9, 9.5, 9.5, 4.5, Tip::Ball);
+  c.fill(kColours.orangeLight);
+  c.poly({{4.5, 8.5}, {12.5, 8.5}, {13.5, 7.5}, {5.5, 7.5}});
+  endMill(c, 6, 8.5, 8.5, 4.5, Tip::Ball);
 }
 
 QIcon render(const Painter& paint, std::initializer_list<int> sizes = {16, 24, 32, 48, 64}) {
