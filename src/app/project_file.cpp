@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/part_commands.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
 #include "app/situation.hpp"
@@ -111,9 +112,7 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
 
   for (size_t i = 0; i < session.display.AxeOrigine.size(); ++i)
     session.display.AxeOrigine[i] = file.get(kSimu, "AxeOrigine" + std::to_string(i + 1));
-  const Point3 origin{readNumber(session.display.AxeOrigine[0]),
-                      readNumber(session.display.AxeOrigine[1]),
-                      readNumber(session.display.AxeOrigine[2])};
+  const Point3 origin = typedProgramOrigin(session.display);
   session.ui.showProgramOrigin(origin);
   // The boxes are the program's origin: the simulation tree and the events show it.
   session.interp.machine.ProgramOrigin = origin;
@@ -134,11 +133,7 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
 
   const std::string part = file.get("Piece", "Fichier_Piece");
   if (!part.empty()) {
-    session.part.StlPath = part;
-    const StlReadResult result = LoadPartMesh(session.part.StlPath, 0, origin, session.part.mesh,
-                                              session.part.box, session.setup.texts);
-    for (const std::string& text : result.statusTexts)
-      session.Afficher_Statut(text, 0);
+    const StlReadResult result = loadPartFile(session, part);
     if (result.status != StlReadStatus::CannotOpen) {
       session.part.mesh.red = number("Piece", "Couleur_Piece_Rouge");
       session.part.mesh.green = number("Piece", "Couleur_Piece_Vert");
