@@ -5,7 +5,7 @@ BUILD_BENCH := build/bench
 JOBS       ?= $(shell nproc)
 EXAMPLE    ?= examples/pocket.nc
 
-.PHONY: deps build test run format format-check clean fuzz bench bench-deps
+.PHONY: deps build test run deb format format-check clean fuzz bench bench-deps
 
 deps:
 	@scripts/install-deps
@@ -36,9 +36,19 @@ bench: deps bench-deps $(BUILD_BENCH)/build.ninja
 	bench/run_whole --build $(BUILD_BENCH)
 	bench/compare_peer --build $(BUILD_BENCH) --results bench/RESULTS.md
 
+# The application on the example; without a display, the headless simulator on the same files.
 run: build
-	$(BUILD_REL)/tarvelo-sim --holder --stl build/example.stl --report build/example.json $(EXAMPLE)
-	@echo "Machined stock: build/example.stl, report: build/example.json"
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD_REL)/src/ui/tarvelo --situation examples/Base.dat $(EXAMPLE); \
+	else \
+	  echo "No display available: running tarvelo-sim on the same example instead."; \
+	  $(BUILD_REL)/tarvelo-sim --holder --situation examples/Base.dat --stl build/example.stl --report build/example.json $(EXAMPLE); \
+	  echo "Machined stock: build/example.stl, report: build/example.json"; \
+	fi
+
+# A Debian package of the programs and their desktop integration, in build/release.
+deb: build
+	cd $(BUILD_REL) && cpack -G DEB
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -186,6 +186,22 @@ constexpr Text kTexts[] = {
     {20665, "Impossible de créer %1", "Cannot create %1"},
     {20666, "TOOL_LIB : nom de librairie refusé %1", "TOOL_LIB: library name refused %1"},
     {20667, "Impossible d'écrire %1 dans %2", "Cannot write %1 into %2"},
+
+    // The desktop application's main window.
+    {20700, "Simulation en cours : commande refusée (Échap arrête la simulation)",
+     "A run is in progress: command refused (Esc stops the run)"},
+    {20701, "Fichiers récents", "Recent files"},
+    {20703, "Simulateur d'usinage 3 axes : le résultat est une simulation et ne remplace pas "
+            "la vérification du programme sur la machine.",
+     "3-axis machining simulator: the result is a simulation and does not replace checking the "
+     "program on the machine."},
+    {20704, "Cette commande arrive avec la vue 3-D et la fenêtre outil",
+     "This command comes with the 3-D view and the tool window"},
+    {20705, "Le programme a été modifié. Enregistrer les modifications ?",
+     "The program has been modified. Save the changes?"},
+    {20706, "Impossible d'enregistrer %1", "Cannot save %1"},
+    {20707, "Impossible de lire %1", "Cannot read %1"},
+    {20708, "%1 lignes · %2 lignes/s · reste %3", "%1 lines · %2 lines/s · %3 left"},
 };
 
 std::string debugText(const Text& t) {

@@ -93,9 +93,15 @@ void SessionTreeWidget::showNode(QTreeWidgetItem* item, const TreeNode& node) {
     item->setFont(0, font);
   }
   if (node.background) {
-    item->setBackground(0, toQColor(*node.background));
+    // A tool's colour behind its name: the text takes whichever of black and white reads on it.
+    const QColor colour = toQColor(*node.background);
+    const double luminance =
+        0.299 * colour.redF() + 0.587 * colour.greenF() + 0.114 * colour.blueF();
+    item->setBackground(0, colour);
+    item->setForeground(0, luminance < 0.5 ? QColor(Qt::white) : QColor(Qt::black));
   } else {
     item->setData(0, Qt::BackgroundRole, QVariant());
+    item->setData(0, Qt::ForegroundRole, QVariant());
   }
   if (item->data(0, kModelExpandedRole).toBool() != node.expanded) {
     item->setData(0, kModelExpandedRole, node.expanded);
@@ -195,7 +201,13 @@ void SessionTreeWidget::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
+void SessionTreeWidget::setEditingLocked(bool locked) {
+  locked_ = locked;
+  if (locked) closeValueBox();
+}
+
 void SessionTreeWidget::nodeClicked(QTreeWidgetItem* item, Qt::MouseButton button, QPoint pos) {
+  if (locked_) return;
   const std::string key = keyOf(item);
   if (button == Qt::LeftButton) {
     if (item == editableItem_) return;
@@ -279,7 +291,7 @@ void SessionTreeWidget::labelEdited(QTreeWidgetItem* item) {
   const std::string key = keyOf(item);
   const std::string label = toUtf8(item->text(0));
   session_.tree.setText(key, label);
-  if (key != firstNodeKey(session_.tree)) return;
+  if (locked_ || key != firstNodeKey(session_.tree)) return;
   // Listing the tools again rebuilds the tree: not from inside the editor's commit.
   QTimer::singleShot(0, this, [this, label] {
     if (changeSlotCountFromLabel(session_, label)) Q_EMIT toolListChanged();

@@ -42,6 +42,8 @@ class SessionTreeWidget : public QTreeWidget, public TreeObserver {
   // The in-place box of the stock values and the key it edits ("" when closed).
   QLineEdit* valueBox() const { return valueBox_; }
   const std::string& editedStockKey() const { return editedKey_; }
+  // While a run goes on, clicks neither change the program nor edit the stock or the tools.
+  void setEditingLocked(bool locked);
 
   void nodeAdded(const TreeNode& node) override;
   void nodeRemoved(std::string_view key) override;
@@ -87,6 +89,7 @@ class SessionTreeWidget : public QTreeWidget, public TreeObserver {
   QTreeWidgetItem* pressedItem_ = nullptr;
   // Set while the widget follows the model, so that its own changes are not taken for edits.
   bool mirroring_ = false;
+  bool locked_ = false;
 };
 
 }  // namespace tarvelo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include "ports/ui_port.hpp"
+
+class QWidget;
+
+namespace tarvelo {
+
+// The modal questions the main window asks. The tests answer them without a user.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Filters in the situation files' notation: "Description|*.ext|Description|*.ext".
+  // "" when the user cancels.
+  virtual QString openFile(QWidget* parent, const QString& title, const QString& filter,
+                           const QString& folder);
+  virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                           const QString& name);
+  // Invalid when cancelled.
+  virtual QColor colour(QWidget* parent, const QColor& initial);
+  virtual MessageAnswer message(QWidget* parent, const QString& text, const QString& title,
+                                MessageButtons buttons, MessageIcon icon);
+};
+
+// "ISO (*.nc)|*.nc|Tous (*.*)|*.*" → "ISO (*.nc);;Tous (*.*)": a description without its
+// patterns gets them appended, as the Qt dialogs show them.
+QString qtFileFilter(const QString& filter);
+
+}  // namespace tarvelo
