@@ -212,6 +212,7 @@ class SmallWindowsTest : public QObject {
     QCOMPARE(lines(window.textArea()), (QStringList{"N10 G1 X1", "N20 G1 X2", "N30 G0 X3"}));
     QCOMPARE(lineColour(window.textArea(), 1), QColor(0, 255, 0));
     QCOMPARE(lineColour(window.textArea(), 2), QColor(0, 0, 255));
+    screenshot(window, "g77_window");
 
     // A bounded trace dropped its oldest block: the newest blocks keep their colours.
     window.update(true, "\r\nN20 G1 X2\r\nN30 G0 X3", colours);
@@ -269,7 +270,6 @@ class SmallWindowsTest : public QObject {
     execute("G77 N10 N30");
     QCOMPARE(enters, 3);
     QVERIFY(!session->run.StopDemande);
-    screenshot(window, "g77_window");
 
     // Closing the window once it shows a block stops the range and the run; the window stays
     // closed while the range winds up.
