@@ -479,6 +479,7 @@ void ConfigWindow::reinitView() {
 }
 
 void ConfigWindow::done(int result) {
+  alphaSettled();  // a transparency still waiting for its rebuild gets it
   SaveUserSettings(session_.setup, session_.ui);
   QDialog::done(result);
 }
