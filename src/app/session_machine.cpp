@@ -213,6 +213,16 @@ void showProgramOrigin(Session& session, const Point3& origin) {
   session.ui.showProgramOrigin(origin);
 }
 
+void programOriginTyped(Session& session, int box, std::string_view text) {
+  auto& boxes = session.display.AxeOrigine;
+  if (box < 0 || box >= static_cast<int>(boxes.size())) return;
+  boxes[box] = text;
+  Point3& origin = session.interp.machine.ProgramOrigin;
+  double* const values[] = {&origin.x, &origin.y, &origin.z};
+  if (box < 3) *values[box] = readNumber(text);
+  session.ui.repaint();
+}
+
 bool Changer_Outil(Session& session, int32_t T) {
   return Changer_Outil(session.magazine, session.ui, session.setup.texts, T);
 }

@@ -47,6 +47,9 @@ void Noter_Point(Session& session, double x, double y, double z);
 bool Changer_Outil(Session& session, int32_t T);
 // A program set its origin: the boxes of the program-origin window take it, and it is shown.
 void showProgramOrigin(Session& session, const Point3& origin);
+// The program-origin window's box `box` (0 X, 1 Y, 2 Z, 3 ED) was typed: the box keeps the
+// text as typed, X, Y and Z also set the program origin, and the view is repainted.
+void programOriginTyped(Session& session, int box, std::string_view text);
 
 uint32_t Executer_Bloc(Session& session, std::string& line, BlockRun& run);
 uint32_t Analyser_Bloc(Session& session, std::string_view block, BlockValues& values,

@@ -1,5 +1,6 @@
 #include "app/stock_commands.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "app/session.hpp"
@@ -110,6 +111,32 @@ bool commitStockValueEdit(Session& session, std::string_view key, std::string_vi
   session.ui.setBusy(false);
   session.Afficher_Statut(session.Msg(20618), 0);
   return true;
+}
+
+void stockSizeTyped(Session& session, int axis, std::string_view text) {
+  StockSetup& stock = session.stock.setup;
+  double* const sizes[] = {&stock.lengthX, &stock.lengthY, &stock.heightZ};
+  if (axis < 0 || axis > 2) return;
+  *sizes[axis] = std::fabs(readNumber(text));
+  UpdateStockTexts(session);
+}
+
+void stockOriginTyped(Session& session, int axis, std::string_view text) {
+  Point3& origin = session.stock.setup.origin;
+  double* const values[] = {&origin.x, &origin.y, &origin.z};
+  if (axis < 0 || axis > 2) return;
+  *values[axis] = readNumber(text);
+  session.ui.repaint();
+}
+
+void updateStockCommand(Session& session) {
+  session.ui.setBusy(true);
+  session.Afficher_Statut(session.Msg(20617), 0);
+  session.ui.processEvents();
+  ReinitStock(session);
+  session.ui.repaint();
+  session.ui.setBusy(false);
+  session.Afficher_Statut(session.Msg(20618), 0);
 }
 
 }  // namespace tarvelo

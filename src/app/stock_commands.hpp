@@ -37,4 +37,15 @@ bool stockDimensionsCommand(Session& session);
 // the grid is rebuilt with the stock's increment. False, and nothing changed, for another key.
 bool commitStockValueEdit(Session& session, std::string_view key, std::string_view text);
 
+// The stock window's size box `axis` (0 length X, 1 length Y, 2 height Z) was typed: the
+// stock takes the number's absolute value and the tree's size nodes show it. The grid waits
+// for the next re-initialisation.
+void stockSizeTyped(Session& session, int axis, std::string_view text);
+// The stock window's origin box `axis` (0 X, 1 Y, 2 Z) was typed: StockOrigin takes the number
+// and the view is repainted.
+void stockOriginTyped(Session& session, int axis, std::string_view text);
+// The stock window's update button: the grid rebuilt at IncrementCourant between its two
+// status texts, with a busy pointer.
+void updateStockCommand(Session& session);
+
 }  // namespace tarvelo

@@ -58,6 +58,12 @@ std::string applicationVersionText();
 // Light mode 2, opaque, and the two default lights; what a session has before any file.
 void SetDefaultLights(Configuration& config);
 
+// The lights as the configuration window's boxes give them: components 0..2 of every vector
+// from `typed`, the fourth 1 except in light 1's ambient, which keeps its own; light mode 2
+// with the second light, else 1.
+void setLightsFromBoxes(Configuration& config, bool secondLight,
+                        const std::array<LightValues, 2>& typed);
+
 // The largest slot count a library may have: the 16-bit range of the count. A larger count
 // in a file is taken as this one, a negative one as 0.
 inline constexpr int16_t kMaxToolSlots = 32767;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -194,6 +195,49 @@ TEST_F(StockCommandsTest, StockTextsFollowTheLengths) {
   session.stock.setup.heightZ = 8;
   EXPECT_FALSE(stockDimensionsCommand(session));
   EXPECT_EQ(nodeText("Z_Maxi"), "Hauteur  (Z) :8");
+}
+
+TEST_F(StockCommandsTest, TypedStockBoxesSetTheStockWithoutRebuildingTheGrid) {
+  addStockNodes();
+  ReinitStock(session);
+  ui.stockDisplays.clear();
+  stockSizeTyped(session, 0, "-40.5mm");  // the absolute value of the leading number
+  stockSizeTyped(session, 1, "abc");
+  stockSizeTyped(session, 2, "7");
+  EXPECT_EQ(session.stock.setup.lengthX, 40.5);
+  EXPECT_EQ(session.stock.setup.lengthY, 0);
+  EXPECT_EQ(session.stock.setup.heightZ, 7);
+  EXPECT_EQ(nodeText("X_Maxi"), "Longueur (X) :40.5");
+  EXPECT_EQ(nodeText("Y_Maxi"), "Largeur  (Y) :0");
+  EXPECT_EQ(nodeText("Z_Maxi"), "Hauteur  (Z) :7");
+  EXPECT_EQ(session.stock.grid.countX(), 21);
+  EXPECT_TRUE(ui.stockDisplays.empty());
+
+  stockOriginTyped(session, 0, "-12.5");
+  stockOriginTyped(session, 2, "3");
+  EXPECT_EQ(session.stock.setup.origin, (Point3{-12.5, 0, 3}));
+  EXPECT_EQ(ui.repaints, 2);
+  stockOriginTyped(session, 3, "9");  // no such box
+  EXPECT_EQ(session.stock.setup.origin, (Point3{-12.5, 0, 3}));
+}
+
+TEST_F(StockCommandsTest, UpdateButtonRebuildsTheGridBetweenItsTwoTexts) {
+  session.stock.IncrementCourant = 2;
+  updateStockCommand(session);
+  EXPECT_EQ(session.stock.grid.countX(), 11);
+  EXPECT_EQ(session.stock.grid.countY(), 6);
+  EXPECT_EQ(ui.statusHistory,
+            (std::vector<std::string>{"Réinitialisation  Brut", "Fin de réinitialisation brut"}));
+  EXPECT_EQ(ui.repaints, 1);
+}
+
+TEST_F(StockCommandsTest, TypedProgramOriginBoxesKeepTheirTextAndSetTheOrigin) {
+  programOriginTyped(session, 1, "12.50");
+  programOriginTyped(session, 3, "45");  // ED has no axis
+  programOriginTyped(session, 2, "-3x");
+  EXPECT_EQ(session.display.AxeOrigine, (std::array<std::string, 4>{"0", "12.50", "-3x", "45"}));
+  EXPECT_EQ(session.interp.machine.ProgramOrigin, (Point3{0, 12.5, -3}));
+  EXPECT_EQ(ui.repaints, 3);
 }
 
 TEST_F(StockCommandsTest, StockDirectivesOfAProgramRebuildTheGrid) {

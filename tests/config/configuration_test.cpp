@@ -433,5 +433,27 @@ TEST_F(ConfigurationTest, NumbersIgnoreACommaLocale) {
   EXPECT_EQ(ReadIniString("Porte_Outil1", "P1", session.setup.CheminSituation), "12.3,0.5");
 }
 
+TEST(LightBoxesTest, TypedComponentsSetTheLightsAndTheMode) {
+  Configuration config;
+  SetDefaultLights(config);
+  config.lights[0].ambient[3] = 0.5f;
+  config.lights[1].ambient[3] = 0.5f;
+  std::array<LightValues, 2> typed;
+  typed[0] = {{0.3f, 0.4f, 0.5f, 7}, {0.9f, 0.8f, 0.7f, 7}, {1, 0, 1, 7}, {10, 20, 30, 7}};
+  typed[1] = {{0.1f, 0.2f, 0.3f, 7}, {0.6f, 0.5f, 0.4f, 7}, {0, 1, 0, 7}, {-1, -2, -3, 7}};
+
+  setLightsFromBoxes(config, false, typed);
+  EXPECT_EQ(config.lightMode, 1);
+  // The fourth components are not typed: 1, except light 1's ambient keeps its own.
+  EXPECT_EQ(config.lights[0].ambient, (std::array<float, 4>{0.3f, 0.4f, 0.5f, 0.5f}));
+  EXPECT_EQ(config.lights[0].position, (std::array<float, 4>{10, 20, 30, 1}));
+  EXPECT_EQ(config.lights[1].ambient, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1}));
+  EXPECT_EQ(config.lights[1].specular, (std::array<float, 4>{0, 1, 0, 1}));
+  EXPECT_EQ(config.lights[1].diffuse, (std::array<float, 4>{0.6f, 0.5f, 0.4f, 1}));
+
+  setLightsFromBoxes(config, true, typed);
+  EXPECT_EQ(config.lightMode, 2);
+}
+
 }  // namespace
 }  // namespace tarvelo
