@@ -827,6 +827,7 @@ void MainWindow::setBusy(bool busy) {
 
 void MainWindow::showProgramOrigin(const Point3& origin) {
   originWindow()->showOrigin(origin);
+  originWindow_->refreshFromSession();
 }
 
 void MainWindow::showStockOrigin(const Point3& /*origin*/) {

@@ -109,8 +109,11 @@ class MainWindowTest : public QObject {
     window_->setDialogs(std::move(dialogs));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    // The commands may write the situation (tool list, colours): a copy takes it.
+    const fs::path situation = toPath(dir_->filePath(QStringLiteral("Base.dat")));
+    fs::copy_file(kExamples / "Base.dat", situation);
     StartUpOptions options;
-    options.situation = kExamples / "Base.dat";
+    options.situation = situation;
     options.document = document;
     options.settingsFile = toPath(dir_->filePath(QStringLiteral("settings.ini")));
     window_->startUp(options);
@@ -300,7 +303,7 @@ class MainWindowTest : public QObject {
     RecordingUi ui;
     Session core(ui);
     MemoryEditor editor;
-    loadSituationAtStartUp(core, kExamples / "Base.dat");
+    loadSituationAtStartUp(core, toPath(dir_->filePath(QStringLiteral("Base.dat"))));
     QVERIFY(openProgram(core, editor, kExamples / "pocket.nc"));
     QVERIFY(runFileCommand(core, editor));
     QStringList expected;
@@ -412,7 +415,7 @@ class MainWindowTest : public QObject {
     window_->setDialogs(std::make_unique<ScriptedDialogs>());
     window_->show();
     StartUpOptions options;
-    options.situation = kExamples / "Base.dat";
+    options.situation = fs::path(settings).replace_filename("Base.dat");
     options.settingsFile = settings;
     window_->startUp(options);
     QVERIFY(!window_->recentFiles().isEmpty());
