@@ -85,6 +85,20 @@ void BM_SetTextWidget(benchmark::State& state) {
 }
 BENCHMARK(BM_SetTextWidget)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first port call after a user's edit counts the port's text and lines again.
+void BM_FirstCallAfterAnEdit(benchmark::State& state) {
+  ProgramEditorWidget& widget = shownWidget();
+  widget.setText(crlfProgram());
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTextCursor cursor(widget.document());
+    cursor.insertText(QStringLiteral(" "));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(widget.length());
+  }
+}
+BENCHMARK(BM_FirstCallAfterAnEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void runProgram(benchmark::State& state, ProgramEditor& editor, const std::string& text) {
   for (auto _ : state) {
     state.PauseTiming();
