@@ -462,12 +462,13 @@ int ProgramEditorWidget::marginWidth() const {
 
 void ProgramEditorWidget::updateMarginWidth() {
   setViewportMargins(marginWidth(), 0, 0, 0);
+  const QRect r = contentsRect();
+  margin_->setGeometry(QRect(r.left(), r.top(), marginWidth(), r.height()));
 }
 
 void ProgramEditorWidget::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
-  const QRect r = contentsRect();
-  margin_->setGeometry(QRect(r.left(), r.top(), marginWidth(), r.height()));
+  updateMarginWidth();
 }
 
 void ProgramEditorWidget::paintMargin(QPaintEvent* event) {
