@@ -435,6 +435,12 @@ void ProgramEditorWidget::paintEvent(QPaintEvent* event) {
   QPlainTextEdit::paintEvent(event);
 }
 
+// A click puts the port's selection at the caret even where the caret already stood.
+void ProgramEditorWidget::mousePressEvent(QMouseEvent* event) {
+  QPlainTextEdit::mousePressEvent(event);
+  followCursor_ = true;
+}
+
 void ProgramEditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
@@ -442,6 +448,7 @@ void ProgramEditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   // No word selection: the run selects the line itself.
   setTextCursor(cursorForPosition(event->position().toPoint()));
+  followCursor_ = true;
   event->accept();
   Q_EMIT lineDoubleClicked();
 }

@@ -75,6 +75,7 @@ class ProgramEditorWidget : public QPlainTextEdit, public ProgramEditor {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:

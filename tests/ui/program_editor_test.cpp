@@ -282,6 +282,13 @@ void ProgramEditorTest::doubleClickPutsTheCaretAndSignals() {
   RunSession run;
   QVERIFY(runFromCaretCommand(run.session, editor));
   QCOMPARE(run.session.run.PointCourant.x, 3.0);
+
+  // A second double click where the caret still stands runs from there again, although the
+  // run left the port's selection at the end.
+  QVERIFY(editor.selectionStart() != 17);
+  QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.cursorRect(at).center());
+  QCOMPARE(spy.count(), 2);
+  QCOMPARE(editor.selectionStart(), 17);
 }
 
 QTEST_MAIN(ProgramEditorTest)
