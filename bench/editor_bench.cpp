@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -50,39 +51,6 @@ class YieldingUi : public RecordingUi {
   void processEvents() override { QCoreApplication::processEvents(); }
 };
 
-// The other way of colouring lines: character formats stored in the document, applied as
-// the run goes (undo switched off around them, as it must be, which empties the undo
-// history). Positions are the document's, so only for a program with one-character breaks.
-class DocumentFormatEditor : public ProgramEditor {
- public:
-  explicit DocumentFormatEditor(ProgramEditorWidget& widget) : widget_(widget) {}
-  std::string text() const override { return widget_.text(); }
-  void setText(std::string_view utf8) override { widget_.setText(utf8); }
-  int32_t length() const override { return widget_.length(); }
-  char16_t charAt(int32_t position) const override { return widget_.charAt(position); }
-  int32_t selectionStart() const override { return widget_.selectionStart(); }
-  int32_t selectionLength() const override { return widget_.selectionLength(); }
-  void setSelection(int32_t start, int32_t length) override { widget_.setSelection(start, length); }
-  std::string selectedText() const override { return widget_.selectedText(); }
-  void setSelectionColor(uint32_t colour) override {
-    QTextCursor cursor(widget_.document());
-    cursor.setPosition(selectionStart());
-    cursor.setPosition(selectionStart() + selectionLength(), QTextCursor::KeepAnchor);
-    QTextCharFormat format;
-    format.setForeground(toQColor(colour));
-    widget_.document()->setUndoRedoEnabled(false);
-    cursor.mergeCharFormat(format);
-    widget_.document()->setUndoRedoEnabled(true);
-  }
-  void setSelectionUnderline(bool on) override { widget_.setSelectionUnderline(on); }
-  void setSelectionBold(bool on) override { widget_.setSelectionBold(on); }
-  bool selectionBullet() const override { return widget_.selectionBullet(); }
-  void setSelectionBullet(bool on) override { widget_.setSelectionBullet(on); }
-
- private:
-  ProgramEditorWidget& widget_;
-};
-
 ProgramEditorWidget& shownWidget() {
   static ProgramEditorWidget* widget = [] {
     auto* w = new ProgramEditorWidget;
@@ -116,6 +84,20 @@ void BM_SetTextWidget(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_SetTextWidget)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first port call after a user's edit counts the port's text and lines again.
+void BM_FirstCallAfterAnEdit(benchmark::State& state) {
+  ProgramEditorWidget& widget = shownWidget();
+  widget.setText(crlfProgram());
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTextCursor cursor(widget.document());
+    cursor.insertText(QStringLiteral(" "));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(widget.length());
+  }
+}
+BENCHMARK(BM_FirstCallAfterAnEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void runProgram(benchmark::State& state, ProgramEditor& editor, const std::string& text) {
   for (auto _ : state) {
@@ -151,11 +133,53 @@ void BM_RunWidgetLf(benchmark::State& state) {
 }
 BENCHMARK(BM_RunWidgetLf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_RunWidgetDocumentFormats(benchmark::State& state) {
-  DocumentFormatEditor editor(shownWidget());
-  runProgram(state, editor, lfProgram());
+// Colouring every line, the widget's way (formats kept per line, drawn when shown) against
+// character formats stored in the document, with undo switched off around each change as it
+// must be (which also empties the user's undo history).
+void BM_ColourLinesWidget(benchmark::State& state) {
+  ProgramEditorWidget& widget = shownWidget();
+  widget.setText(lfProgram());
+  const int32_t lineLength = widget.length() / kLines;
+  for (auto _ : state) {
+    for (int i = 0; i < kLines; ++i) {
+      widget.setSelection(i * lineLength, lineLength);
+      widget.setSelectionColor(uint32_t(i));
+    }
+    widget.showSelection();
+    widget.repaint();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kLines);
 }
-BENCHMARK(BM_RunWidgetDocumentFormats)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ColourLinesWidget)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ColourLinesDocumentFormats(benchmark::State& state) {
+  QPlainTextEdit edit;
+  edit.resize(600, 800);
+  edit.show();
+  edit.setPlainText(QString::fromStdString(lfProgram()));
+  QCoreApplication::processEvents();
+  const int lines = int(state.range(0));
+  const int lineLength = int(edit.document()->characterCount() - 1) / kLines;
+  for (auto _ : state) {
+    QTextCursor cursor(edit.document());
+    for (int i = 0; i < lines; ++i) {
+      cursor.setPosition(i * lineLength);
+      cursor.setPosition((i + 1) * lineLength, QTextCursor::KeepAnchor);
+      QTextCharFormat format;
+      format.setForeground(toQColor(uint32_t(i)));
+      edit.document()->setUndoRedoEnabled(false);
+      cursor.mergeCharFormat(format);
+      edit.document()->setUndoRedoEnabled(true);
+    }
+    edit.repaint();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * lines);
+}
+BENCHMARK(BM_ColourLinesDocumentFormats)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(2000)
+    ->Arg(20000);
 
 }  // namespace
 }  // namespace tarvelo

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -71,7 +72,8 @@ class BulletMargin : public QWidget {
 
 class ProgramEditorWidget::LineFormats : public QTextBlockUserData {
  public:
-  std::vector<Run> runs;
+  // A line holds one or two runs: none of them costs an allocation.
+  QVarLengthArray<Run, 2> runs;
 };
 
 ProgramEditorWidget::ProgramEditorWidget(QWidget* parent)
@@ -104,7 +106,7 @@ ProgramEditorWidget::ProgramEditorWidget(QWidget* parent)
     }
   });
   updateMarginWidth();
-  ensureLineStarts();
+  ensureLines();
 }
 
 ProgramEditorWidget::~ProgramEditorWidget() = default;
@@ -133,58 +135,52 @@ void ProgramEditorWidget::setLineBreak(QTextBlock& block, LineBreak lineBreak) {
 }
 
 void ProgramEditorWidget::forgetLines() const {
-  lineStartsValid_ = false;
-  for (Line& l : cache_)
-    l.number = -1;
+  linesValid_ = false;
+  blockNumber_ = -1;
 }
 
-void ProgramEditorWidget::ensureLineStarts() const {
-  if (lineStartsValid_) return;
+void ProgramEditorWidget::ensureLines() const {
+  if (linesValid_) return;
+  text_.clear();
   lineStarts_.clear();
   lineStarts_.reserve(static_cast<size_t>(document()->blockCount()) + 1);
-  int32_t at = 0;
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-    lineStarts_.push_back(at);
-    at += b.length() - 1;
-    if (b.next().isValid()) at += static_cast<int32_t>(breakText(int(lineBreakOf(b))).size());
+    lineStarts_.push_back(static_cast<int32_t>(text_.size()));
+    text_ += view(b.text());
+    if (b.next().isValid()) text_ += breakText(int(lineBreakOf(b)));
   }
-  lineStarts_.push_back(at);
-  lineStartsValid_ = true;
+  lineStarts_.push_back(static_cast<int32_t>(text_.size()));
+  linesValid_ = true;
 }
 
 int ProgramEditorWidget::lineNumberAt(int32_t position) const {
-  ensureLineStarts();
+  ensureLines();
   const auto lines = lineStarts_.end() - 1;
   const auto it = std::upper_bound(lineStarts_.begin(), lines, position);
   return std::max(0, static_cast<int>(it - lineStarts_.begin()) - 1);
 }
 
-const ProgramEditorWidget::Line& ProgramEditorWidget::line(int number) const {
-  for (const Line& l : cache_)
-    if (l.number == number) return l;
-  ensureLineStarts();
-  Line& l = cache_[cacheNext_];
-  cacheNext_ ^= 1;
-  const QTextBlock block = document()->findBlockByNumber(number);
-  l.number = number;
-  l.start = lineStarts_[number];
-  l.docStart = block.position();
-  l.text = block.text();
-  l.textLength = static_cast<int32_t>(l.text.size());
-  if (block.next().isValid()) l.text += fromUtf16(breakText(int(lineBreakOf(block))));
-  return l;
+QTextBlock ProgramEditorWidget::blockOf(int number) const {
+  if (blockNumber_ >= 0 && number == blockNumber_ + 1) {
+    block_ = block_.next();
+  } else if (number != blockNumber_) {
+    block_ = document()->findBlockByNumber(number);
+  }
+  blockNumber_ = number;
+  return block_;
 }
 
 int32_t ProgramEditorWidget::toPort(int docPosition) const {
   const QTextBlock block = document()->findBlock(docPosition);
-  ensureLineStarts();
+  ensureLines();
   return lineStarts_[block.blockNumber()] + (docPosition - block.position());
 }
 
 int ProgramEditorWidget::toDoc(int32_t position) const {
-  const Line& l = line(lineNumberAt(position));
+  const int number = lineNumberAt(position);
+  const QTextBlock block = blockOf(number);
   // Inside a CR LF the position falls on the block's end, as it does on the CR.
-  return l.docStart + std::min(position - l.start, l.textLength);
+  return block.position() + std::min(position - lineStarts_[size_t(number)], block.length() - 1);
 }
 
 void ProgramEditorWidget::takeVisibleSelection() const {
@@ -198,14 +194,8 @@ void ProgramEditorWidget::takeVisibleSelection() const {
 // --- The port -----------------------------------------------------------------------------
 
 std::string ProgramEditorWidget::text() const {
-  std::u16string out;
-  ensureLineStarts();
-  out.reserve(static_cast<size_t>(lineStarts_.back()));
-  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-    out += view(b.text());
-    if (b.next().isValid()) out += breakText(int(lineBreakOf(b)));
-  }
-  return utf16ToUtf8(out);
+  ensureLines();
+  return utf16ToUtf8(text_);
 }
 
 void ProgramEditorWidget::setText(std::string_view utf8) {
@@ -234,9 +224,11 @@ void ProgramEditorWidget::setText(std::string_view utf8) {
   for (const LineBreak b : {LineBreak::Lf, LineBreak::Cr})
     if (counts[size_t(b)] > counts[size_t(defaultBreak_)]) defaultBreak_ = b;
 
+  // Dropping the blocks drops their bullets and formats with them. The document's own
+  // loading skips the editor's pass that gives every character the caret's format.
   settingCursor_ = true;
-  // Dropping the blocks drops their bullets and formats with them.
-  setPlainText(fromUtf16(text));
+  document()->setPlainText(fromUtf16(text));
+  setTextCursor(QTextCursor(document()));
   settingCursor_ = false;
   int number = 0;
   for (QTextBlock b = document()->begin(); b.isValid() && number < int(breaks.size());
@@ -247,27 +239,23 @@ void ProgramEditorWidget::setText(std::string_view utf8) {
   }
   document()->setModified(false);
   forgetLines();
+  text_ = std::move(text);
   lineStarts_ = std::move(starts);
-  lineStartsValid_ = true;
+  linesValid_ = true;
   start_ = 0;
   length_ = 0;
   followCursor_ = false;
 }
 
 int32_t ProgramEditorWidget::length() const {
-  ensureLineStarts();
-  return lineStarts_.back();
+  ensureLines();
+  return static_cast<int32_t>(text_.size());
 }
 
 char16_t ProgramEditorWidget::charAt(int32_t position) const {
-  for (const Line& l : cache_) {
-    if (l.number >= 0 && position >= l.start && position - l.start < l.text.size()) {
-      return l.text[position - l.start].unicode();
-    }
-  }
-  if (position < 0 || position >= length()) return u'\0';
-  const Line& l = line(lineNumberAt(position));
-  return l.text[position - l.start].unicode();
+  ensureLines();
+  return position >= 0 && position < static_cast<int32_t>(text_.size()) ? text_[size_t(position)]
+                                                                        : u'\0';
 }
 
 int32_t ProgramEditorWidget::selectionStart() const {
@@ -288,19 +276,8 @@ void ProgramEditorWidget::setSelection(int32_t start, int32_t length) {
 
 std::string ProgramEditorWidget::selectedText() const {
   takeVisibleSelection();
-  int32_t from = start_;
-  const int32_t to = start_ + length_;
-  std::u16string out;
-  while (from < to) {
-    const Line& l = line(lineNumberAt(from));
-    const int32_t end = std::min<int32_t>(to, l.start + static_cast<int32_t>(l.text.size()));
-    const std::u16string_view part =
-        view(l.text).substr(size_t(from - l.start), size_t(end - from));
-    if (out.empty() && end == to) return utf16ToUtf8(part);
-    out += part;
-    from = end;
-  }
-  return utf16ToUtf8(out);
+  ensureLines();
+  return utf16ToUtf8(std::u16string_view(text_).substr(size_t(start_), size_t(length_)));
 }
 
 template <typename Change>
@@ -309,7 +286,7 @@ void ProgramEditorWidget::formatSelection(Change&& change) {
   if (length_ == 0) return;
   const int32_t to = start_ + length_;
   int number = lineNumberAt(start_);
-  QTextBlock block = document()->findBlockByNumber(number);
+  QTextBlock block = blockOf(number);
   for (; block.isValid() && lineStarts_[size_t(number)] < to; block = block.next(), ++number) {
     const int32_t lineStart = lineStarts_[size_t(number)];
     const int32_t from = std::max(start_, lineStart) - lineStart;
@@ -320,7 +297,7 @@ void ProgramEditorWidget::formatSelection(Change&& change) {
       block.setUserData(formats);
     }
     // Split the runs at the selection's ends, change what lies inside, merge equal neighbours.
-    std::vector<Run> out;
+    QVarLengthArray<Run, 4> out;
     const auto push = [&out](Run r) {
       if (r.from >= r.to || (r.colour == 0 && !r.underline && !r.bold)) return;
       if (!out.empty() && out.back().to == r.from && out.back().colour == r.colour &&
@@ -351,7 +328,8 @@ void ProgramEditorWidget::formatSelection(Change&& change) {
       if (r.to > until) push({until, r.to, r.colour, r.underline, r.bold});
     }
     if (gap < until) push(changed({gap, until, 0, false, false}));
-    formats->runs = std::move(out);
+    formats->runs.clear();
+    formats->runs.append(out.constData(), out.size());
   }
   scheduleRepaint();
 }
@@ -371,7 +349,7 @@ void ProgramEditorWidget::setSelectionBold(bool on) {
 bool ProgramEditorWidget::selectionBullet() const {
   takeVisibleSelection();
   if (start_ >= length()) return false;
-  return bulletOf(document()->findBlockByNumber(lineNumberAt(start_)));
+  return bulletOf(blockOf(lineNumberAt(start_)));
 }
 
 void ProgramEditorWidget::setSelectionBullet(bool on) {
@@ -379,8 +357,8 @@ void ProgramEditorWidget::setSelectionBullet(bool on) {
   if (length_ == 0) return;
   const int32_t to = start_ + length_;
   int number = lineNumberAt(start_);
-  for (QTextBlock b = document()->findBlockByNumber(number);
-       b.isValid() && lineStarts_[size_t(number)] < to; b = b.next(), ++number) {
+  for (QTextBlock b = blockOf(number); b.isValid() && lineStarts_[size_t(number)] < to;
+       b = b.next(), ++number) {
     setBullet(b, on);
   }
   scheduleRepaint();
@@ -390,7 +368,7 @@ MemoryEditor::Format ProgramEditorWidget::formatAt(int32_t position) const {
   MemoryEditor::Format format;
   if (position < 0 || position >= length()) return format;
   const int number = lineNumberAt(position);
-  const QTextBlock block = document()->findBlockByNumber(number);
+  const QTextBlock block = blockOf(number);
   format.bullet = bulletOf(block);
   const int32_t offset = position - lineStarts_[size_t(number)];
   if (const auto* formats = static_cast<const LineFormats*>(block.userData())) {
@@ -457,6 +435,12 @@ void ProgramEditorWidget::paintEvent(QPaintEvent* event) {
   QPlainTextEdit::paintEvent(event);
 }
 
+// A click puts the port's selection at the caret even where the caret already stood.
+void ProgramEditorWidget::mousePressEvent(QMouseEvent* event) {
+  QPlainTextEdit::mousePressEvent(event);
+  followCursor_ = true;
+}
+
 void ProgramEditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
@@ -464,6 +448,7 @@ void ProgramEditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   // No word selection: the run selects the line itself.
   setTextCursor(cursorForPosition(event->position().toPoint()));
+  followCursor_ = true;
   event->accept();
   Q_EMIT lineDoubleClicked();
 }
@@ -484,12 +469,13 @@ int ProgramEditorWidget::marginWidth() const {
 
 void ProgramEditorWidget::updateMarginWidth() {
   setViewportMargins(marginWidth(), 0, 0, 0);
+  const QRect r = contentsRect();
+  margin_->setGeometry(QRect(r.left(), r.top(), marginWidth(), r.height()));
 }
 
 void ProgramEditorWidget::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
-  const QRect r = contentsRect();
-  margin_->setGeometry(QRect(r.left(), r.top(), marginWidth(), r.height()));
+  updateMarginWidth();
 }
 
 void ProgramEditorWidget::paintMargin(QPaintEvent* event) {

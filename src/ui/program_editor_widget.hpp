@@ -2,9 +2,9 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextBlock>
 #include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,21 +75,13 @@ class ProgramEditorWidget : public QPlainTextEdit, public ProgramEditor {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   friend class BulletMargin;
 
   enum class LineBreak : uint8_t { CrLf = 1, Lf = 2, Cr = 3 };
-
-  // One line as the port sees it: the block's text followed by its line break.
-  struct Line {
-    int number = -1;
-    int32_t start = 0;
-    int32_t docStart = 0;
-    int32_t textLength = 0;
-    QString text;
-  };
 
   // Attributes the port set on a stretch of one line, in offsets of the port's line.
   struct Run {
@@ -107,9 +99,9 @@ class ProgramEditorWidget : public QPlainTextEdit, public ProgramEditor {
   static void setLineBreak(QTextBlock& block, LineBreak lineBreak);
 
   void forgetLines() const;
-  void ensureLineStarts() const;
+  void ensureLines() const;
   int lineNumberAt(int32_t position) const;
-  const Line& line(int number) const;
+  QTextBlock blockOf(int number) const;
   int32_t toPort(int docPosition) const;
   int toDoc(int32_t position) const;
   void takeVisibleSelection() const;
@@ -128,12 +120,14 @@ class ProgramEditorWidget : public QPlainTextEdit, public ProgramEditor {
   QTimer repaintTimer_;
   LineBreak defaultBreak_ = LineBreak::CrLf;
 
-  // Port start of every line and the text's length last: rebuilt after any edit.
+  // The text as the port sees it and the start of every line in it, the text's length last:
+  // built again after any edit, so that reading a line costs what it costs in memory.
+  mutable std::u16string text_;
   mutable std::vector<int32_t> lineStarts_;
-  mutable bool lineStartsValid_ = false;
-  // charAt walks a line and looks back at the previous one's break: two lines cached.
-  mutable std::array<Line, 2> cache_;
-  mutable int cacheNext_ = 0;
+  mutable bool linesValid_ = false;
+  // The last block a port call went to: a run goes from a line to the next.
+  mutable int blockNumber_ = -1;
+  mutable QTextBlock block_;
 
   mutable int32_t start_ = 0;
   mutable int32_t length_ = 0;

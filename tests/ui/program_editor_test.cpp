@@ -223,7 +223,10 @@ void ProgramEditorTest::runColoursLinesWithoutTouchingUndoOrModified() {
   QCOMPARE(widget.textCursor().position(), widget.document()->characterCount() - 1);
   // The first line is drawn in its colour (255, red).
   const QRect firstLine = widget.cursorRect(QTextCursor(widget.document()->firstBlock()));
+  // Drawing the colours is no edit: the port's text and lines are not counted again.
+  QSignalSpy edits(widget.document(), &QTextDocument::contentsChange);
   const QImage image = widget.viewport()->grab().toImage();
+  QCOMPARE(edits.count(), 0);
   bool red = false;
   for (int x = 0; x < 40 && !red; ++x) {
     for (int y = firstLine.top(); y <= firstLine.bottom() && !red; ++y) {
@@ -279,6 +282,13 @@ void ProgramEditorTest::doubleClickPutsTheCaretAndSignals() {
   RunSession run;
   QVERIFY(runFromCaretCommand(run.session, editor));
   QCOMPARE(run.session.run.PointCourant.x, 3.0);
+
+  // A second double click where the caret still stands runs from there again, although the
+  // run left the port's selection at the end.
+  QVERIFY(editor.selectionStart() != 17);
+  QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.cursorRect(at).center());
+  QCOMPARE(spy.count(), 2);
+  QCOMPARE(editor.selectionStart(), 17);
 }
 
 QTEST_MAIN(ProgramEditorTest)
