@@ -7,6 +7,7 @@
 
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
+#include "app/tool_library.hpp"
 #include "base/text.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/program_file.hpp"
@@ -60,7 +61,8 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
     }
     ++session.run.counters.toolChanges;
     const ToolRecord& tool = session.magazine.tools[session.magazine.currentTool];
-    const std::string text = "T" + std::to_string(st.T) + " - (" + tool.Nom + ")";
+    const std::string text =
+        "T" + std::to_string(st.T) + " - (" + toolShortName(tool, session.setup.texts) + ")";
     session.run.runToolChanges.push_back({text, st.T, std::string(block), lineNumber});
     if (run.fromFile) {
       ++run.toolChanges;

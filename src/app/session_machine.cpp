@@ -7,6 +7,7 @@
 #include "app/simulation_tree.hpp"
 #include "app/situation.hpp"
 #include "app/stock_commands.hpp"
+#include "app/tool_library.hpp"
 #include "base/text.hpp"
 #include "config/ini_file.hpp"
 #include "iso/sub_programs.hpp"
@@ -132,7 +133,9 @@ bool SessionMachine::changeTool(int32_t T) {
 
 std::string SessionMachine::toolName(int32_t T) const {
   const Magazine& magazine = session_.magazine;
-  return magazine.hasSlot(T) ? magazine.tools[static_cast<size_t>(T)].Nom : std::string();
+  return magazine.hasSlot(T)
+             ? toolShortName(magazine.tools[static_cast<size_t>(T)], session_.setup.texts)
+             : std::string();
 }
 
 Point3 SessionMachine::runSubProgram(const std::filesystem::path& path, const Point3& from) {

@@ -99,25 +99,28 @@ bool updateSituationFile(Session& session, Edit&& edit) {
 
 }  // namespace
 
-std::string Designation_Outil(const ToolRecord& tool, int n, const TextTable& texts) {
-  if (tool.Type == 0) return texts.Msg(7011);
-  const std::string prefix = "T" + std::to_string(n) + "  ";
-  if (!tool.Nom.empty()) return prefix + tool.Nom;
+std::string toolShortName(const ToolRecord& tool, const TextTable& texts) {
+  if (!tool.Nom.empty() || tool.Type == 0) return tool.Nom;
   const std::string d = numberText(tool.Diametre);
   switch (tool.Type) {
     case 1:
-      return prefix + texts.Msg(20650, {d});
+      return texts.Msg(20650, {d});
     case 2:
-      return prefix + texts.Msg(20651, {d});
+      return texts.Msg(20651, {d});
     case 3:
-      return prefix + texts.Msg(20652, {d, numberText(tool.RayonCoin)});
+      return texts.Msg(20652, {d, numberText(tool.RayonCoin)});
     case 4:
-      return prefix + texts.Msg(20653, {d, numberText(tool.AngleCone)});
+      return texts.Msg(20653, {d, numberText(tool.AngleCone)});
     case 5:
-      return prefix + texts.Msg(20654, {d, numberText(tool.AngleCone)});
+      return texts.Msg(20654, {d, numberText(tool.AngleCone)});
     default:
-      return prefix;
+      return "";
   }
+}
+
+std::string Designation_Outil(const ToolRecord& tool, int n, const TextTable& texts) {
+  if (tool.Type == 0) return texts.Msg(7011);
+  return "T" + std::to_string(n) + "  " + toolShortName(tool, texts);
 }
 
 ToolRecord readToolSection(const IniFile& file, int n) {

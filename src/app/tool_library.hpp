@@ -17,6 +17,9 @@ class IniFile;
 // Background of the tree node of an empty slot (&HFFC0C0).
 inline constexpr uint32_t kEmptySlotBackground = 0xFFC0C0;
 
+// The tool's name, or when it has none one made of its type and sizes ("FP10", "FB6").
+std::string toolShortName(const ToolRecord& tool, const TextTable& texts = defaultTexts());
+
 // "T3  FT10R2": the slot, two spaces, then the name, or a text made from the type and the
 // dimensions when there is no name. An empty slot is "Emplacement Vide" (text 7011).
 std::string Designation_Outil(const ToolRecord& tool, int n,

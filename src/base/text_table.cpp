@@ -191,8 +191,9 @@ constexpr Text kTexts[] = {
     {20700, "Simulation en cours : commande refusée (Échap arrête la simulation)",
      "A run is in progress: command refused (Esc stops the run)"},
     {20701, "Fichiers récents", "Recent files"},
-    {20703, "Simulateur d'usinage 3 axes : le résultat est une simulation et ne remplace pas "
-            "la vérification du programme sur la machine.",
+    {20703,
+     "Simulateur d'usinage 3 axes : le résultat est une simulation et ne remplace pas "
+     "la vérification du programme sur la machine.",
      "3-axis machining simulator: the result is a simulation and does not replace checking the "
      "program on the machine."},
     {20704, "Cette commande arrive avec la vue 3-D et la fenêtre outil",

@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Situation file (tools, stock, view)."),
                                      QStringLiteral("FILE"));
   parser.addOption(situation);
-  parser.addPositionalArgument(QStringLiteral("file"),
-                               QStringLiteral("A part program (.nc, .num, .mpf...) or a project (.prj)."),
-                               QStringLiteral("[PROGRAM | PROJECT.prj]"));
+  parser.addPositionalArgument(
+      QStringLiteral("file"),
+      QStringLiteral("A part program (.nc, .num, .mpf...) or a project (.prj)."),
+      QStringLiteral("[PROGRAM | PROJECT.prj]"));
   parser.process(application);
 
   const QString glProblem = probeOpenGl();

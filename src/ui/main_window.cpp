@@ -59,8 +59,8 @@ constexpr int px(int twips) {
   return (twips + 7) / 15;
 }
 
-const QString kProgramFilter =
-    QStringLiteral("ISO (*.nc)|*.nc|NUM (*.num)|*.num|Siemens (*.mpf)|*.mpf|Tous les fichiers (*.*)|*.*");
+const QString kProgramFilter = QStringLiteral(
+    "ISO (*.nc)|*.nc|NUM (*.num)|*.num|Siemens (*.mpf)|*.mpf|Tous les fichiers (*.*)|*.*");
 const QString kProjectFilter = QStringLiteral("Projet (*.prj)|*.prj");
 const QString kToolFilter = QStringLiteral("Fichier Outil  (*.dat)|*.dat");
 const QString kStlOpenFilter = QStringLiteral("STL Ascii  (*.stl)|*.stl");
@@ -68,9 +68,9 @@ const QString kStlSaveFilter = QStringLiteral("Fichier STL|*.stl");
 const QString kStlSaveTitle = QStringLiteral("Sauvegarde fichier STL");
 
 constexpr int kRecentCount = 8;
-constexpr int kYieldMs = 15;        // the window answers keys within this during a run
-constexpr int kProgressMs = 150;    // status bar updates of a run
-constexpr int kSelectionMs = 250;   // the editor follows the run's line this often
+constexpr int kYieldMs = 15;       // the window answers keys within this during a run
+constexpr int kProgressMs = 150;   // status bar updates of a run
+constexpr int kSelectionMs = 250;  // the editor follows the run's line this often
 
 QString shortDuration(double seconds) {
   const auto total = static_cast<long long>(std::llround(std::max(0.0, seconds)));
@@ -155,9 +155,8 @@ void MainWindow::buildWidgets() {
     }
     runGuarded([this] { runFromCaretCommand(session_, *editor_); });
   });
-  connect(editor_->document(), &QTextDocument::modificationChanged, this, [this](bool) {
-    setWindowModified(editor_->document()->isModified());
-  });
+  connect(editor_->document(), &QTextDocument::modificationChanged, this,
+          [this](bool) { setWindowModified(editor_->document()->isModified()); });
   connect(tree_, &SessionTreeWidget::programFileActivated, this,
           [this](const QString& path, bool loadIntoEditor) {
             setProgramCaption(path);
@@ -292,8 +291,7 @@ G77TraceWindow* MainWindow::g77Window() {
     g77Window_ = new G77TraceWindow(session_, this);
     // Under the program editor, at the main window's left.
     g77Window_->setPlacement([this] {
-      return QPoint(frameGeometry().left(),
-                    editor_->mapToGlobal(QPoint(0, editor_->height())).y());
+      return QPoint(frameGeometry().left(), editor_->mapToGlobal(QPoint(0, editor_->height())).y());
     });
   }
   return g77Window_;
@@ -355,8 +353,7 @@ void MainWindow::registerCommands() {
     saveMeshStlCommand(session_, [this] { return toPath(askSave(kStlSaveTitle, kStlSaveFilter)); });
   };
   c["ExporterStl"] = [this] {
-    const QString path =
-        askSave(kStlSaveTitle, kStlSaveFilter, toQt(session_.part.StlPath));
+    const QString path = askSave(kStlSaveTitle, kStlSaveFilter, toQt(session_.part.StlPath));
     session_.part.StlPath = toPath(path);
     runGuarded([this] { exportStockStlCommand(session_, session_.part.StlPath); });
   };
@@ -378,8 +375,16 @@ void MainWindow::registerCommands() {
     // The run from the file empties the editor first: nothing typed may be lost to it.
     if (!settleUnsavedProgram()) return;
     runGuarded([this] { runFileCommand(session_, *editor_); });
+    // What the run met is what the operator looks for next: its file node opens.
+    const std::string& file = session_.run.CleFichier;
+    for (const std::string& key :
+         {std::string("FICHIER"), file, "Outil_" + file, "Event_" + file}) {
+      session_.tree.setExpanded(key, true);
+    }
   };
-  c["Simulation_richtext"] = [this] { runGuarded([this] { runEditorCommand(session_, *editor_); }); };
+  c["Simulation_richtext"] = [this] {
+    runGuarded([this] { runEditorCommand(session_, *editor_); });
+  };
   c["Simulation_richtext_debut"] = [this] {
     runGuarded([this] {
       RAZ_Affichage(session_, *editor_);
@@ -410,7 +415,11 @@ void MainWindow::registerCommands() {
   };
   c["Stop"] = [this] { session_.run.StopDemande = true; };
   c["StopErreur"] = [this] { toggle(session_.display.ArretSurErreur); };
-  c["Renumeroter"] = [this] { runGuarded([this] { Renumeroter(session_, *editor_); }); };
+  c["Renumeroter"] = [this] {
+    runGuarded([this] { Renumeroter(session_, *editor_); });
+    // The numbers are the operator's change to the program: quitting asks to save them.
+    editor_->document()->setModified(true);
+  };
   c["RAZ_Affichage"] = [this] {
     RAZ_Affichage(session_, *editor_);
     session_.Effacer_Statut();
@@ -472,9 +481,9 @@ void MainWindow::registerCommands() {
   c["VoirPointRotation"] = [this] { toggle(rotationPointShown_); };
   c["CouleurPiece"] = [this] {
     MeshRecord& mesh = session_.part.mesh;
-    const QColor colour = dialogs_->colour(this, QColor::fromRgbF(static_cast<float>(mesh.red),
-                                                                  static_cast<float>(mesh.green),
-                                                                  static_cast<float>(mesh.blue)));
+    const QColor colour = dialogs_->colour(
+        this, QColor::fromRgbF(static_cast<float>(mesh.red), static_cast<float>(mesh.green),
+                               static_cast<float>(mesh.blue)));
     if (!colour.isValid()) return;
     mesh.red = colour.redF();
     mesh.green = colour.greenF();
@@ -497,16 +506,20 @@ void MainWindow::registerCommands() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Application ") + title);
     box->setIconPixmap(applicationIcon().pixmap(64, 64));
-    box->setText(QStringLiteral("<b>%1</b><br>Version %2 <br>Français").arg(title, TARVELO_VERSION));
+    box->setText(
+        QStringLiteral("<b>%1</b><br>Version %2 <br>Français").arg(title, TARVELO_VERSION));
     box->setInformativeText(toQt(session_.Msg(20703)));
     box->open();
   };
 
   // The 3-D view's navigation, picking and screen copy.
-  for (const char* key : {"ZoomFenetre", "Centrer", "VueBase", "VueDétail", "VueX", "VueY",
-                          "VueDessus", "SauverVue", "FixerPoint", "VueX+", "VueY+", "VueZ+",
-                          "VueX-", "VueY-", "VueZ-", "DerniereVue", "CentrerPoint",
-                          "RazPosition", "InfoVue", "UpdateInfoVue", "UpdateInfoVueAux",
+  for (const char* key : {"ZoomFenetre", "Centrer",       "VueBase",
+                          "VueDétail",   "VueX",          "VueY",
+                          "VueDessus",   "SauverVue",     "FixerPoint",
+                          "VueX+",       "VueY+",         "VueZ+",
+                          "VueX-",       "VueY-",         "VueZ-",
+                          "DerniereVue", "CentrerPoint",  "RazPosition",
+                          "InfoVue",     "UpdateInfoVue", "UpdateInfoVueAux",
                           "CopieEcran"}) {
     c[key] = [this] { viewNotYetAvailable(); };
   }
@@ -615,8 +628,8 @@ bool MainWindow::settleUnsavedProgram() {
 }
 
 bool MainWindow::saveProgramAs() {
-  const QString path = askSave(QStringLiteral("Sauver Fichier ISO"), kProgramFilter,
-                               toQt(session_.run.FichierIso));
+  const QString path =
+      askSave(QStringLiteral("Sauver Fichier ISO"), kProgramFilter, toQt(session_.run.FichierIso));
   if (path.isEmpty()) return false;
   if (!saveProgram(session_, *editor_, toPath(path))) {
     messageBox(session_.Msg(20706, {toUtf8(path)}), "Sauver Fichier ISO", MessageButtons::Ok,
@@ -704,7 +717,8 @@ void MainWindow::noteRecent(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   recent_.removeAll(absolute);
   recent_.prepend(absolute);
-  while (recent_.size() > kRecentCount) recent_.removeLast();
+  while (recent_.size() > kRecentCount)
+    recent_.removeLast();
   for (int i = 0; i < kRecentCount; ++i) {
     SaveUserSetting(settingsFile(), "RecentFile" + std::to_string(i + 1),
                     i < recent_.size() ? toUtf8(recent_[i]) : std::string());
@@ -761,9 +775,8 @@ void MainWindow::startUp(const StartUpOptions& options) {
   if (situation.empty()) {
     const fs::path beside = options.document.parent_path() / "Base.dat";
     std::error_code ec;
-    situation = !options.document.empty() && fs::is_regular_file(beside, ec)
-                    ? beside
-                    : bundledSituation();
+    situation =
+        !options.document.empty() && fs::is_regular_file(beside, ec) ? beside : bundledSituation();
   }
   setup.applicationFolder = situation.parent_path();
   loadSituationAtStartUp(session_, situation);
@@ -797,14 +810,16 @@ void MainWindow::processEvents() {
 void MainWindow::progress(int64_t done, int64_t total) {
   if (!running_ || total <= 0 || progressClock_.elapsed() < kProgressMs) return;
   progressClock_.restart();
-  const double fraction = std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
+  const double fraction =
+      std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
   const double seconds = runClock_.elapsed() / 1000.0;
   const int64_t lines = session_.run.counters.lines;
   const double rate = seconds > 0 ? static_cast<double>(lines) / seconds : 0;
   const double left = fraction > 0 ? seconds * (1 - fraction) / fraction : 0;
   progressBar_->setValue(static_cast<int>(fraction * 1000));
-  progressText_->setText(toQt(session_.Msg(
-      20708, {std::to_string(lines), std::to_string(std::llround(rate)), toUtf8(shortDuration(left))})));
+  progressText_->setText(
+      toQt(session_.Msg(20708, {std::to_string(lines), std::to_string(std::llround(rate)),
+                                toUtf8(shortDuration(left))})));
   progressBar_->show();
   progressText_->show();
 }
@@ -878,11 +893,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         constexpr float kStep = 1;  // mm
         ViewValues& v = session_.display.view;
         switch (key->key()) {
-          case Qt::Key_Left: v.posX -= kStep; break;
-          case Qt::Key_Right: v.posX += kStep; break;
-          case Qt::Key_Up: v.posY += kStep; break;
-          case Qt::Key_Down: v.posY -= kStep; break;
-          default: return false;
+          case Qt::Key_Left:
+            v.posX -= kStep;
+            break;
+          case Qt::Key_Right:
+            v.posX += kStep;
+            break;
+          case Qt::Key_Up:
+            v.posY += kStep;
+            break;
+          case Qt::Key_Down:
+            v.posY -= kStep;
+            break;
+          default:
+            return false;
         }
         repaint();
         return true;

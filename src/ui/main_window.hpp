@@ -34,8 +34,8 @@ class ViewWidget;
 
 // What the command line and the tests hand to the start-up.
 struct StartUpOptions {
-  std::filesystem::path situation;  // "" = Base.dat beside the program, else the bundled one
-  std::filesystem::path document;   // a program or a project (*.prj); "" = none
+  std::filesystem::path situation;     // "" = Base.dat beside the program, else the bundled one
+  std::filesystem::path document;      // a program or a project (*.prj); "" = none
   std::filesystem::path settingsFile;  // the per-user settings; "" = the default place
 };
 
@@ -77,8 +77,8 @@ class MainWindow : public QMainWindow, public UiPort {
 
   // UiPort
   void showStatus(std::string_view text, int level) override;
-  MessageAnswer messageBox(std::string_view text, std::string_view title,
-                           MessageButtons buttons, MessageIcon icon) override;
+  MessageAnswer messageBox(std::string_view text, std::string_view title, MessageButtons buttons,
+                           MessageIcon icon) override;
   void processEvents() override;
   void progress(int64_t done, int64_t total) override;
   void repaint() override;

@@ -241,19 +241,40 @@ class MainWindowTest : public QObject {
   void everyToolbarKeyReachesItsCommand() {
     start();
     // Position by position; "" is a separator.
-    const char* const keys[34] = {
-        "Open",          "Save",          "",
-        "NouveauFichier", "Brut",         "",
-        "Simulation_fichier", "Simulation_richtext", "",
-        "Maillage",      "ReinitMapping", "CleanB",
-        "Selection",     "",              "Selection_box",
-        "Update_box",    "",              "ZoomFenetre",
-        "Centrer",       "Repere",        "",
-        "VueBase",       "VueDétail",     "VueX",
-        "VueY",          "VueDessus",     "SauverVue",
-        "FixerPoint",    "",              "ModeCalcul",
-        "VoirParcours",  "VisuPendantSimu", "TestCollAvecHolder",
-        "VoirOutil"};
+    const char* const keys[34] = {"Open",
+                                  "Save",
+                                  "",
+                                  "NouveauFichier",
+                                  "Brut",
+                                  "",
+                                  "Simulation_fichier",
+                                  "Simulation_richtext",
+                                  "",
+                                  "Maillage",
+                                  "ReinitMapping",
+                                  "CleanB",
+                                  "Selection",
+                                  "",
+                                  "Selection_box",
+                                  "Update_box",
+                                  "",
+                                  "ZoomFenetre",
+                                  "Centrer",
+                                  "Repere",
+                                  "",
+                                  "VueBase",
+                                  "VueDétail",
+                                  "VueX",
+                                  "VueY",
+                                  "VueDessus",
+                                  "SauverVue",
+                                  "FixerPoint",
+                                  "",
+                                  "ModeCalcul",
+                                  "VoirParcours",
+                                  "VisuPendantSimu",
+                                  "TestCollAvecHolder",
+                                  "VoirOutil"};
     const QList<QAction*> actions = window_->toolbar()->actions();
     QCOMPARE(actions.size(), 34);
     for (int i = 0; i < 34; ++i) {
@@ -349,7 +370,8 @@ class MainWindowTest : public QObject {
     dialogs_->asked.clear();
     window_->runCommand("Simulation_fichier");
     QCOMPARE(statuses.size(), 6);
-    for (const QString& text : statuses) QCOMPARE(text, toQt(window_->session().Msg(20700)));
+    for (const QString& text : statuses)
+      QCOMPARE(text, toQt(window_->session().Msg(20700)));
     QVERIFY(dialogs_->asked.isEmpty());  // no dialog opened
     QVERIFY(window_->session().display.VoirParcours);
     QCOMPARE(window_->session().stock.grid.countX(), gridBefore);
@@ -421,6 +443,26 @@ class MainWindowTest : public QObject {
     QVERIFY(!window_->recentFiles().isEmpty());
     QVERIFY(window_->recentFiles().first().endsWith(QStringLiteral("pocket.nc")));
     QCOMPARE(window_->columnSplitter()->sizes(), sizes);
+  }
+
+  // Pictures of the window for the documentation and for looking at it as a user does:
+  // TARVELO_SCREENSHOT_DIR=docs/screenshots ctest -R ui_main_window
+  void screenshots() {
+    const QString folder = qEnvironmentVariable("TARVELO_SCREENSHOT_DIR");
+    if (folder.isEmpty()) QSKIP("TARVELO_SCREENSHOT_DIR is not set");
+    start(kExamples / "pocket.nc");
+    window_->resize(1200, 800);
+    QTest::qWait(200);
+    window_->grab().save(folder + QStringLiteral("/main-window-start.png"));
+    window_->runCommand("Simulation_fichier");
+    QTest::qWait(200);
+    window_->grab().save(folder + QStringLiteral("/main-window.png"));
+    // A rapid through material and a holder collision hang under the file's events.
+    window_->openDocument(toQt(kExamples / "collisions.nc"));
+    window_->runCommand("TestCollAvecHolder");
+    window_->runCommand("Simulation_fichier");
+    QTest::qWait(200);
+    window_->grab().save(folder + QStringLiteral("/main-window-events.png"));
   }
 };
 
