@@ -34,6 +34,7 @@ bench: deps bench-deps $(BUILD_BENCH)/build.ninja
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	$(BUILD_BENCH)/bench/tarvelo_bench --benchmark_min_time=0.2
 	$(BUILD_BENCH)/bench/tarvelo_editor_bench --benchmark_min_time=0.2
+	tests/ui/with-virtual-display $(BUILD_BENCH)/bench/tarvelo_window_bench
 	bench/run_whole --build $(BUILD_BENCH)
 	bench/compare_peer --build $(BUILD_BENCH) --results bench/RESULTS.md
 
