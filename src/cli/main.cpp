@@ -53,11 +53,15 @@ void onInterrupt(int) {
   cli::interruptRequested = 1;
 }
 
-// The situation a run uses when none is given: Base.dat beside the program, else the example.
+// The situation a run uses when none is given: Base.dat beside the program, else the example
+// (installed in share/tarvelo beside bin/, or in the sources).
 fs::path defaultSituation(const fs::path& program) {
   const fs::path beside = program.parent_path() / "Base.dat";
   std::error_code ec;
   if (fs::is_regular_file(beside, ec)) return beside;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path installed = self.parent_path().parent_path() / "share" / "tarvelo" / "Base.dat";
+  if (!ec && fs::is_regular_file(installed, ec)) return installed;
   return fs::path(TARVELO_EXAMPLES_DIR) / "Base.dat";
 }
 

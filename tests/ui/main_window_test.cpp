@@ -454,7 +454,7 @@ class MainWindowTest : public QObject {
     window_->resize(1200, 800);
     QTest::qWait(200);
     window_->grab().save(folder + QStringLiteral("/main-window-start.png"));
-    window_->runCommand("Simulation_fichier");
+    window_->runCommand("Simulation_richtext");
     QTest::qWait(200);
     window_->grab().save(folder + QStringLiteral("/main-window.png"));
     // A rapid through material and a holder collision hang under the file's events.
