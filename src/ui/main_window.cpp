@@ -34,6 +34,7 @@
 #include "app/situation.hpp"
 #include "app/stock_commands.hpp"
 #include "app/tool_library.hpp"
+#include "app/tree_events.hpp"
 #include "base/text.hpp"
 #include "config/user_settings.hpp"
 #include "ui/command_table.hpp"
@@ -456,7 +457,14 @@ void MainWindow::registerCommands() {
   // Tools.
   c["SauverOutils"] = [this] { saveToolList(session_); };
   c["ChangerCouleur"] = [this] {
-    const int n = toolNumber_;
+    // From the menu bar the tree's selected node names the tool; from the popup, the node
+    // that was right-clicked.
+    int n = toolNumber_;
+    if (const QTreeWidgetItem* item = tree_->currentItem()) {
+      if (const auto tool = toolNumberOfNode(session_.tree, SessionTreeWidget::keyOf(item))) {
+        n = *tool;
+      }
+    }
     if (n < 1 || static_cast<size_t>(n) >= session_.magazine.tools.size()) return;
     const QColor colour =
         dialogs_->colour(this, toQColor(static_cast<uint32_t>(session_.magazine.tools[n].Couleur)));

@@ -46,7 +46,7 @@ class ScriptedDialogs : public Dialogs {
   }
   QColor colour(QWidget*, const QColor&) override {
     asked << QStringLiteral("colour");
-    return {};
+    return colourAnswer;
   }
   MessageAnswer message(QWidget*, const QString& text, const QString&, MessageButtons,
                         MessageIcon) override {
@@ -57,6 +57,7 @@ class ScriptedDialogs : public Dialogs {
   QStringList asked;
   QString openAnswer;
   QString saveAnswer;
+  QColor colourAnswer;
   MessageAnswer messageAnswer = MessageAnswer::Cancel;
 };
 
@@ -313,6 +314,16 @@ class MainWindowTest : public QObject {
     window_->runCommand("VoirParcours");
     QCOMPARE(s.display.PathPoints.size(), size_t{1});
     QVERIFY(!menuAction("Parcours", "", "Voir parcours")->isChecked());
+  }
+
+  void changerCouleurColoursTheToolOfTheSelectedNode() {
+    start();
+    SessionTreeWidget* tree = window_->tree();
+    tree->setCurrentItem(tree->itemForKey("Outil_2"));
+    dialogs_->colourAnswer = QColor(255, 0, 0);
+    window_->runCommand("ChangerCouleur");
+    QCOMPARE(window_->session().magazine.tools[2].Couleur, 255);
+    QCOMPARE(tree->itemForKey("Outil_2")->background(0).color(), QColor(255, 0, 0));
   }
 
   void aRunFromTheFileFillsTheTreeAsTheCoreRunDoes() {
