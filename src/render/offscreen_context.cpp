@@ -49,7 +49,8 @@ uint32_t OffscreenContext::pixel(int x, int y) {
   glFinish();
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   const size_t row = static_cast<size_t>(height_ - 1 - y);
-  const uint8_t* p = impl_->buffer.data() + (row * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
+  const uint8_t* p =
+      impl_->buffer.data() + (row * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
   return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
 }
 

@@ -25,8 +25,10 @@ QString Dialogs::openFile(QWidget* parent, const QString& title, const QString& 
 }
 
 QString Dialogs::saveFile(QWidget* parent, const QString& title, const QString& filter,
-                          const QString& name) {
-  return QFileDialog::getSaveFileName(parent, title, name, qtFileFilter(filter));
+                          const QString& name, bool confirmOverwrite) {
+  return QFileDialog::getSaveFileName(
+      parent, title, name, qtFileFilter(filter), nullptr,
+      confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 QColor Dialogs::colour(QWidget* parent, const QColor& initial) {

@@ -17,8 +17,9 @@ class Dialogs {
   // "" when the user cancels.
   virtual QString openFile(QWidget* parent, const QString& title, const QString& filter,
                            const QString& folder);
+  // confirmOverwrite false: the caller asks its own question about an existing file.
   virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
-                           const QString& name);
+                           const QString& name, bool confirmOverwrite = true);
   // Invalid when cancelled.
   virtual QColor colour(QWidget* parent, const QColor& initial);
   virtual MessageAnswer message(QWidget* parent, const QString& text, const QString& title,

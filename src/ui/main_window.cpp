@@ -44,6 +44,7 @@
 #include "ui/origin_window.hpp"
 #include "ui/program_editor_widget.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/screen_copy.hpp"
 #include "ui/session_tree_widget.hpp"
 #include "ui/splitter.hpp"
 #include "ui/stock_window.hpp"
@@ -531,6 +532,7 @@ void MainWindow::registerCommands() {
                           "CopieEcran"}) {
     c[key] = [this] { viewNotYetAvailable(); };
   }
+  c["CopieEcran"] = [this] { copyScreen(*view_, *dialogs_, this); };
   c["RecentFile"] = [] {};
 }
 

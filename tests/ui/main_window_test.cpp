@@ -40,7 +40,7 @@ class ScriptedDialogs : public Dialogs {
     asked << title;
     return openAnswer;
   }
-  QString saveFile(QWidget*, const QString& title, const QString&, const QString&) override {
+  QString saveFile(QWidget*, const QString& title, const QString&, const QString&, bool) override {
     asked << title;
     return saveAnswer;
   }
