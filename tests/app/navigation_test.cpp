@@ -276,6 +276,10 @@ const Drag kDrags[] = {
      false},
 };
 
+void PrintTo(const Drag& d, std::ostream* os) {
+  *os << d.name;
+}
+
 class DragTest : public ::testing::TestWithParam<Drag> {};
 
 TEST_P(DragTest, GivesTheViewValues) {
@@ -384,6 +388,10 @@ const Box kBoxes[] = {
     {"tall and thin", {100, 50}, {120, 250}, 1.5f},
     {"wide and flat", {50, 100}, {350, 120}, 400.0f / 300},
 };
+
+void PrintTo(const Box& b, std::ostream* os) {
+  *os << b.name;
+}
 
 class ZoomBoxTest : public ::testing::TestWithParam<Box> {};
 
