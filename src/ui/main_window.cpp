@@ -26,6 +26,7 @@
 
 #include "app/editor_services.hpp"
 #include "app/full_run.hpp"
+#include "app/navigation.hpp"
 #include "app/part_commands.hpp"
 #include "app/project_file.hpp"
 #include "app/run_loop.hpp"
@@ -48,6 +49,7 @@
 #include "ui/session_tree_widget.hpp"
 #include "ui/splitter.hpp"
 #include "ui/stock_window.hpp"
+#include "ui/view_navigation.hpp"
 #include "ui/view_widget.hpp"
 
 namespace fs = std::filesystem;
@@ -521,17 +523,45 @@ void MainWindow::registerCommands() {
     box->open();
   };
 
-  // The 3-D view's navigation, picking and screen copy.
-  for (const char* key : {"ZoomFenetre", "Centrer",       "VueBase",
-                          "VueDétail",   "VueX",          "VueY",
-                          "VueDessus",   "SauverVue",     "FixerPoint",
-                          "VueX+",       "VueY+",         "VueZ+",
-                          "VueX-",       "VueY-",         "VueZ-",
-                          "DerniereVue", "CentrerPoint",  "RazPosition",
-                          "InfoVue",     "UpdateInfoVue", "UpdateInfoVueAux",
-                          "CopieEcran"}) {
-    c[key] = [this] { viewNotYetAvailable(); };
+  // The 3-D view's navigation: the mouse rules live in the filter on the view, the commands
+  // below change the view values and runCommand then asks for a frame.
+  ViewNavigation* navigation = ViewNavigation::install(session_, view_);
+  connect(navigation, &ViewNavigation::zoomWindowChanged, this, [this](bool pressed) {
+    zoomWindowArmed_ = pressed;
+    RefreshToolbarStates();
+  });
+  ViewValues& view = s.display.view;
+  c["ZoomFenetre"] = [this, navigation] {
+    zoomWindowArmed_ = true;
+    navigation->armZoomWindow();
+  };
+  c["Centrer"] = [&s, &view, navigation] {
+    CentreOnStock(view, navigation->state(), s.stock.setup);
+  };
+  c["VueBase"] = [&s] { RecallView(s, kBaseView); };
+  c["VueDétail"] = [&s] { RecallView(s, kDetailView); };
+  c["DerniereVue"] = [&s] { RecallView(s, kLastView); };
+  c["SauverVue"] = [&s] { SaveView(s, kDetailView); };
+  c["InfoVue"] = [&s] { ShowViewInfo(s); };
+  c["UpdateInfoVue"] = [&s] {
+    ShowViewInfo(s);
+    SaveView(s, kBaseView);
+  };
+  c["UpdateInfoVueAux"] = [&s] {
+    ShowViewInfo(s);
+    SaveView(s, kDetailView);
+  };
+  c["VueDessus"] = [&view] { SetToolbarView(view, ToolbarView::Dessus); };
+  c["VueX"] = [&view] { SetToolbarView(view, ToolbarView::X); };
+  c["VueY"] = [&view] { SetToolbarView(view, ToolbarView::Y); };
+  const char* standardViews[] = {"VueX+", "VueY+", "VueZ+", "VueX-", "VueY-", "VueZ-"};
+  for (int i = 0; i < 6; ++i) {
+    c[standardViews[i]] = [&view, i] { SetStandardView(view, i + 1); };
   }
+  c["FixerPoint"] = [&view, navigation] { CentreOnPickedPoint(view, navigation->state()); };
+  c["CentrerPoint"] = c["FixerPoint"];
+  c["RazPosition"] = [&view] { ResetPosition(view); };
+
   c["CopieEcran"] = [this] { copyScreen(*view_, *dialogs_, this); };
   c["RecentFile"] = [] {};
 }
@@ -900,20 +930,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       // The arrows pan the view; in the editor and the tree they keep moving the caret and
       // the selection.
       if ((watched == view_ || watched == this) && !running_) {
-        constexpr float kStep = 1;  // mm
         ViewValues& v = session_.display.view;
         switch (key->key()) {
           case Qt::Key_Left:
-            v.posX -= kStep;
+            panWithArrow(v, ArrowKey::Left);
             break;
           case Qt::Key_Right:
-            v.posX += kStep;
+            panWithArrow(v, ArrowKey::Right);
             break;
           case Qt::Key_Up:
-            v.posY += kStep;
+            panWithArrow(v, ArrowKey::Up);
             break;
           case Qt::Key_Down:
-            v.posY -= kStep;
+            panWithArrow(v, ArrowKey::Down);
             break;
           default:
             return false;
