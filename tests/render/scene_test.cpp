@@ -299,14 +299,59 @@ TEST_F(SceneTest, PickedTriangleMarksItsLineAndSelectionNamesMatch) {
   EXPECT_FALSE(scene.FindStockTriangle(session.stock.grid, 2 * 20 * 10 + 1));
 }
 
-// A zero-sized view still gets a valid projection.
-TEST_F(SceneTest, ZeroSizedViewGetsAProjection) {
+// The GL state of a fresh context, the lights of each light mode, and a zero-sized view that
+// still gets a valid projection.
+TEST_F(SceneTest, GlStateLightsAndZeroSizedView) {
+  struct Case {
+    int16_t lightMode;
+    bool secondLight;
+  };
+  for (const Case c : {Case{2, true}, Case{1, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.lightMode);
+    session.setup.config.lightMode = c.lightMode;
+    scene.InitOpenGL(session, kWidth, kHeight);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_EQ(glIsEnabled(GL_LIGHT1) == GL_TRUE, c.secondLight);
+  }
+  for (const GLenum cap : {GL_COLOR_MATERIAL, GL_BLEND, GL_DEPTH_TEST, GL_NORMALIZE})
+    EXPECT_TRUE(glIsEnabled(cap)) << cap;
+  GLint depthFunc = 0;
+  glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+  EXPECT_EQ(depthFunc, GL_LEQUAL);
+  // Light 1 sits at (0, 0, 8000) in eye space whatever the view.
+  GLfloat position[4];
+  glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+  EXPECT_FLOAT_EQ(position[2], 8000);
+
   scene.Resize(0, 0);
   GLdouble m[16];
   glGetDoublev(GL_PROJECTION_MATRIX, m);
   EXPECT_NEAR(m[0], 0.1, 1e-6);  // 2 / (10 - -10)
   EXPECT_NEAR(m[5], 0.1, 1e-6);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A loaded part mesh is drawn in the part colour instead of the stock; its picked facet
+// (named 3k + 1) is blue.
+TEST_F(SceneTest, PartMeshReplacesTheStock) {
+  makeStock(40, 40, 20, 1);
+  MeshRecord& mesh = session.part.mesh;
+  mesh.red = mesh.green = mesh.blue = 1;  // white: lit full on from above
+  // Two facets over the left and the right half, 30 mm up.
+  mesh.addFacet({0, 0, 1}, {0, 0, 30}, {20, 0, 30}, {0, 40, 30});
+  mesh.addFacet({0, 0, 1}, {20, 0, 30}, {40, 0, 30}, {40, 40, 30});
+  viewFromAbove(20, 20, 25);
+  scene.InitOpenGL(session, kWidth, kHeight);
+  scene.PaintScene(session, false, false);
+  EXPECT_EQ(pixelAt(4, 10, 30), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(36, 10, 30), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(30, 35, 30), kBackground);  // no stock under the mesh's gap
+  scene.picked.element = 4;                     // the second facet
+  scene.BuildMeshList(session);
+  scene.PaintScene(session, false, false);
+  EXPECT_EQ(pixelAt(4, 10, 30), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(36, 10, 30), 0x0000FFu);
 }
 
 // The example pocket run from its situation, pictured from the default view and from above;
