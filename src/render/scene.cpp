@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "app/session.hpp"
 #include "app/stock_commands.hpp"
@@ -330,8 +329,10 @@ void Scene::PaintScene(const Session& session, bool showAxes, bool showTool) {
   if (session.part.mesh.vertexCount() != 0) {
     selecting ? drawNamedMesh(session) : glCallList(kMeshList);
   } else {
-    if (selecting) {
-      DrawNamedStock(session.stock.grid, 0, std::numeric_limits<int32_t>::max());
+    if (selecting && selectionNaming.columns) {
+      drawNamedStockColumns(session.stock.grid, {stockDisplay.step, stockDisplay.cellsPerStep});
+    } else if (selecting) {
+      DrawNamedStock(session.stock.grid, selectionNaming.firstColumn, selectionNaming.lastColumn);
     } else {
       glCallList(static_cast<GLuint>(stockDisplay.currentList));
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,14 @@ struct CapturedMatrices {
   std::array<double, 16> projection{};
 };
 
+// What a selection pass (GL_SELECT) of the paint names on the stock: every triangle of the
+// given X columns, or the columns themselves (name = column index + 1).
+struct SelectionNaming {
+  bool columns = false;
+  int32_t firstColumn = 0;
+  int32_t lastColumn = std::numeric_limits<int32_t>::max();
+};
+
 // The 3-D view's drawing state and its GL lists. Needs a current GL context for every call
 // that draws or builds; one Scene per context.
 class Scene {
@@ -59,6 +68,7 @@ class Scene {
   PickedSelection picked;
   ViewMarks marks;
   CapturedMatrices captured;
+  SelectionNaming selectionNaming;
 
   // GL state for a fresh context (colour material, blending, depth LEQUAL, smooth shading,
   // normals renormalised), the projection for a view of width x height pixels, then the

@@ -309,4 +309,32 @@ void drawNamedStockSurface(const StockGrid& grid, StockSampling sampling, int32_
   });
 }
 
+void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling) {
+  int32_t column = -1;
+  walkSquares<false>(grid, sampling, [&](const Square& q) {
+    if (q.column != column) {
+      if (column >= 0) {
+        glEnd();
+        glPopName();
+      }
+      column = q.column;
+      glPushName(static_cast<GLuint>(column + 1));
+      glBegin(GL_TRIANGLES);
+    }
+    glVertex3f(q.x0, q.y0, q.L);
+    glVertex3f(q.x1, q.y0, q.D);
+    glVertex3f(q.x0, q.y1, q.C);
+    if (q.drawSecond) {
+      glVertex3f(q.x1, q.y1, q.K);
+      glVertex3f(q.x1, q.y0, q.D);
+      glVertex3f(q.x0, q.y1, q.C);
+    }
+    return true;
+  });
+  if (column >= 0) {
+    glEnd();
+    glPopName();
+  }
+}
+
 }  // namespace tarvelo

@@ -56,4 +56,8 @@ void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha);
 void drawNamedStockSurface(const StockGrid& grid, StockSampling sampling, int32_t firstColumn,
                            int32_t lastColumn);
 
+// The top surface with one name per X column (column index + 1): the first level of a
+// two-level selection, which then names the triangles of the hit columns only.
+void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling);
+
 }  // namespace tarvelo

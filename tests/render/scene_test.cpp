@@ -85,6 +85,35 @@ class SceneTest : public ::testing::Test {
         session.stock.grid.setCell(i, j, StockCell{colour, height, line});
   }
 
+  // The first name of every hit record of a 1 x 1 pixel selection pass of the paint at p.
+  std::vector<GLuint> selectAt(ScreenPoint p) {
+    GLuint buffer[512] = {};
+    glSelectBuffer(512, buffer);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    gluPickMatrix(p.x + 0.5, kHeight - 1 - p.y + 0.5, 1, 1, viewport);
+    Scene::SetProjection(kWidth, kHeight);
+    glMatrixMode(GL_MODELVIEW);
+    scene.PaintScene(session, false, false);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    const GLint hits = glRenderMode(GL_RENDER);
+    std::vector<GLuint> names;
+    size_t k = 0;
+    for (GLint h = 0; h < hits; ++h) {
+      const GLuint count = buffer[k];
+      if (count > 0) names.push_back(buffer[k + 3]);
+      k += 3 + count;
+    }
+    return names;
+  }
+
   OffscreenContext context{kWidth, kHeight};
   RecordingUi ui;
   Session session{ui};
@@ -254,26 +283,14 @@ TEST_F(SceneTest, PickedTriangleMarksItsLineAndSelectionNamesMatch) {
   // The first triangle of square (13, 4): squares of 10 per column, two triangles each.
   const int32_t number = 2 * (13 * 10 + 4) + 1;
   const ScreenPoint p = project(13.2, 4.2, 6);
-  GLuint buffer[512] = {};
-  glSelectBuffer(512, buffer);
-  glRenderMode(GL_SELECT);
-  glInitNames();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  gluPickMatrix(p.x + 0.5, kHeight - 1 - p.y + 0.5, 1, 1, viewport);
-  Scene::SetProjection(kWidth, kHeight);
-  glMatrixMode(GL_MODELVIEW);
-  scene.PaintScene(session, false, false);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  const GLint hits = glRenderMode(GL_RENDER);
-  ASSERT_EQ(hits, 1);
-  ASSERT_EQ(buffer[0], 1u);
-  EXPECT_EQ(static_cast<int32_t>(buffer[3]), number);
+  EXPECT_EQ(selectAt(p), std::vector<GLuint>{static_cast<GLuint>(number)});
+  // Two levels: the column under the cursor first, then the triangles of that column only.
+  scene.selectionNaming.columns = true;
+  EXPECT_EQ(selectAt(p), std::vector<GLuint>{14});
+  scene.selectionNaming = SelectionNaming{false, 13, 13};
+  EXPECT_EQ(selectAt(p), std::vector<GLuint>{static_cast<GLuint>(number)});
+  scene.selectionNaming = SelectionNaming{false, 14, 20};
+  EXPECT_TRUE(selectAt(p).empty());
 
   const auto t = scene.FindStockTriangle(session.stock.grid, number);
   ASSERT_TRUE(t);
