@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "base/colour.hpp"
 #include "stock/stock_grid.hpp"
 
 namespace tarvelo {
@@ -107,39 +106,6 @@ void walkSquares(const StockGrid& grid, StockSampling sampling, Visit&& visit) {
   }
 }
 
-// Colour calls of a list being compiled: neighbouring nodes mostly share a colour, and a
-// repeated glColor only lengthens the list.
-class ColourCache {
- public:
-  explicit ColourCache(float alpha) : alpha_(alpha) {}
-  void node(uint32_t colour) {
-    if (colour != last_ || !valid_) {
-      last_ = colour;
-      valid_ = true;
-      const Rgb c = Couleur_Vers_RGB(static_cast<int32_t>(colour));
-      r_ = static_cast<float>(c.r);
-      g_ = static_cast<float>(c.g);
-      b_ = static_cast<float>(c.b);
-      glColor4f(r_, g_, b_, alpha_);
-    }
-  }
-  void red() {
-    if (!valid_ || last_ != kRed) {
-      last_ = kRed;
-      valid_ = true;
-      glColor4f(1, 0, 0, alpha_);
-    }
-  }
-
- private:
-  // Not a node colour (those are 24-bit): marks the picked-line red.
-  static constexpr uint32_t kRed = 0xFFFFFFFFu;
-  float alpha_;
-  uint32_t last_ = 0;
-  bool valid_ = false;
-  float r_ = 0, g_ = 0, b_ = 0;
-};
-
 // Side-wall quads between z = 0 and the clamped heights along one wall, runs of equal height
 // merged. `height(k)` is the clamped height of node k along the wall; `vertex(along, z)` emits.
 template <class Height, class Vertex>
@@ -210,39 +176,70 @@ void drawStockSurface(const StockGrid& grid, StockSampling sampling, const Picke
   const uint32_t* colour = grid.colours().data();
   const int32_t* line = grid.linePositions().data();
   const int32_t pickedLine = picked.linePosition;
-  ColourCache cache(alpha);
-  float normal[3] = {2, 2, 2};  // no normal set yet
-  const auto setNormal = [&](const float* n) {
-    if (n[0] != normal[0] || n[1] != normal[1] || n[2] != normal[2]) {
-      std::copy(n, n + 3, normal);
-      glNormal3fv(n);
-    }
+  const auto a = static_cast<uint8_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
+  // Vertex arrays handed over in chunks (the list being compiled copies them, so the chunk is
+  // reused): measured faster to compile and to draw than a call per attribute. Node colours
+  // are 24-bit red + 256 green + 65536 blue, their bytes are the colour's components.
+  constexpr size_t kChunk = 3 * 32768;
+  thread_local std::vector<uint8_t> colours;
+  thread_local std::vector<float> normals, vertices;
+  colours.resize(4 * kChunk);
+  normals.resize(3 * kChunk);
+  vertices.resize(3 * kChunk);
+  size_t n = 0;
+  const auto flush = [&] {
+    if (n == 0) return;
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
+    n = 0;
   };
-  glBegin(GL_TRIANGLES);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+  glNormalPointer(GL_FLOAT, 0, normals.data());
+  glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+  const auto vertex = [&](const float* normal, bool red, uint32_t c, float x, float y, float z) {
+    uint8_t* col = &colours[4 * n];
+    if (red) {
+      col[0] = 255;
+      col[1] = 0;
+      col[2] = 0;
+    } else {
+      col[0] = static_cast<uint8_t>(c & 0xFF);
+      col[1] = static_cast<uint8_t>((c >> 8) & 0xFF);
+      col[2] = static_cast<uint8_t>((c >> 16) & 0xFF);
+    }
+    col[3] = a;
+    float* nn = &normals[3 * n];
+    nn[0] = normal[0];
+    nn[1] = normal[1];
+    nn[2] = normal[2];
+    float* v = &vertices[3 * n];
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+    ++n;
+  };
   walkSquares<true>(grid, sampling, [&](const Square& q) {
+    if (n + 6 > kChunk) flush();
     const bool red1 = q.t1 == picked.element || (pickedLine != 0 && pickedLine == line[q.kL]);
-    setNormal(q.n1);
-    red1 ? cache.red() : cache.node(colour[q.kL]);
-    glVertex3f(q.x0, q.y0, q.L);
-    red1 ? cache.red() : cache.node(colour[q.kD]);
-    glVertex3f(q.x1, q.y0, q.D);
-    red1 ? cache.red() : cache.node(colour[q.kC]);
-    glVertex3f(q.x0, q.y1, q.C);
+    vertex(q.n1, red1, colour[q.kL], q.x0, q.y0, q.L);
+    vertex(q.n1, red1, colour[q.kD], q.x1, q.y0, q.D);
+    vertex(q.n1, red1, colour[q.kC], q.x0, q.y1, q.C);
     if (q.drawSecond) {
       const bool red2 = q.t1 + 1 == picked.element || (pickedLine != 0 && pickedLine == line[q.kK]);
       // The corners shared with a red first triangle stay red.
       const bool shared = red1 || red2;
-      setNormal(q.n2);
-      red2 ? cache.red() : cache.node(colour[q.kK]);
-      glVertex3f(q.x1, q.y1, q.K);
-      shared ? cache.red() : cache.node(colour[q.kD]);
-      glVertex3f(q.x1, q.y0, q.D);
-      shared ? cache.red() : cache.node(colour[q.kC]);
-      glVertex3f(q.x0, q.y1, q.C);
+      vertex(q.n2, red2, colour[q.kK], q.x1, q.y1, q.K);
+      vertex(q.n2, shared, colour[q.kD], q.x1, q.y0, q.D);
+      vertex(q.n2, shared, colour[q.kC], q.x0, q.y1, q.C);
     }
     return true;
   });
-  glEnd();
+  flush();
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha) {
