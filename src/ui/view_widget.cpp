@@ -1,5 +1,6 @@
 #include "ui/view_widget.hpp"
 
+#include <GL/gl.h>
 #include <QOpenGLContext>
 
 #include <cmath>
@@ -34,6 +35,15 @@ void ViewWidget::resizeGL(int /*width*/, int /*height*/) {
 
 void ViewWidget::paintGL() {
   scene_.PaintScene(session_, session_.display.Repere, session_.display.VoirOutil);
+  // The widget is composed with its alpha: the background is cleared with alpha 0 and a
+  // transparent stock leaves less than 1, so the alpha is made opaque, colours untouched.
+  GLfloat clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
 }
 
 template <class Work>
