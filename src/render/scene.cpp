@@ -1,0 +1,356 @@
+#include "render/scene.hpp"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "app/session.hpp"
+#include "app/stock_commands.hpp"
+#include "render/tool_drawing.hpp"
+
+namespace tarvelo {
+namespace {
+
+// A GLU quadric for one shape group, smooth normals, freed at the end of the scope.
+class Quadric {
+ public:
+  Quadric() : q_(gluNewQuadric()) {
+    if (q_) gluQuadricNormals(q_, GLU_SMOOTH);
+  }
+  ~Quadric() {
+    if (q_) gluDeleteQuadric(q_);
+  }
+  Quadric(const Quadric&) = delete;
+  Quadric& operator=(const Quadric&) = delete;
+  GLUquadric* get() const { return q_; }
+  explicit operator bool() const { return q_ != nullptr; }
+
+ private:
+  GLUquadric* q_;
+};
+
+// One arrow of the axes marker along the current +Z: grey shaft, coloured head.
+void drawArrow(GLUquadric* q, float length, const GLfloat* headColour) {
+  glColor4f(0.5f, 0.5f, 0.5f, 1);
+  gluCylinder(q, 1, 1, length, 16, 1);
+  glTranslatef(0, 0, length);
+  glColor4fv(headColour);
+  gluDisk(q, 0, 2, 16, 1);
+  gluCylinder(q, 2, 0, length, 16, 1);
+  glTranslatef(0, 0, -length);
+}
+
+float alphaOf(const Session& session) {
+  return session.setup.config.globalAlpha;
+}
+
+}  // namespace
+
+void Scene::InitOpenGL(Session& session, int width, int height, bool bothStockLists) {
+  glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  glClearDepth(1);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glShadeModel(GL_SMOOTH);
+  const Rgb& bg = session.setup.config.background;
+  glClearColor(static_cast<float>(bg.r), static_cast<float>(bg.g), static_cast<float>(bg.b), 0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_NORMALIZE);
+
+  Resize(width, height);
+  ApplyLights(session.setup.config);
+  BuildAxesList(session);
+  if (bothStockLists) {
+    RebuildStockPair(session);
+  } else {
+    BuildStockList(session);
+  }
+  BuildMeshList(session);
+}
+
+void Scene::Resize(int width, int height) {
+  glViewport(0, 0, std::max(width, 1), std::max(height, 1));
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  SetProjection(width, height);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void Scene::SetProjection(int width, int height) {
+  const double w = width == 0 ? 1 : width;
+  const double h = height == 0 ? 1 : height;
+  if (w < h) {
+    glOrtho(-10, 10, -10 * h / w, 10 * h / w, -1000, 1000);
+  } else {
+    glOrtho(-10 * w / h, 10 * w / h, -10, 10, -1000, 1000);
+  }
+}
+
+void Scene::ApplyLights(const Configuration& config) {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  if (config.lightMode == 2) {
+    glEnable(GL_LIGHT1);
+  } else {
+    glDisable(GL_LIGHT1);
+  }
+  // Positions given under an identity modelview: the lights stay fixed to the eye.
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  const GLenum ids[2] = {GL_LIGHT0, GL_LIGHT1};
+  for (int k = 0; k < 2; ++k) {
+    const LightValues& l = config.lights[static_cast<size_t>(k)];
+    glLightfv(ids[k], GL_AMBIENT, l.ambient.data());
+    glLightfv(ids[k], GL_DIFFUSE, l.diffuse.data());
+    glLightfv(ids[k], GL_SPECULAR, l.specular.data());
+    glLightfv(ids[k], GL_POSITION, l.position.data());
+  }
+  glPopMatrix();
+  glMatrixMode(static_cast<GLenum>(mode));
+}
+
+void Scene::BuildAxesList(const Session& session) {
+  const StockSetup& stock = session.stock.setup;
+  const auto X = static_cast<float>(stock.lengthX);
+  const auto Y = static_cast<float>(stock.lengthY);
+  const auto Z = static_cast<float>(stock.heightZ);
+  const auto L = static_cast<float>(session.setup.config.PasGrille);
+  static const GLfloat kRed[4] = {0.8f, 0, 0, 1};
+  static const GLfloat kGreen[4] = {0, 0.8f, 0, 1};
+  static const GLfloat kBlue[4] = {0, 0, 0.8f, 1};
+
+  glNewList(kAxesList, GL_COMPILE);
+  glPushMatrix();
+  // The marker sits at the program zero.
+  glTranslatef(static_cast<float>(-stock.origin.x), static_cast<float>(-stock.origin.y),
+               static_cast<float>(-stock.origin.z));
+  glColor4f(1, 1, 1, 1);
+  glBegin(GL_LINES);
+  glVertex3f(0, 0, 0);
+  glVertex3f(X, 0, 0);
+  glVertex3f(0, 0, 0);
+  glVertex3f(0, Y, 0);
+  glVertex3f(0, 0, 0);
+  glVertex3f(0, 0, Z);
+  glEnd();
+  if (Quadric q; q) {
+    glColor4f(0.5f, 0.5f, 0.5f, 1);
+    gluSphere(q.get(), 1.5, 16, 16);
+    drawArrow(q.get(), L, kRed);  // Z
+    glRotatef(-90, 1, 0, 0);
+    drawArrow(q.get(), L, kGreen);  // Y
+    glRotatef(90, 1, 0, 0);
+    glRotatef(90, 0, 1, 0);
+    drawArrow(q.get(), L, kBlue);  // X
+    glRotatef(-90, 0, 1, 0);
+  }
+  glPopMatrix();
+  glEndList();
+}
+
+void Scene::BuildStockList(Session& session) {
+  // A re-initialisation asks the display for a rebuild: that nested request has nothing to do.
+  if (building_) return;
+  building_ = true;
+  if (session.stock.grid.increment == 0) ReinitStock(session);
+  const StockGrid& grid = session.stock.grid;
+  const StockSampling sampling{stockDisplay.step, stockDisplay.cellsPerStep};
+  // The picked triangle's line position first: the surface marks every triangle of that line.
+  if (auto t = findStockTriangle(grid, sampling, picked.element)) {
+    picked.linePosition = t->linePosition;
+    picked.x = t->x;
+    picked.y = t->y;
+  }
+  const float alpha = alphaOf(session);
+  glNewList(static_cast<GLuint>(stockDisplay.currentList), GL_COMPILE);
+  glPushMatrix();
+  drawStockSurface(grid, sampling, picked, alpha);
+  drawStockWalls(grid, sampling, alpha);
+  glPopMatrix();
+  glEndList();
+  building_ = false;
+}
+
+void Scene::RebuildStock(Session& session, bool coarse) {
+  if (building_) return;
+  const double increment = session.stock.grid.increment;
+  stockDisplay.cellsPerStep = static_cast<int16_t>(coarse ? 10 : 1);
+  stockDisplay.step = coarse ? increment * 10 : increment;
+  stockDisplay.currentList = static_cast<int16_t>(coarse ? kCoarseStockList : kFineStockList);
+  BuildStockList(session);
+  // A re-initialisation inside the build may have changed the increment.
+  if (session.stock.grid.increment != increment) {
+    stockDisplay.step = session.stock.grid.increment * stockDisplay.cellsPerStep;
+    BuildStockList(session);
+  }
+}
+
+void Scene::RebuildStockPair(Session& session) {
+  RebuildStock(session, true);
+  RebuildStock(session, false);
+}
+
+void Scene::BuildMeshList(const Session& session) {
+  const MeshRecord& mesh = session.part.mesh;
+  if (mesh.vertexCount() == 0) return;
+  const float alpha = alphaOf(session);
+  const auto r = static_cast<float>(mesh.red);
+  const auto g = static_cast<float>(mesh.green);
+  const auto b = static_cast<float>(mesh.blue);
+  glNewList(kMeshList, GL_COMPILE);
+  glColor4f(r, g, b, alpha);
+  glBegin(GL_TRIANGLES);
+  const int32_t facets = std::min<int32_t>(mesh.facetCount(), mesh.vertexCount() / 3);
+  bool blue = false;
+  for (int32_t k = 0; k < facets; ++k) {
+    const bool isPicked = 3 * k + 1 == picked.element;
+    if (isPicked != blue) {
+      blue = isPicked;
+      blue ? glColor4f(0, 0, 1, alpha) : glColor4f(r, g, b, alpha);
+    }
+    const Point3& n = mesh.normals[static_cast<size_t>(k)];
+    glNormal3d(n.x, n.y, n.z);
+    for (int v = 0; v < 3; ++v) {
+      const Point3& p = mesh.vertices[static_cast<size_t>(3 * k + v)];
+      glVertex3d(p.x, p.y, p.z);
+    }
+  }
+  glEnd();
+  glEndList();
+}
+
+void Scene::DeleteMeshList() {
+  glDeleteLists(kMeshList, 1);
+}
+
+void Scene::drawNamedMesh(const Session& session) const {
+  const MeshRecord& mesh = session.part.mesh;
+  const int32_t facets = std::min<int32_t>(mesh.facetCount(), mesh.vertexCount() / 3);
+  for (int32_t k = 0; k < facets; ++k) {
+    glPushName(static_cast<GLuint>(3 * k + 1));
+    glBegin(GL_TRIANGLES);
+    for (int v = 0; v < 3; ++v) {
+      const Point3& p = mesh.vertices[static_cast<size_t>(3 * k + v)];
+      glVertex3d(p.x, p.y, p.z);
+    }
+    glEnd();
+    glPopName();
+  }
+}
+
+void Scene::DrawNamedStock(const StockGrid& grid, int32_t firstColumn, int32_t lastColumn) const {
+  drawNamedStockSurface(grid, {stockDisplay.step, stockDisplay.cellsPerStep}, firstColumn,
+                        lastColumn);
+}
+
+std::optional<StockTriangle> Scene::FindStockTriangle(const StockGrid& grid, int32_t number) const {
+  return findStockTriangle(grid, {stockDisplay.step, stockDisplay.cellsPerStep}, number);
+}
+
+void Scene::DrawRotationCentreMarker(float zoom) const {
+  if (zoom == 0) return;
+  Quadric q;
+  if (!q) return;
+  glColor4f(0.7f, 0, 0, 1);
+  gluSphere(q.get(), 0.6 / zoom, 16, 16);
+  glColor4f(0, 0.7f, 0, 1);
+  gluDisk(q.get(), 0, 0.9 / zoom, 16, 1);
+  glRotatef(90, 0, 1, 0);
+  glColor4f(0, 0, 0.7f, 1);
+  gluDisk(q.get(), 0, 0.9 / zoom, 16, 1);
+  glRotatef(-90, 0, 1, 0);
+}
+
+void Scene::DrawZoomBox(const Session& session) const {
+  const Rgb& bg = session.setup.config.background;
+  const auto& p = marks.zoomBox;
+  const auto vertex = [](const Point3& v) { glVertex3d(v.x, v.y, v.z); };
+  glColor3d(1 - bg.r, 1 - bg.g, 1 - bg.b);
+  glBegin(GL_LINE_LOOP);
+  for (const Point3& v : p)
+    vertex(v);
+  glEnd();
+  glBegin(GL_LINES);
+  glColor3f(0, 1, 0);
+  vertex(p[0]);
+  vertex(p[2]);
+  glColor3f(0, 0, 1);
+  vertex(p[1]);
+  vertex(p[3]);
+  glEnd();
+}
+
+void Scene::DrawPickedPointMarker(float zoom) const {
+  if (zoom == 0 || !marks.pickedPoint) return;
+  Quadric q;
+  if (!q) return;
+  glShadeModel(GL_SMOOTH);
+  glPushMatrix();
+  glTranslated(marks.pickedPoint->x, marks.pickedPoint->y, marks.pickedPoint->z);
+  glColor4f(0.7f, 0, 0, 1);
+  gluSphere(q.get(), 0.15 / zoom, 16, 16);
+  glPopMatrix();
+}
+
+void Scene::PaintScene(const Session& session, bool showAxes, bool showTool) {
+  const ViewValues& v = session.display.view;
+  GLint renderMode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &renderMode);
+  const bool selecting = renderMode == GL_SELECT;
+
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gluLookAt(0, 0, 1, 0, 0, 0, 0, 1, 0);
+  glScalef(v.zoom, v.zoom, v.zoom);
+  glRotatef(v.xm, 1, 0, 0);
+  glRotatef(v.ym, 0, 1, 0);
+  glRotatef(v.zm, 0, 0, 1);
+  if ((marks.showRotationCentre && !marks.panDrag) || marks.shiftDrag) {
+    DrawRotationCentreMarker(v.zoom);
+  }
+  glTranslatef(v.posX, v.posY, v.posZ);
+  if (marks.zoomBoxDrawing) DrawZoomBox(session);
+
+  glGetIntegerv(GL_VIEWPORT, captured.viewport.data());
+  glGetDoublev(GL_MODELVIEW_MATRIX, captured.modelview.data());
+  glGetDoublev(GL_PROJECTION_MATRIX, captured.projection.data());
+
+  if (showAxes) glCallList(kAxesList);
+  if (!marks.panDrag) DrawPickedPointMarker(v.zoom);
+
+  if (session.part.mesh.vertexCount() != 0) {
+    selecting ? drawNamedMesh(session) : glCallList(kMeshList);
+  } else {
+    if (selecting && selectionNaming.columns) {
+      drawNamedStockColumns(session.stock.grid, {stockDisplay.step, stockDisplay.cellsPerStep});
+    } else if (selecting) {
+      DrawNamedStock(session.stock.grid, selectionNaming.firstColumn, selectionNaming.lastColumn);
+    } else {
+      glCallList(static_cast<GLuint>(stockDisplay.currentList));
+    }
+    if (session.display.VoirParcours && session.display.PathPoints.size() >= 2) {
+      const Point3& o = session.stock.setup.origin;
+      glTranslated(-o.x, -o.y, -o.z);
+      drawPath(session);
+      // Mesh calculation mode only: exact mode leaves no envelope worth showing.
+      if (!session.display.ModeCalcul) drawMeshEnvelope(session);
+      if (session.magazine.currentTool > 0 && showTool) {
+        glTranslated(0, 0, session.magazine.mountedTool().LG_Prog);
+        drawToolAndHolder(session);
+      }
+    }
+  }
+
+  glPopMatrix();
+  glLoadIdentity();
+}
+
+}  // namespace tarvelo
