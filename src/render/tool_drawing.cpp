@@ -66,10 +66,11 @@ void vertex(const Point3& p) {
   glVertex3f(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
 }
 
-// The lower quarter of the torus, from the flat bottom (a centre height -Rc below) up to the
-// outer equator at the reference height, in ten-degree frustums.
+// The flat bottom one corner radius below the reference height, then the lower quarter of
+// the torus up to the outer equator at the reference height, in ten-degree frustums.
 void drawCornerRadius(Quadric& q, double radius, double corner) {
   glTranslated(0, 0, -corner);
+  q.disk(0, radius - corner, true);
   for (int step = 0; step < 9; ++step) {
     const double a = step * 10 * kDegToRad;
     const double b = (step + 1) * 10 * kDegToRad;
@@ -175,6 +176,9 @@ void drawTool(const ToolRecord& tool, const Point3& position) {
   const double body = tool.DiametreCorp / 2;
   q.disk(std::min(body, radius), std::max(body, radius), body > radius);
   q.frustum(body, body, tool.LG - tool.LG_Coupe);
+  // Closed at the top: a tool without a holder is seen from above.
+  glTranslated(0, 0, tool.LG - tool.LG_Coupe);
+  q.disk(0, body, false);
   glPopMatrix();
   glPopAttrib();
 }

@@ -39,7 +39,8 @@ inline constexpr float kToolColour[3] = {0.7f, 0.35f, 0.0f};
 inline constexpr float kHolderColour[3] = {0.0f, 0.3f, 0.6f};
 
 // The tool with its reference point at `position` (ball centre for a ball, height of the
-// corner-radius centres for a torus, tip otherwise), its axis along +Z.
+// corner-radius centres for a torus, tip otherwise), its axis along +Z. Tool and holder are
+// closed solids with their faces outwards, so that they are lit right from any side.
 void drawTool(const ToolRecord& tool, const Point3& position);
 // The holder as a solid of revolution of its half profile around the vertical axis through
 // `position`, the profile's base at `position`; nothing without profile points.

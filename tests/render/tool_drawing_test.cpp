@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -33,12 +33,16 @@ bool near(uint32_t a, uint32_t b) {
   return true;
 }
 
-// An orthographic picture with a fixed number of pixels per millimetre. The side view looks
-// along -X: screen right is +Y, screen up is +Z. The top view looks down -Z: right +X, up +Y.
-// Drawn unlit with a depth test, so every solid shows its own colour exactly.
+// Where an orthographic picture looks from. The side view looks along -X: screen right is +Y,
+// screen up is +Z. The top view looks down -Z: right +X, up +Y. The view from below looks up
+// +Z: right -X, up +Y.
+enum class View { Top, Side, Below };
+
+// An orthographic picture with a fixed number of pixels per millimetre, drawn unlit with a
+// depth test, so every solid shows its own colour exactly.
 class Picture {
  public:
-  Picture(int width, int height, double pixelsPerMm, double left, double bottom, bool side)
+  Picture(int width, int height, double pixelsPerMm, double left, double bottom, View view)
       : context_(width, height), ppm_(pixelsPerMm), left_(left), bottom_(bottom) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -46,7 +50,8 @@ class Picture {
     glOrtho(left, left + width / ppm_, bottom, bottom + height / ppm_, -1000, 1000);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    if (side) gluLookAt(1, 0, 0, 0, 0, 0, 0, 0, 1);
+    if (view == View::Side) gluLookAt(1, 0, 0, 0, 0, 0, 0, 0, 1);
+    if (view == View::Below) gluLookAt(0, 0, -1, 0, 0, 0, 0, 1, 0);
     glClearColor(0, 0, 0, 0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -89,7 +94,7 @@ using PathDrawing = SessionFixture;
 // The path on screen is one red polyline through entries 1..n; the placeholder entry 0 is not
 // joined to it, and the entries' own colours are only for the list.
 TEST_F(PathDrawing, DrawsARedPolylineFromEntryOne) {
-  Picture picture(40, 40, 1, 0, 0, false);
+  Picture picture(40, 40, 1, 0, 0, View::Top);
   ASSERT_TRUE(picture.ok());
   session.display.PathPoints = {entry(20.5, 35.5, 0, 0, 1), entry(5.5, 5.5, 0, 1, 0),
                                 entry(30.5, 5.5, 0, 0, 1), entry(30.5, 30.5, 1, 1, 1)};
@@ -97,12 +102,12 @@ TEST_F(PathDrawing, DrawsARedPolylineFromEntryOne) {
   EXPECT_EQ(picture.at(15.5, 5.5), 0xFF0000u);
   EXPECT_EQ(picture.at(30.5, 20.5), 0xFF0000u);
   // Not joined to the placeholder, nor closed.
-  EXPECT_EQ(picture.at(13, 20.5), kBackground);
+  EXPECT_EQ(picture.at(14.5, 23.5), kBackground);
   EXPECT_EQ(picture.at(18, 18), kBackground);
 }
 
 TEST_F(PathDrawing, DrawsNothingWithOnlyThePlaceholder) {
-  Picture picture(40, 40, 1, 0, 0, false);
+  Picture picture(40, 40, 1, 0, 0, View::Top);
   ASSERT_TRUE(picture.ok());
   session.display.PathPoints = {entry(5.5, 5.5, 1, 0, 0)};
   drawPath(session);
@@ -112,7 +117,7 @@ TEST_F(PathDrawing, DrawsNothingWithOnlyThePlaceholder) {
 // The list gives each segment the colour of the entry it ends at and leaves the last entry
 // out; it is only built while the path display is on.
 TEST_F(PathDrawing, ListColoursEachSegmentByItsEntry) {
-  Picture picture(40, 40, 1, 0, 0, false);
+  Picture picture(40, 40, 1, 0, 0, View::Top);
   ASSERT_TRUE(picture.ok());
   session.display.PathPoints = {entry(20.5, 35.5, 1, 1, 1), entry(5.5, 5.5, 1, 0, 0),
                                 entry(30.5, 5.5, 0, 1, 0), entry(30.5, 30.5, 0, 0, 1),
@@ -139,7 +144,7 @@ using EnvelopeDrawing = SessionFixture;
 // The envelope is kept in stock coordinates: drawn in the program frame of the paint it must
 // still land where the stock was cut, and only in mesh mode.
 TEST_F(EnvelopeDrawing, OutlinesTheLastMoveOnTheStockInMeshModeOnly) {
-  Picture picture(40, 40, 1, 0, 0, false);
+  Picture picture(40, 40, 1, 0, 0, View::Top);
   ASSERT_TRUE(picture.ok());
   session.stock.setup.origin = {10, 5, -3};
   session.stock.envelope.add({5.5, 5.5, 0}, {25.5, 5.5, 0}, {5.5, 25.5, 0});
@@ -173,7 +178,7 @@ ToolRecord makeTool(int16_t type) {
       break;
     case 5:
       t.AngleCone = 118;
-      t.LgCone = 5 / std::tan(59 * M_PI / 180);  // 3.0
+      t.LgCone = 5 / std::tan(59 * std::numbers::pi / 180);  // 3.0
       break;
     default:
       break;
@@ -197,7 +202,7 @@ class ToolSilhouette : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolSilhouette, FollowsTheProfile) {
   const ToolCase& c = GetParam();
-  Picture picture(240, 480, 8, -15, -10, true);
+  Picture picture(240, 480, 8, -15, -10, View::Side);
   ASSERT_TRUE(picture.ok());
   drawTool(makeTool(c.type), {0, 0, 0});
   const uint32_t toolColour = rgbOf(kToolColour);
@@ -260,8 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 HolderRecord colletChuck() {
   HolderRecord h;
-  h.Dec_Z = 25;
-  h.points = {{8, 0}, {8, 10}, {15, 10}, {15, 25}, {10, 25}, {10, 40}};
+  // The profile starts 2 mm above the base: the holder's underside is 25 mm above the point.
+  h.Dec_Z = 23;
+  h.points = {{8, 2}, {11, 5}, {11, 12}, {15, 12}, {15, 27}, {10, 27}, {10, 42}};
   return h;
 }
 
@@ -278,7 +284,7 @@ using ToolAndHolder = MountedToolFixture;
 // The holder sits Dec_Z above the tool point, its outline at the profile's radii, and hides
 // the part of the tool inside it.
 TEST_F(ToolAndHolder, HolderStandsAboveTheToolAtItsProfile) {
-  Picture picture(400, 640, 8, -25, -10, true);
+  Picture picture(400, 640, 8, -25, -10, View::Side);
   ASSERT_TRUE(picture.ok());
   mount(makeTool(2), colletChuck());
   session.run.PointCourant = {0, 3, 0};
@@ -290,10 +296,12 @@ TEST_F(ToolAndHolder, HolderStandsAboveTheToolAtItsProfile) {
     uint32_t colour;
   } samples[] = {
       {3 + 3.7, 20, tool},
-      {3 + 4.3, 20, kBackground},  // the body below the holder
-      {3 + 7.7, 25 + 5, holder},
-      {3 + 8.3, 25 + 5, kBackground},
-      {3 - 7.7, 25 + 5, holder},
+      {3 + 4.3, 20, kBackground},   // the body below the holder
+      {3 + 9.2, 25 + 1.5, holder},  // the chamfer: radius 9.5 half way up
+      {3 + 9.8, 25 + 1.5, kBackground},
+      {3 + 10.7, 25 + 5, holder},
+      {3 + 11.3, 25 + 5, kBackground},
+      {3 - 10.7, 25 + 5, holder},
       {3 + 14.7, 25 + 15, holder},
       {3 + 15.3, 25 + 15, kBackground},
       {3 + 9.7, 25 + 39.7, holder},
@@ -308,7 +316,7 @@ TEST_F(ToolAndHolder, HolderStandsAboveTheToolAtItsProfile) {
 }
 
 TEST_F(ToolAndHolder, NothingWithoutAMountedTool) {
-  Picture picture(100, 100, 2, -25, -10, true);
+  Picture picture(100, 100, 2, -25, -10, View::Side);
   ASSERT_TRUE(picture.ok());
   mount(makeTool(2), colletChuck());
   for (int16_t current : {0, 2, -1}) {
@@ -323,7 +331,7 @@ TEST_F(ToolAndHolder, NothingWithoutAMountedTool) {
 
 // Without profile points there is no holder; a tool alone is still drawn.
 TEST_F(ToolAndHolder, AHolderWithoutPointsIsNotDrawn) {
-  Picture picture(400, 640, 8, -25, -10, true);
+  Picture picture(400, 640, 8, -25, -10, View::Side);
   ASSERT_TRUE(picture.ok());
   HolderRecord none;
   none.Dec_Z = 25;
@@ -333,9 +341,36 @@ TEST_F(ToolAndHolder, AHolderWithoutPointsIsNotDrawn) {
   EXPECT_EQ(picture.at(0, 40), kBackground);
 }
 
+// Every solid is closed and its faces turn outwards: with back faces culled, as a lit scene
+// would show an inside face dark, the tool still covers its axis seen from above and from
+// below, and the holder's base ring faces down.
+TEST_F(ToolAndHolder, SolidsAreClosedWithFacesOutwards) {
+  const uint32_t tool = rgbOf(kToolColour);
+  const uint32_t holder = rgbOf(kHolderColour);
+  for (int16_t type = 1; type <= 5; ++type) {
+    for (View view : {View::Top, View::Below}) {
+      Picture picture(120, 120, 4, -15, -15, view);
+      ASSERT_TRUE(picture.ok());
+      glEnable(GL_CULL_FACE);
+      HolderRecord none;
+      mount(makeTool(type), none);
+      drawToolAndHolder(session);
+      const bool fromBelow = view == View::Below;
+      for (double r : {0.0, 1.0, 2.5})
+        EXPECT_TRUE(near(picture.at(r, 0.2), tool))
+            << "type " << type << (fromBelow ? " below" : " above") << " r " << r;
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      mount(makeTool(type), colletChuck());
+      drawToolAndHolder(session);
+      EXPECT_TRUE(near(picture.at(0, 0.2), fromBelow ? tool : holder)) << "type " << type;
+      EXPECT_TRUE(near(picture.at(6.5, 0.2), holder)) << "type " << type;
+    }
+  }
+}
+
 // The drawing leaves the modelview matrix as it found it.
 TEST_F(ToolAndHolder, LeavesTheMatrixUnchanged) {
-  Picture picture(20, 20, 1, 0, 0, false);
+  Picture picture(20, 20, 1, 0, 0, View::Top);
   ASSERT_TRUE(picture.ok());
   for (int16_t type = 1; type <= 5; ++type) {
     mount(makeTool(type), colletChuck());
