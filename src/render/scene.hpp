@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "base/point3.hpp"
+#include "render/display_lists.hpp"
 #include "render/stock_drawing.hpp"
 
 namespace tarvelo {
 
 struct Session;
 struct Configuration;
-
-// Fixed display list ids.
-inline constexpr unsigned kMeshList = 2;
-inline constexpr unsigned kAxesList = 5;
-inline constexpr unsigned kCoarseStockList = 10;
-inline constexpr unsigned kFineStockList = 11;
-inline constexpr unsigned kPathList = 102;
 
 // How the stock surface is sampled for drawing.
 struct StockDisplay {

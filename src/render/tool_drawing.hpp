@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/point3.hpp"
+#include "render/display_lists.hpp"
 
 namespace tarvelo {
 
@@ -20,7 +21,6 @@ void drawPath(const Session& session);
 // The path with each segment in the colour of the entry it ends at, compiled (not executed)
 // into display list kPathList with the name kPathList pushed; the last entry is left out.
 // Nothing is compiled while the path display is off. The paint never calls the list.
-inline constexpr unsigned kPathList = 102;
 void buildPathList(const Session& session);
 // The display resets of the interpreters drop the list.
 void deletePathList();

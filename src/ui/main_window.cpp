@@ -38,6 +38,7 @@
 #include "app/tree_events.hpp"
 #include "base/text.hpp"
 #include "config/user_settings.hpp"
+#include "render/picking.hpp"
 #include "ui/command_table.hpp"
 #include "ui/config_window.hpp"
 #include "ui/g77_window.hpp"
@@ -72,9 +73,10 @@ const QString kStlSaveFilter = QStringLiteral("Fichier STL|*.stl");
 const QString kStlSaveTitle = QStringLiteral("Sauvegarde fichier STL");
 
 constexpr int kRecentCount = 8;
-constexpr int kYieldMs = 15;       // the window answers keys within this during a run
-constexpr int kProgressMs = 150;   // status bar updates of a run
-constexpr int kSelectionMs = 250;  // the editor follows the run's line this often
+constexpr int kYieldMs = 15;         // the window answers keys within this during a run
+constexpr int kProgressMs = 150;     // status bar updates of a run
+constexpr int kSelectionMs = 250;    // the editor follows the run's line this often
+constexpr int kLiveRebuildMs = 250;  // the stock follows a run with live update this often
 
 QString shortDuration(double seconds) {
   const auto total = static_cast<long long>(std::llround(std::max(0.0, seconds)));
@@ -302,7 +304,10 @@ G77TraceWindow* MainWindow::g77Window() {
 }
 
 ConfigWindow* MainWindow::configWindow() {
-  if (!configWindow_) configWindow_ = new ConfigWindow(session_, this);
+  if (!configWindow_) {
+    configWindow_ = new ConfigWindow(session_, this);
+    configWindow_->setReinitView([this] { view_->reinitialise(); });
+  }
   return configWindow_;
 }
 
@@ -352,6 +357,7 @@ void MainWindow::registerCommands() {
   c["ChargerStl"] = [this] {
     const QString path = askOpen(QStringLiteral("Charger Fichier STL"), kStlOpenFilter);
     if (!path.isEmpty()) loadPartCommand(session_, toPath(path));
+    view_->rebuildMesh();
   };
   c["Save"] = [this] {
     saveMeshStlCommand(session_, [this] { return toPath(askSave(kStlSaveTitle, kStlSaveFilter)); });
@@ -361,8 +367,14 @@ void MainWindow::registerCommands() {
     session_.part.StlPath = toPath(path);
     runGuarded([this] { exportStockStlCommand(session_, session_.part.StlPath); });
   };
-  c["Maillage"] = [this] { runGuarded([this] { convertStockToMeshCommand(session_); }); };
-  c["RazStl"] = [this] { clearPartCommand(session_); };
+  c["Maillage"] = [this] {
+    runGuarded([this] { convertStockToMeshCommand(session_); });
+    view_->rebuildMesh();
+  };
+  c["RazStl"] = [this] {
+    clearPartCommand(session_);
+    view_->rebuildMesh();
+  };
   c["InitMaillageStl"] = [this] {
     runGuarded([this] {
       stockFromPartCommand(session_, [this] {
@@ -370,9 +382,16 @@ void MainWindow::registerCommands() {
       });
       if (stockWindow_) stockWindow_->fillSizes();
     });
+    view_->rebuildMesh();
   };
-  c["ConvertirMetrique"] = [this] { convertPartUnitsCommand(session_, true); };
-  c["ConvertirInch"] = [this] { convertPartUnitsCommand(session_, false); };
+  c["ConvertirMetrique"] = [this] {
+    convertPartUnitsCommand(session_, true);
+    view_->rebuildMesh();
+  };
+  c["ConvertirInch"] = [this] {
+    convertPartUnitsCommand(session_, false);
+    view_->rebuildMesh();
+  };
 
   // Runs.
   c["Simulation_fichier"] = [this] {
@@ -489,7 +508,6 @@ void MainWindow::registerCommands() {
     toggle(partVisible_);
     session_.part.mesh.visible = partVisible_;
   };
-  c["VoirPointRotation"] = [this] { toggle(rotationPointShown_); };
   c["CouleurPiece"] = [this] {
     MeshRecord& mesh = session_.part.mesh;
     const QColor colour = dialogs_->colour(
@@ -526,6 +544,25 @@ void MainWindow::registerCommands() {
   // The 3-D view's navigation: the mouse rules live in the filter on the view, the commands
   // below change the view values and runCommand then asks for a frame.
   ViewNavigation* navigation = ViewNavigation::install(session_, view_);
+  navigation->setProbe(view_);
+  connect(view_, &ViewWidget::picked, this,
+          [this](int element, int linePosition, const Point3& point, bool /*onSomething*/) {
+            view_->setToolTip(toQt(pickTooltip(element, linePosition)));
+            panels_[1]->setText(toQt(pickedPointText(point)));
+            if (element >= 0) {
+              panels_[2]->setText(toQt(pickedElementText(element, session_.part.mesh.name)));
+            }
+            // The block that cut the spot, unless a run is working through the program.
+            if (element != 0 && linePosition != 0 && !running_) {
+              Selectionner_Ligne(*editor_, linePosition);
+              editor_->showSelection();
+            }
+          });
+  c["VoirPointRotation"] = [this, navigation] {
+    ToggleRotationCentre(navigation->state());
+    RefreshToolbarStates();
+    repaint();
+  };
   connect(navigation, &ViewNavigation::zoomWindowChanged, this, [this](bool pressed) {
     zoomWindowArmed_ = pressed;
     RefreshToolbarStates();
@@ -602,6 +639,7 @@ void MainWindow::runCommand(const std::string& key) {
 
 void MainWindow::RefreshToolbarStates() {
   const DisplayState& d = session_.display;
+  const ViewNavigation* navigation = view_ ? ViewNavigation::of(view_) : nullptr;
   const std::pair<const char*, bool> pressed[] = {
       {"Repere", d.Repere},
       {"VoirParcours", d.VoirParcours},
@@ -619,7 +657,7 @@ void MainWindow::RefreshToolbarStates() {
       {"VoirParcours", d.VoirParcours},
       {"ModeCalcul", d.ModeCalcul},
       {"VoirPièce", partVisible_},
-      {"VoirPointRotation", rotationPointShown_},
+      {"VoirPointRotation", navigation && navigation->state().showRotationCentre},
   };
   for (const auto& [key, on] : checks) {
     const auto it = checkActions_.find(key);
@@ -704,6 +742,7 @@ void MainWindow::openProjectFile(const QString& path) {
     }
     if (originWindow_) originWindow_->refreshFromSession();
   });
+  view_->reinitialise();
 }
 
 void MainWindow::loadSituationFile(const QString& path, bool fromToolMenu) {
@@ -711,7 +750,7 @@ void MainWindow::loadSituationFile(const QString& path, bool fromToolMenu) {
   Charger_Situation(session_, session_.setup.CheminSituation);
   if (fromToolMenu && session_.stock.IncrementCourant == 0) session_.stock.IncrementCourant = 1;
   if (stockWindow_) stockWindow_->fillSizes();
-  repaint();
+  view_->reinitialise();
 }
 
 void MainWindow::openDocument(const QString& path) {
@@ -724,6 +763,7 @@ void MainWindow::openDocument(const QString& path) {
     if (settleUnsavedProgram()) openProjectFile(path);
   } else if (suffix == QLatin1String("stl")) {
     loadPartCommand(session_, toPath(path));
+    view_->rebuildMesh();
     noteRecent(path);
   } else if (suffix == QLatin1String("dat")) {
     loadSituationFile(path, true);
@@ -868,8 +908,16 @@ void MainWindow::repaint() {
   if (view_) view_->update();
 }
 
-void MainWindow::rebuildStockDisplay(bool /*coarse*/) {
-  if (view_) view_->update();
+void MainWindow::rebuildStockDisplay(bool coarse) {
+  if (!view_) return;
+  // During a run with live update the coarse list follows the moves only as often as the eye
+  // can: a rebuild after every move would make the run several times slower.
+  if (coarse && session_.run.SimulationEnCours && liveRebuildClock_.isValid() &&
+      liveRebuildClock_.elapsed() < kLiveRebuildMs) {
+    return;
+  }
+  liveRebuildClock_.start();
+  view_->rebuildStock(coarse);
 }
 
 void MainWindow::setBusy(bool busy) {

@@ -151,7 +151,6 @@ class MainWindow : public QMainWindow, public UiPort {
   QStringList recent_;
   bool running_ = false;
   bool partVisible_ = false;
-  bool rotationPointShown_ = false;
   bool zoomWindowArmed_ = false;
   int selectionState_ = 0;
   int toolNumber_ = 0;  // the tool of the tree's tool menu
@@ -159,6 +158,7 @@ class MainWindow : public QMainWindow, public UiPort {
   QElapsedTimer progressClock_;
   QElapsedTimer runClock_;
   QElapsedTimer selectionClock_;
+  QElapsedTimer liveRebuildClock_;
 };
 
 }  // namespace tarvelo

@@ -22,10 +22,9 @@ bool copyScreen(QOpenGLWidget& view, Dialogs& dialogs, QWidget* parent) {
   // The frame is taken before the dialog covers the view.
   QImage frame = view.grabFramebuffer();
   if (frame.isNull()) return false;
-  const QString chosen =
-      dialogs.saveFile(parent, QStringLiteral("Sélection Fichier Destination"),
-                       QStringLiteral("Fichier Image (*.jpg)|*.jpg"),
-                       QStringLiteral("CopieEcran.jpg"), false);
+  const QString chosen = dialogs.saveFile(parent, QStringLiteral("Sélection Fichier Destination"),
+                                          QStringLiteral("Fichier Image (*.jpg)|*.jpg"),
+                                          QStringLiteral("CopieEcran.jpg"), false);
   if (chosen.isEmpty()) return false;
   const QString path = jpegDestination(chosen);
   if (QFileInfo::exists(path) &&

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "app/session.hpp"
+#include "render/picking.hpp"
+#include "ui/view_navigation.hpp"
 
 namespace tarvelo {
 
@@ -34,7 +36,20 @@ void ViewWidget::resizeGL(int /*width*/, int /*height*/) {
 }
 
 void ViewWidget::paintGL() {
+  // The overlays and the coarse list during drags follow the navigation's state.
+  const int16_t currentList = scene_.stockDisplay.currentList;
+  if (const ViewNavigation* navigation = ViewNavigation::of(this)) {
+    const NavigationState& state = navigation->state();
+    scene_.marks.showRotationCentre = state.showRotationCentre;
+    scene_.marks.panDrag = state.panDrag;
+    scene_.marks.shiftDrag = state.shiftDrag;
+    scene_.marks.rotationCentre = state.rotationCentre;
+    scene_.marks.zoomBoxDrawing = state.zoom.drawing;
+    scene_.marks.zoomBox = state.zoom.points;
+    if (state.coarseStock) scene_.stockDisplay.currentList = static_cast<int16_t>(kCoarseStockList);
+  }
   scene_.PaintScene(session_, session_.display.Repere, session_.display.VoirOutil);
+  scene_.stockDisplay.currentList = currentList;
   // The widget is composed with its alpha: the background is cleared with alpha 0 and a
   // transparent stock leaves less than 1, so the alpha is made opaque, colours untouched.
   GLfloat clear[4];
@@ -74,6 +89,54 @@ void ViewWidget::rebuildMesh() {
 
 void ViewWidget::reinitialise() {
   inContext([&] { scene_.InitOpenGL(session_, pixelWidth(), pixelHeight(), true); });
+}
+
+ViewProjection ViewWidget::matrices() {
+  ViewProjection m;
+  const CapturedMatrices& c = scene_.captured;
+  for (int i = 0; i < 4; ++i)
+    m.viewport[i] = c.viewport[i];
+  m.modelview = c.modelview;
+  m.projection = c.projection;
+  return m;
+}
+
+double ViewWidget::depthAt(const CursorPoint& cursor) {
+  if (!initialised_) return 0.5;
+  makeCurrent();
+  const double dpr = devicePixelRatioF();
+  GLfloat depth = 1;
+  glReadPixels(static_cast<GLint>(cursor.x * dpr),
+               static_cast<GLint>(scene_.captured.viewport[3] - cursor.y * dpr), 1, 1,
+               GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  doneCurrent();
+  return depth;
+}
+
+void ViewWidget::repaint() {
+  if (!initialised_) return;
+  makeCurrent();
+  paintGL();
+  doneCurrent();
+  update();
+}
+
+void ViewWidget::pick(const CursorPoint& cursor, NavigationState& state) {
+  if (!initialised_) return;
+  makeCurrent();
+  const double dpr = devicePixelRatioF();
+  const int32_t element = PickElement(scene_, session_, cursor.x * dpr, cursor.y * dpr);
+  // The selection pass draws nothing: the depth buffer still holds the last frame.
+  const Point3 point = UnprojectCursor(scene_, cursor.x * dpr, cursor.y * dpr);
+  const bool onSomething = isOnSomething(point);
+  if (element >= 0 && onSomething) {
+    state.rotationCentre = point;
+    scene_.marks.rotationCentre = point;
+    scene_.marks.pickedPoint = point;
+  }
+  doneCurrent();
+  update();
+  Q_EMIT picked(element, scene_.picked.linePosition, point, onSomething);
 }
 
 }  // namespace tarvelo

@@ -2,6 +2,7 @@
 
 #include <QOpenGLWidget>
 
+#include "app/navigation.hpp"
 #include "render/scene.hpp"
 
 namespace tarvelo {
@@ -9,7 +10,7 @@ namespace tarvelo {
 struct Session;
 
 // The 3-D view `Pic`: the scene of the session drawn in this widget's GL context.
-class ViewWidget : public QOpenGLWidget {
+class ViewWidget : public QOpenGLWidget, public ViewProbe {
   Q_OBJECT
  public:
   explicit ViewWidget(Session& session, QWidget* parent = nullptr);
@@ -27,6 +28,18 @@ class ViewWidget : public QOpenGLWidget {
   // The drawing state the navigation and picking read and set (selection, overlays,
   // the matrices of the last paint). The GL calls need makeCurrent() first.
   Scene& scene() { return scene_; }
+
+  // What the navigation asks of the drawn view: the matrices of the last paint, the depth
+  // under the cursor, a frame drawn now, and the pick of a left click.
+  ViewProjection matrices() override;
+  double depthAt(const CursorPoint& cursor) override;
+  void repaint() override;
+  void pick(const CursorPoint& cursor, NavigationState& state) override;
+
+ Q_SIGNALS:
+  // A left click picked `element` (0: nothing) cut by the line at `linePosition`; `point` is
+  // the point under the cursor, `onSomething` false when it lies on the background.
+  void picked(int element, int linePosition, const Point3& point, bool onSomething);
 
  protected:
   void initializeGL() override;

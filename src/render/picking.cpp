@@ -1,0 +1,143 @@
+#include "render/picking.hpp"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "app/session.hpp"
+#include "render/scene.hpp"
+
+namespace tarvelo {
+
+namespace {
+
+struct Hit {
+  GLuint minDepth;
+  GLuint name;
+};
+
+// Every hit record with a name, in the order GL gives them.
+std::vector<Hit> selectionPass(Scene& scene, const Session& session, double x, double y) {
+  // One pixel seldom meets more than a few records; room for far more than that.
+  std::vector<GLuint> buffer(1 << 14);
+  glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glRenderMode(GL_SELECT);
+  glInitNames();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPickMatrix(x, viewport[3] - y, 1, 1, viewport);
+  Scene::SetProjection(viewport[2], viewport[3]);
+  glMatrixMode(GL_MODELVIEW);
+  scene.PaintScene(session, false, false);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  const GLint records = glRenderMode(GL_RENDER);
+  std::vector<Hit> hits;
+  // An overflow gives -1: the records written are still read.
+  size_t k = 0;
+  for (GLint r = 0; (records < 0 || r < records) && k + 3 <= buffer.size(); ++r) {
+    const GLuint count = buffer[k];
+    if (count == 0 && records < 0) break;
+    if (count > 0 && k + 3 < buffer.size()) hits.push_back({buffer[k + 1], buffer[k + 3]});
+    k += 3 + count;
+  }
+  return hits;
+}
+
+uint32_t nearest(const std::vector<Hit>& hits) {
+  uint32_t name = 0;
+  GLuint best = std::numeric_limits<GLuint>::max();
+  bool found = false;
+  for (const Hit& h : hits) {
+    if (!found || h.minDepth < best) {
+      best = h.minDepth;
+      name = h.name;
+      found = true;
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+uint32_t selectNearestName(Scene& scene, const Session& session, double x, double y) {
+  return nearest(selectionPass(scene, session, x, y));
+}
+
+int32_t PickElement(Scene& scene, Session& session, double x, double y) {
+  scene.picked.element = 0;
+  const SelectionNaming saved = scene.selectionNaming;
+  uint32_t name = 0;
+  if (!session.part.mesh.empty()) {
+    scene.selectionNaming = SelectionNaming{};
+    name = selectNearestName(scene, session, x, y);
+  } else {
+    // Columns first: their names are the column index + 1.
+    scene.selectionNaming = SelectionNaming{true, 0, std::numeric_limits<int32_t>::max()};
+    const std::vector<Hit> columns = selectionPass(scene, session, x, y);
+    if (!columns.empty()) {
+      int32_t first = std::numeric_limits<int32_t>::max();
+      int32_t last = std::numeric_limits<int32_t>::min();
+      for (const Hit& h : columns) {
+        first = std::min(first, static_cast<int32_t>(h.name) - 1);
+        last = std::max(last, static_cast<int32_t>(h.name) - 1);
+      }
+      scene.selectionNaming = SelectionNaming{false, first, last};
+      name = selectNearestName(scene, session, x, y);
+    }
+  }
+  scene.selectionNaming = saved;
+  int32_t element = static_cast<int32_t>(std::min<uint32_t>(name, std::numeric_limits<int32_t>::max()));
+  if (element > 0 && element < 100) element -= 1;
+  scene.picked.element = element;
+  scene.BuildStockList(session);
+  return element;
+}
+
+Point3 UnprojectCursor(const Scene& scene, double x, double y) {
+  const auto& c = scene.captured;
+  const double windowY = c.viewport[3] - y;
+  GLfloat depth = 1;
+  glReadPixels(static_cast<GLint>(std::floor(x)), static_cast<GLint>(std::floor(windowY)), 1, 1,
+               GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  const GLint viewport[4] = {c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]};
+  Point3 p;
+  if (gluUnProject(x, windowY, depth, c.modelview.data(), c.projection.data(), viewport, &p.x,
+                   &p.y, &p.z) != GL_TRUE) {
+    return Point3{1e9, 1e9, 1e9};
+  }
+  return p;
+}
+
+std::string pickTooltip(int32_t element, int32_t linePosition) {
+  if (element == 0) return "";
+  return "Selection triangle N°" + std::to_string(element) + " Position Ligne N°" +
+         std::to_string(linePosition);
+}
+
+std::string pickedPointText(const Point3& point) {
+  char text[160];
+  std::snprintf(text, sizeof text, "Coord Point X %.3f Y %.3f Z %.3f", point.x, point.y, point.z);
+  return text;
+}
+
+std::string pickedElementText(int32_t element, const std::string& partName) {
+  std::string text = "Element (" + std::to_string(element) + ") ";
+  if (element == 100) text += partName;
+  return text;
+}
+
+bool isOnSomething(const Point3& point) {
+  return std::sqrt(point.x * point.x + point.y * point.y + point.z * point.z) < 10000;
+}
+
+}  // namespace tarvelo

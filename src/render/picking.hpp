@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/point3.hpp"
+
+namespace tarvelo {
+
+struct Session;
+class Scene;
+
+// One selection pass of the paint through a 1 x 1 pixel region at window pixel (x, y), y
+// counted downwards as the mouse gives it: the first name of the nearest hit record with a
+// name (minimum depths compared as unsigned numbers, the earlier record kept on a tie), or 0
+// when nothing was hit. Needs the scene's context current.
+uint32_t selectNearestName(Scene& scene, const Session& session, double x, double y);
+
+// The pick of a left click: which triangle of the stock (or facet of the part) lies under the
+// cursor, found in two passes — the columns of the stock first, then the triangles of the hit
+// columns only, which gives the name a one-pass selection would give at a fraction of its
+// cost. A name below 100 is taken as one less. The picked element is set and the current
+// stock list rebuilt, which finds the picked line and marks it red. Returns the element.
+int32_t PickElement(Scene& scene, Session& session, double x, double y);
+
+// The point of the last frame under window pixel (x, y): the depth there unprojected with the
+// matrices the last paint captured. Needs the scene's context current.
+Point3 UnprojectCursor(const Scene& scene, double x, double y);
+
+// "Selection triangle N°150 Position Ligne N°1234", or "" for element 0.
+std::string pickTooltip(int32_t element, int32_t linePosition);
+// "Coord Point X 1.000 Y 2.000 Z 3.000" for status panel 2.
+std::string pickedPointText(const Point3& point);
+// "Element (150) " for status panel 3, with the part's name for element 100.
+std::string pickedElementText(int32_t element, const std::string& partName);
+// A point 10 000 mm or more away came from the background (the far plane): it moves neither
+// the rotation centre nor the marker.
+bool isOnSomething(const Point3& point);
+
+}  // namespace tarvelo
