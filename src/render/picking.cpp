@@ -96,7 +96,8 @@ int32_t PickElement(Scene& scene, Session& session, double x, double y) {
     }
   }
   scene.selectionNaming = saved;
-  int32_t element = static_cast<int32_t>(std::min<uint32_t>(name, std::numeric_limits<int32_t>::max()));
+  int32_t element =
+      static_cast<int32_t>(std::min<uint32_t>(name, std::numeric_limits<int32_t>::max()));
   if (element > 0 && element < 100) element -= 1;
   scene.picked.element = element;
   scene.BuildStockList(session);
@@ -111,8 +112,8 @@ Point3 UnprojectCursor(const Scene& scene, double x, double y) {
                GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
   const GLint viewport[4] = {c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]};
   Point3 p;
-  if (gluUnProject(x, windowY, depth, c.modelview.data(), c.projection.data(), viewport, &p.x,
-                   &p.y, &p.z) != GL_TRUE) {
+  if (gluUnProject(x, windowY, depth, c.modelview.data(), c.projection.data(), viewport, &p.x, &p.y,
+                   &p.z) != GL_TRUE) {
     return Point3{1e9, 1e9, 1e9};
   }
   return p;

@@ -403,7 +403,11 @@ TEST_F(SceneTest, PocketExampleAfterARun) {
   const StockCell floor = grid.cell(i, j);
   EXPECT_LT(floor.height, grid.heightZ - 1);
   EXPECT_NE(floor.linePosition, 0);
-  EXPECT_EQ(dominant(pixelAt(60 - origin.x, 40 - origin.y, floor.height)), 2);
+  // In the colour of the tool that cut it, T1's yellow, not the untouched blue.
+  const uint32_t floorPixel = pixelAt(60 - origin.x, 40 - origin.y, floor.height);
+  EXPECT_GT(channel(floorPixel, 16), 120u);
+  EXPECT_GT(channel(floorPixel, 8), 120u);
+  EXPECT_LT(channel(floorPixel, 0), 60u);
 
   scene.picked.linePosition = floor.linePosition;
   scene.RebuildStock(session, false);
