@@ -104,18 +104,18 @@ int32_t PickElement(Scene& scene, Session& session, double x, double y) {
   return element;
 }
 
-Point3 UnprojectCursor(const Scene& scene, double x, double y) {
+Point3 UnprojectCursor(const Scene& scene, double x, double y, bool* onSomething) {
   const auto& c = scene.captured;
   const double windowY = c.viewport[3] - y;
   GLfloat depth = 1;
   glReadPixels(static_cast<GLint>(std::floor(x)), static_cast<GLint>(std::floor(windowY)), 1, 1,
                GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
   const GLint viewport[4] = {c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]};
-  Point3 p;
-  if (gluUnProject(x, windowY, depth, c.modelview.data(), c.projection.data(), viewport, &p.x, &p.y,
-                   &p.z) != GL_TRUE) {
-    return Point3{1e9, 1e9, 1e9};
-  }
+  Point3 p{1e9, 1e9, 1e9};
+  const bool unprojected = gluUnProject(x, windowY, depth, c.modelview.data(), c.projection.data(),
+                                        viewport, &p.x, &p.y, &p.z) == GL_TRUE;
+  // At a close zoom the far plane is nearer than 10 000 mm: its depth says background too.
+  if (onSomething) *onSomething = unprojected && depth < 1.0f && isOnSomething(p);
   return p;
 }
 

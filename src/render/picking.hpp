@@ -25,8 +25,10 @@ uint32_t selectNearestName(Scene& scene, const Session& session, double x, doubl
 int32_t PickElement(Scene& scene, Session& session, double x, double y);
 
 // The point of the last frame under window pixel (x, y): the depth there unprojected with the
-// matrices the last paint captured. Needs the scene's context current.
-Point3 UnprojectCursor(const Scene& scene, double x, double y);
+// matrices the last paint captured. `onSomething`, when given, tells whether the pixel shows
+// something rather than the background (the far plane, or a point 10 000 mm or more away).
+// Needs the scene's context current.
+Point3 UnprojectCursor(const Scene& scene, double x, double y, bool* onSomething = nullptr);
 
 // "Selection triangle N°150 Position Ligne N°1234", or "" for element 0.
 std::string pickTooltip(int32_t element, int32_t linePosition);
@@ -34,8 +36,8 @@ std::string pickTooltip(int32_t element, int32_t linePosition);
 std::string pickedPointText(const Point3& point);
 // "Element (150) " for status panel 3, with the part's name for element 100.
 std::string pickedElementText(int32_t element, const std::string& partName);
-// A point 10 000 mm or more away came from the background (the far plane): it moves neither
-// the rotation centre nor the marker.
+// A point 10 000 mm or more away came from the background: it moves neither the rotation
+// centre nor the marker.
 bool isOnSomething(const Point3& point);
 
 }  // namespace tarvelo

@@ -127,8 +127,8 @@ void ViewWidget::pick(const CursorPoint& cursor, NavigationState& state) {
   const double dpr = devicePixelRatioF();
   const int32_t element = PickElement(scene_, session_, cursor.x * dpr, cursor.y * dpr);
   // The selection pass draws nothing: the depth buffer still holds the last frame.
-  const Point3 point = UnprojectCursor(scene_, cursor.x * dpr, cursor.y * dpr);
-  const bool onSomething = isOnSomething(point);
+  bool onSomething = false;
+  const Point3 point = UnprojectCursor(scene_, cursor.x * dpr, cursor.y * dpr, &onSomething);
   if (element >= 0 && onSomething) {
     state.rotationCentre = point;
     scene_.marks.rotationCentre = point;

@@ -1,4 +1,5 @@
 #include "render/scene.hpp"
+#include "render/picking.hpp"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -415,6 +416,57 @@ TEST_F(SceneTest, PocketExampleAfterARun) {
   writePicture(context, "pocket-picked-line");
   EXPECT_EQ(pixelAt(60 - origin.x, 40 - origin.y, floor.height), 0xFF0000u);
   EXPECT_EQ(dominant(pixelAt(5, 5, grid.heightZ)), 2);  // outside the pocket
+}
+
+}  // namespace
+}  // namespace tarvelo
+
+namespace tarvelo {
+namespace {
+
+// The pick of a click: two passes (columns, then the triangles of the hit columns) must name
+// the triangle that one pass naming every triangle names, on pixels all over a turned view.
+TEST_F(SceneTest, TwoPassPickFindsWhatOnePassFinds) {
+  makeStock(40, 30, 20, 1);
+  cut(10, 20, 5, 15, 12, kCyanTool, 777);
+  session.display.view = ViewValues{30, 0, 160, 0.4f, -20, -15, -10};
+  draw();
+  int named = 0;
+  for (int py = 10; py < kHeight; py += 23) {
+    for (int px = 10; px < kWidth; px += 29) {
+      const double x = px + 0.5, y = py + 0.5;
+      uint32_t one = selectNearestName(scene, session, x, y);
+      if (one > 0 && one < 100) one -= 1;
+      const int32_t two = PickElement(scene, session, x, y);
+      EXPECT_EQ(two, static_cast<int32_t>(one)) << "pixel " << px << ", " << py;
+      if (one != 0) ++named;
+    }
+  }
+  EXPECT_GT(named, 20);
+}
+
+// A click on a spot cut by a line finds that line and paints what it cut red.
+TEST_F(SceneTest, APickOnACutSpotFindsItsLine) {
+  makeStock(40, 30, 20, 1);
+  cut(10, 20, 5, 15, 12, kCyanTool, 777);
+  viewFromAbove(20, 15, 20);
+  draw();
+  const ScreenPoint p = project(15, 10, 12);
+  EXPECT_GT(PickElement(scene, session, p.x + 0.5, p.y + 0.5), 0);
+  EXPECT_EQ(scene.picked.linePosition, 777);
+  scene.PaintScene(session, false, false);
+  EXPECT_EQ(context.pixel(p.x, p.y), 0xFF0000u);
+  EXPECT_EQ(
+      pickTooltip(scene.picked.element, 777),
+      "Selection triangle N°" + std::to_string(scene.picked.element) + " Position Ligne N°777");
+  // The point under the cursor lies on the floor of the cut.
+  bool onSomething = false;
+  const Point3 point = UnprojectCursor(scene, p.x + 0.5, p.y + 0.5, &onSomething);
+  EXPECT_NEAR(point.z, 12, 0.2);
+  EXPECT_TRUE(onSomething);
+  // The background moves no marker, even where the far plane is nearer than 10 m.
+  UnprojectCursor(scene, 1, 1, &onSomething);
+  EXPECT_FALSE(onSomething);
 }
 
 }  // namespace

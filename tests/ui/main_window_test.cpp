@@ -25,6 +25,9 @@
 #include "ui/program_editor_widget.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/session_tree_widget.hpp"
+#include "ui/view_widget.hpp"
+
+#include <GL/glu.h>
 
 namespace fs = std::filesystem;
 using namespace tarvelo;
@@ -345,6 +348,27 @@ class MainWindowTest : public QObject {
     QVERIFY(window_->session().stock.grid.heights().size() == core.stock.grid.heights().size());
     QVERIFY(std::equal(core.stock.grid.heights().begin(), core.stock.grid.heights().end(),
                        window_->session().stock.grid.heights().begin()));
+  }
+
+  void aClickOnACutSpotSelectsTheLineThatCutIt() {
+    start(kExamples / "pocket.nc");
+    window_->runCommand("Simulation_richtext");
+    window_->view()->grabFramebuffer();  // a frame: its matrices and depth
+    Session& s = window_->session();
+    const StockGrid& grid = s.stock.grid;
+    const Point3 origin = s.stock.setup.origin;
+    const StockCell floor = grid.cell(CellIndex(60 - origin.x, grid.increment),
+                                      CellIndex(40 - origin.y, grid.increment));
+    QVERIFY(floor.linePosition != 0);
+    const CapturedMatrices& m = window_->view()->scene().captured;
+    double wx = 0, wy = 0, wz = 0;
+    gluProject(60 - origin.x, 40 - origin.y, floor.height, m.modelview.data(), m.projection.data(),
+               m.viewport.data(), &wx, &wy, &wz);
+    const QPoint at(static_cast<int>(wx), m.viewport[3] - 1 - static_cast<int>(wy));
+    QTest::mouseClick(window_->view(), Qt::LeftButton, {}, at);
+    QCOMPARE(window_->editor()->selectionStart(), floor.linePosition);
+    QVERIFY(window_->view()->toolTip().startsWith(QStringLiteral("Selection triangle N°")));
+    QVERIFY(window_->statusPanel(1)->text().startsWith(QStringLiteral("Coord Point X ")));
   }
 
   void escapeStopsARunWhileTheEditorHasTheFocus() {
