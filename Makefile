@@ -35,6 +35,7 @@ bench: deps bench-deps $(BUILD_BENCH)/build.ninja
 	$(BUILD_BENCH)/bench/tarvelo_bench --benchmark_min_time=0.2
 	$(BUILD_BENCH)/bench/tarvelo_editor_bench --benchmark_min_time=0.2
 	tests/ui/with-virtual-display $(BUILD_BENCH)/bench/tarvelo_window_bench
+	$(BUILD_BENCH)/bench/tarvelo_view_bench
 	bench/run_whole --build $(BUILD_BENCH)
 	bench/compare_peer --build $(BUILD_BENCH) --results bench/RESULTS.md
 
