@@ -860,6 +860,9 @@ void MainWindow::startUp(const StartUpOptions& options) {
   }
   setup.applicationFolder = situation.parent_path();
   loadSituationAtStartUp(session_, situation);
+  // The view may have set up its GL state when it was first shown, before the situation gave
+  // the background, the lights and the stock.
+  view_->reinitialise();
   restoreWindowSettings();
   RefreshToolbarStates();
   if (!options.document.empty()) openDocument(toQt(options.document));

@@ -350,6 +350,13 @@ class MainWindowTest : public QObject {
                        window_->session().stock.grid.heights().begin()));
   }
 
+  void theViewShowsTheSituationsBackground() {
+    start();
+    const QImage frame = window_->view()->grabFramebuffer();
+    // examples/Base.dat: FondEcran=0,0,0.2
+    QCOMPARE(frame.pixelColor(2, 2).rgb(), QColor(0, 0, 51).rgb());
+  }
+
   void aClickOnACutSpotSelectsTheLineThatCutIt() {
     start(kExamples / "pocket.nc");
     window_->runCommand("Simulation_richtext");
