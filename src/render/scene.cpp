@@ -7,28 +7,11 @@
 
 #include "app/session.hpp"
 #include "app/stock_commands.hpp"
+#include "render/quadric.hpp"
 #include "render/tool_drawing.hpp"
 
 namespace tarvelo {
 namespace {
-
-// A GLU quadric for one shape group, smooth normals, freed at the end of the scope.
-class Quadric {
- public:
-  Quadric() : q_(gluNewQuadric()) {
-    if (q_) gluQuadricNormals(q_, GLU_SMOOTH);
-  }
-  ~Quadric() {
-    if (q_) gluDeleteQuadric(q_);
-  }
-  Quadric(const Quadric&) = delete;
-  Quadric& operator=(const Quadric&) = delete;
-  GLUquadric* get() const { return q_; }
-  explicit operator bool() const { return q_ != nullptr; }
-
- private:
-  GLUquadric* q_;
-};
 
 // One arrow of the axes marker along the current +Z: grey shaft, coloured head.
 void drawArrow(GLUquadric* q, float length, const GLfloat* headColour) {

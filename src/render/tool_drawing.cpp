@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/session.hpp"
+#include "render/quadric.hpp"
 
 namespace tarvelo {
 
@@ -17,33 +18,20 @@ constexpr GLint kSlices = 16;
 constexpr GLint kStacks = 16;
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 
-// One quadric for one solid, freed when the solid is drawn.
-class Quadric {
+// The shapes of one solid, all with the same slices.
+class Solid : public Quadric {
  public:
-  Quadric() : q_(gluNewQuadric()) {
-    if (q_) gluQuadricNormals(q_, GLU_SMOOTH);
-  }
-  ~Quadric() {
-    if (q_) gluDeleteQuadric(q_);
-  }
-  Quadric(const Quadric&) = delete;
-  Quadric& operator=(const Quadric&) = delete;
-  explicit operator bool() const { return q_ != nullptr; }
-
   void frustum(double bottomRadius, double topRadius, double height) {
-    gluCylinder(q_, bottomRadius, topRadius, height, kSlices, 1);
+    gluCylinder(get(), bottomRadius, topRadius, height, kSlices, 1);
   }
-  void sphere(double radius) { gluSphere(q_, radius, kSlices, kStacks); }
+  void sphere(double radius) { gluSphere(get(), radius, kSlices, kStacks); }
   // A flat ring in the current plane; `facingDown` turns its normals to -Z so that a face
   // seen from below is lit as one.
   void disk(double inner, double outer, bool facingDown) {
-    gluQuadricOrientation(q_, facingDown ? GLU_INSIDE : GLU_OUTSIDE);
-    gluDisk(q_, inner, outer, kSlices, 1);
-    gluQuadricOrientation(q_, GLU_OUTSIDE);
+    gluQuadricOrientation(get(), facingDown ? GLU_INSIDE : GLU_OUTSIDE);
+    gluDisk(get(), inner, outer, kSlices, 1);
+    gluQuadricOrientation(get(), GLU_OUTSIDE);
   }
-
- private:
-  GLUquadric* q_;
 };
 
 // Lines keep their exact colour: the lights would shade them by whatever normal was last set.
@@ -68,7 +56,7 @@ void vertex(const Point3& p) {
 
 // The flat bottom one corner radius below the reference height, then the lower quarter of
 // the torus up to the outer equator at the reference height, in ten-degree frustums.
-void drawCornerRadius(Quadric& q, double radius, double corner) {
+void drawCornerRadius(Solid& q, double radius, double corner) {
   glTranslated(0, 0, -corner);
   q.disk(0, radius - corner, true);
   for (int step = 0; step < 9; ++step) {
@@ -141,7 +129,7 @@ void drawMeshEnvelope(const Session& session) {
 }
 
 void drawTool(const ToolRecord& tool, const Point3& position) {
-  Quadric q;
+  Solid q;
   if (!q) return;
   const double radius = tool.Diametre / 2;
   glPushAttrib(GL_CURRENT_BIT);
@@ -186,7 +174,7 @@ void drawTool(const ToolRecord& tool, const Point3& position) {
 void drawHolder(const HolderRecord& holder, const Point3& position) {
   const auto& points = holder.points;
   if (points.empty()) return;
-  Quadric q;
+  Solid q;
   if (!q) return;
   glPushAttrib(GL_CURRENT_BIT);
   glPushMatrix();
