@@ -19,6 +19,15 @@ using testing::TestFolder;
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
+// A case's name as GoogleTest accepts it: letters and digits, the rest as '_'.
+const auto caseName = [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+};
+
 void expectView(const ViewValues& actual, const ViewValues& expected, double tolerance = 1e-4) {
   EXPECT_NEAR(actual.xm, expected.xm, tolerance);
   EXPECT_NEAR(actual.ym, expected.ym, tolerance);
@@ -303,13 +312,7 @@ TEST_P(DragTest, GivesTheViewValues) {
   EXPECT_EQ(probe.repaints, 2);  // the move and the release
 }
 
-INSTANTIATE_TEST_SUITE_P(Navigation, DragTest, ::testing::ValuesIn(kDrags), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Navigation, DragTest, ::testing::ValuesIn(kDrags), caseName);
 
 TEST(Navigation, PanKeepsThePointUnderTheCursorInATurnedView) {
   ViewValues view = kStart;
@@ -443,14 +446,7 @@ TEST_P(ZoomBoxTest, ZoomsOnTheBox) {
   EXPECT_EQ(view.zm, kStart.zm);
 }
 
-INSTANTIATE_TEST_SUITE_P(Navigation, ZoomBoxTest, ::testing::ValuesIn(kBoxes),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Navigation, ZoomBoxTest, ::testing::ValuesIn(kBoxes), caseName);
 
 TEST(Navigation, AZoomBoxWithoutWidthKeepsTheLastRatio) {
   ViewValues view = kStart;
