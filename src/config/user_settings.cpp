@@ -76,10 +76,20 @@ std::string GetUserSetting(const fs::path& file, std::string_view name) {
 
 bool SaveUserSetting(const fs::path& file, std::string_view name, std::string_view text,
                      std::string* error, const TextTable& texts) {
+  const std::pair<std::string, std::string> one{std::string(name), std::string(text)};
+  return SaveUserSettingTexts(file, {&one, 1}, error, texts);
+}
+
+bool SaveUserSettingTexts(const fs::path& file,
+                          std::span<const std::pair<std::string, std::string>> values,
+                          std::string* error, const TextTable& texts) {
   std::string reason;
   bool folderFailed = false;
   std::optional<IniFile> ini = openForWrite(file, texts, reason, folderFailed);
-  bool ok = ini && ini->set(kSection, name, text) && ini->save(file, &reason);
+  bool ok = ini.has_value();
+  for (const auto& [name, text] : values)
+    ok = ok && ini->set(kSection, name, text);
+  ok = ok && ini->save(file, &reason);
   if (!ok && error) *error = reason;
   return ok;
 }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/text_table.hpp"
 
@@ -31,6 +33,10 @@ std::string GetUserSetting(const std::filesystem::path& file, std::string_view n
 bool SaveUserSetting(const std::filesystem::path& file, std::string_view name,
                      std::string_view text, std::string* error = nullptr,
                      const TextTable& texts = defaultTexts());
+// Several preferences in one write of the file.
+bool SaveUserSettingTexts(const std::filesystem::path& file,
+                          std::span<const std::pair<std::string, std::string>> values,
+                          std::string* error = nullptr, const TextTable& texts = defaultTexts());
 
 // Numbers are read and written with "." whatever the locale; this only makes sure that the
 // C library, which some libraries format numbers with, uses "." too. True when it had to

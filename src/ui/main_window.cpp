@@ -799,10 +799,12 @@ void MainWindow::noteRecent(const QString& path) {
   recent_.prepend(absolute);
   while (recent_.size() > kRecentCount)
     recent_.removeLast();
+  std::vector<std::pair<std::string, std::string>> values;
   for (int i = 0; i < kRecentCount; ++i) {
-    SaveUserSetting(settingsFile(), "RecentFile" + std::to_string(i + 1),
-                    i < recent_.size() ? toUtf8(recent_[i]) : std::string());
+    values.emplace_back("RecentFile" + std::to_string(i + 1),
+                        i < recent_.size() ? toUtf8(recent_[i]) : std::string());
   }
+  SaveUserSettingTexts(settingsFile(), values);
   refreshRecentMenu();
 }
 
@@ -837,12 +839,13 @@ void MainWindow::restoreWindowSettings() {
 }
 
 void MainWindow::saveWindowSettings() {
-  const auto save = [this](const char* name, const QByteArray& value) {
-    SaveUserSetting(settingsFile(), name, value.toBase64().toStdString());
+  const auto text = [](const QByteArray& value) { return value.toBase64().toStdString(); };
+  const std::pair<std::string, std::string> values[] = {
+      {"FenetrePrincipale", text(saveGeometry())},
+      {"SeparateurVertical", text(columns_->saveState())},
+      {"SeparateurHorizontal", text(left_->saveState())},
   };
-  save("FenetrePrincipale", saveGeometry());
-  save("SeparateurVertical", columns_->saveState());
-  save("SeparateurHorizontal", left_->saveState());
+  SaveUserSettingTexts(settingsFile(), values);
 }
 
 void MainWindow::startUp(const StartUpOptions& options) {
