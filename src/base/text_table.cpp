@@ -196,8 +196,8 @@ constexpr Text kTexts[] = {
      "la vérification du programme sur la machine.",
      "3-axis machining simulator: the result is a simulation and does not replace checking the "
      "program on the machine."},
-    {20704, "Cette commande arrive avec la vue 3-D et la fenêtre outil",
-     "This command comes with the 3-D view and the tool window"},
+    {20704, "Cette commande arrive avec la fenêtre de définition d'outil",
+     "This command comes with the tool definition window"},
     {20705, "Le programme a été modifié. Enregistrer les modifications ?",
      "The program has been modified. Save the changes?"},
     {20706, "Impossible d'enregistrer %1", "Cannot save %1"},

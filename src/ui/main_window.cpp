@@ -9,17 +9,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -492,7 +489,8 @@ void MainWindow::registerCommands() {
         dialogs_->colour(this, toQColor(static_cast<uint32_t>(session_.magazine.tools[n].Couleur)));
     if (colour.isValid()) changeToolColour(session_, n, toColourNumber(colour));
   };
-  c["DefinirOutil"] = [this] { viewNotYetAvailable(); };
+  // The tool definition window is still to come.
+  c["DefinirOutil"] = [this] { showStatus(session_.Msg(20704), 0); };
 
   // Display toggles.
   c["Repere"] = [&s, this] { toggle(s.display.Repere); };
@@ -601,10 +599,6 @@ void MainWindow::registerCommands() {
 
   c["CopieEcran"] = [this] { copyScreen(*view_, *dialogs_, this); };
   c["RecentFile"] = [] {};
-}
-
-void MainWindow::viewNotYetAvailable() {
-  showStatus(session_.Msg(20704), 0);
 }
 
 void MainWindow::runCommand(const std::string& key) {

@@ -123,7 +123,6 @@ class MainWindow : public QMainWindow, public UiPort {
   void saveWindowSettings();
   void setProgramCaption(const QString& path);
   void collapseLeftColumn();
-  void viewNotYetAvailable();
   QString askOpen(const QString& title, const QString& filter, const QString& folder = {});
   QString askSave(const QString& title, const QString& filter, const QString& name = {});
   std::filesystem::path settingsFile() const { return session_.setup.settingsFile; }
