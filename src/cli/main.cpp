@@ -21,6 +21,7 @@
 #include "base/encoding.hpp"
 #include "cli/cli_ui.hpp"
 #include "cli/options.hpp"
+#include "cli/picture.hpp"
 #include "cli/report.hpp"
 #include "mesh/stl_writer.hpp"
 #include "ports/memory_ports.hpp"
@@ -202,6 +203,19 @@ int main(int argc, char** argv) {
     if (!written.ok) {
       std::fprintf(stderr, "tarvelo-sim: cannot write %s: %s\n", o.stl.c_str(),
                    written.error.c_str());
+      if (status == kCompleted) status = kBadInput;
+    }
+  }
+  if (!o.picture.empty()) {
+    const cli::PictureView side = o.pictureView == "top"     ? cli::PictureView::Top
+                                  : o.pictureView == "front" ? cli::PictureView::Front
+                                  : o.pictureView == "right" ? cli::PictureView::Right
+                                                             : cli::PictureView::Iso;
+    const std::string why =
+        cli::writePicture(session, o.picture, side, o.pictureWidth, o.pictureHeight);
+    if (!why.empty()) {
+      std::fprintf(stderr, "tarvelo-sim: cannot write picture %s: %s\n", o.picture.c_str(),
+                   why.c_str());
       if (status == kCompleted) status = kBadInput;
     }
   }

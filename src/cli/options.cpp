@@ -26,6 +26,9 @@ Options:
   --origin X,Y,Z     stock origin in program coordinates (overrides the situation's)
   --stl OUT.stl      write the machined stock as an ASCII STL file
   --report OUT.json  write a report of the run as JSON
+  --picture OUT.png  write a picture of the machined stock (no display needed)
+  --view SIDE        side the picture is taken from: iso (default), top, front or right
+  --size WxH         size of the picture in pixels (default 1024x768)
   --threads N        threads that share the large moves (default: one per processor, up
                      to 8); the result is the same with any number
   --quiet            print nothing but errors
@@ -73,6 +76,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   app.add_option("--project", o.project);
   app.add_option("--stl", o.stl);
   app.add_option("--report", o.report);
+  app.add_option("--picture", o.picture);
   app.add_option("program", o.program);
   // Each value is checked as it is read, one that a later value replaces too: the first wrong
   // value is the one reported.
@@ -98,6 +102,25 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       throw CLI::ValidationError("--threads must be a whole number from 1 to 64, not " + v);
     }
     o.threads = static_cast<int>(*n);
+  });
+  checked("--view", [&](const std::string& v) {
+    if (v != "iso" && v != "top" && v != "front" && v != "right") {
+      throw CLI::ValidationError("--view must be iso, top, front or right, not " + v);
+    }
+    o.pictureView = v;
+  });
+  checked("--size", [&](const std::string& v) {
+    const auto x = v.find('x');
+    const auto w = x == std::string::npos ? std::nullopt : readWholeNumber(v.substr(0, x));
+    const auto h = x == std::string::npos ? std::nullopt : readWholeNumber(v.substr(x + 1));
+    const auto fits = [](const std::optional<double>& n) {
+      return n && *n >= 16 && *n <= 8192 && *n == static_cast<int>(*n);
+    };
+    if (!fits(w) || !fits(h)) {
+      throw CLI::ValidationError("--size must be WxH, each 16 to 8192 pixels, not " + v);
+    }
+    o.pictureWidth = static_cast<int>(*w);
+    o.pictureHeight = static_cast<int>(*h);
   });
   for (const std::string name : {"--stock", "--origin"}) {
     checked(name, [&, name](const std::string& v) {

@@ -20,6 +20,10 @@ struct Options {
   std::optional<Point3> origin;
   std::filesystem::path stl;
   std::filesystem::path report;
+  std::filesystem::path picture;
+  std::string pictureView = "iso";  // iso, top, front or right
+  int pictureWidth = 1024;
+  int pictureHeight = 768;
   int threads = 0;  // 0: as many as the processors allow
   bool quiet = false;
   bool help = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,9 @@ TEST_F(SimTest, BadArgumentsAndInputsGiveOneLineReasonsAndStatusTwo) {
       {{"--situation", base, "--project", "p.prj", example},
        "--situation and --project cannot be used together"},
       {{example, example}, "only one program can be simulated at a time (see --help)"},
+      {{"--view", "side", example}, "--view must be iso, top, front or right, not side"},
+      {{"--size", "640", example}, "--size must be WxH, each 16 to 8192 pixels, not 640"},
+      {{"--size", "10x10", example}, "--size must be WxH, each 16 to 8192 pixels, not 10x10"},
   };
   for (const auto& [args, reason] : cases) {
     const Result r = run(args);
@@ -270,6 +274,41 @@ TEST_F(SimTest, MachinedStockIsWrittenAsStl) {
 
 // The removed volume sums every node's lowering: a node computed differently shows in its
 // last digits.
+// A batch run gets a picture of the machined stock without any display: from above, the
+// pocket's middle shows T1's yellow, the corners the background of the situation.
+TEST_F(SimTest, PictureOfTheMachinedStockWithoutADisplay) {
+  const fs::path picture = dir / "top.png";
+  const Result r = run({"-q", "--picture", picture.string(), "--view", "top", "--size", "200x150",
+                        "--situation", base, example});
+  ASSERT_EQ(r.status, 0) << r.err;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, picture.c_str())) << image.message;
+  EXPECT_EQ(image.width, 200u);
+  EXPECT_EQ(image.height, 150u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  const auto at = [&](int x, int y) { return &rgb[(static_cast<size_t>(y) * 200 + x) * 3]; };
+  const uint8_t* middle = at(100, 75);
+  EXPECT_GT(middle[0], 120);
+  EXPECT_GT(middle[1], 120);
+  EXPECT_LT(middle[2], 60);
+  const uint8_t* corner = at(1, 1);
+  EXPECT_EQ(corner[0], 0);
+  EXPECT_EQ(corner[1], 0);
+  EXPECT_EQ(corner[2], 51);  // FondEcran=0,0,0.2
+  // Every side gives a picture.
+  for (const std::string side : {"iso", "front", "right"}) {
+    const fs::path other = dir / (side + ".png");
+    EXPECT_EQ(run({"-q", "--picture", other.string(), "--view", side, "--size", "64x48",
+                   "--situation", base, example})
+                  .status,
+              0);
+    EXPECT_GT(fs::file_size(other), 0u) << side;
+  }
+}
+
 TEST_F(SimTest, ThreadCountDoesNotChangeTheMachinedStock) {
   std::string volume[2];
   for (const int threads : {1, 3}) {
