@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "app/session.hpp"
@@ -18,10 +19,14 @@ namespace {
 // The rotations of the view (degrees about X, Y, Z, applied as the paint applies them).
 std::array<float, 3> anglesOf(PictureView view) {
   switch (view) {
-    case PictureView::Top: return {0, 0, 0};
-    case PictureView::Front: return {-90, 0, 0};    // from -Y, Z up, X to the right
-    case PictureView::Right: return {-90, 0, -90};  // from +X, Z up, Y to the right
-    case PictureView::Iso: break;
+    case PictureView::Top:
+      return {0, 0, 0};
+    case PictureView::Front:
+      return {-90, 0, 0};  // from -Y, Z up, X to the right
+    case PictureView::Right:
+      return {-90, 0, -90};  // from +X, Z up, Y to the right
+    case PictureView::Iso:
+      break;
   }
   return {-60, 0, -35};  // from the front right, above
 }
@@ -50,7 +55,8 @@ ViewValues framing(PictureView view, const Point3& lo, const Point3& hi, int wid
   const double w = std::max(width, 1), h = std::max(height, 1);
   const double unitsX = w < h ? 10 : 10 * w / h;
   const double unitsY = w < h ? 10 * h / w : 10;
-  const double zoom = 0.9 * std::min(unitsX / std::max(halfX, 1e-6), unitsY / std::max(halfY, 1e-6));
+  const double zoom =
+      0.9 * std::min(unitsX / std::max(halfX, 1e-6), unitsY / std::max(halfY, 1e-6));
   return ViewValues{a[0],
                     a[1],
                     a[2],
@@ -60,10 +66,8 @@ ViewValues framing(PictureView view, const Point3& lo, const Point3& hi, int wid
                     static_cast<float>(-middle.z)};
 }
 
-}  // namespace
-
-std::string writePicture(Session& session, const std::filesystem::path& path, PictureView view,
-                         int width, int height) {
+std::string drawPicture(Session& session, const std::filesystem::path& path, PictureView view,
+                        int width, int height) {
   OffscreenContext context(width, height);
   if (!context.ok()) return context.error();
   // The stock is drawn in its own coordinates, the part in the program's.
@@ -84,7 +88,8 @@ std::string writePicture(Session& session, const std::filesystem::path& path, Pi
 
   std::vector<uint8_t> rgba = context.rgba();
   // Opaque: the background is cleared with alpha 0.
-  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  for (size_t i = 3; i < rgba.size(); i += 4)
+    rgba[i] = 255;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
@@ -96,4 +101,16 @@ std::string writePicture(Session& session, const std::filesystem::path& path, Pi
   return "";
 }
 
+}  // namespace
+
 }  // namespace tarvelo::cli
+
+extern "C" int tarvelo_write_picture(tarvelo::Session& session, const char* path, int view,
+                                     int width, int height, char* why, size_t whySize) {
+  using tarvelo::cli::PictureView;
+  const std::string failure =
+      tarvelo::cli::drawPicture(session, path, static_cast<PictureView>(view), width, height);
+  if (failure.empty()) return 0;
+  std::snprintf(why, whySize, "%s", failure.c_str());
+  return 1;
+}

@@ -1,5 +1,7 @@
 #include "ports/program_editor.hpp"
 
+#include <algorithm>
+
 namespace tarvelo {
 
 namespace {
@@ -8,11 +10,16 @@ bool isBreak(char16_t c) {
 }
 }  // namespace
 
-void Selectionner_Ligne(ProgramEditor& editor) {
-  const int32_t length = editor.length();
-  int32_t start = editor.selectionStart();
+int32_t lineStartOf(const ProgramEditor& editor, int32_t position) {
+  int32_t start = std::clamp(position, 0, editor.length());
   while (start > 0 && !isBreak(editor.charAt(start - 1)))
     --start;
+  return start;
+}
+
+void Selectionner_Ligne(ProgramEditor& editor) {
+  const int32_t length = editor.length();
+  const int32_t start = lineStartOf(editor, editor.selectionStart());
   int32_t end = editor.selectionStart();
   while (end < length && !isBreak(editor.charAt(end)))
     ++end;

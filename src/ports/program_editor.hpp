@@ -33,6 +33,9 @@ class ProgramEditor {
   virtual void setSelectionBullet(bool on) = 0;
 };
 
+// The position of the first character of the line that holds `position`.
+int32_t lineStartOf(const ProgramEditor& editor, int32_t position);
+
 // Selects the line that holds the selection start, with its line break (CR LF, LF or CR),
 // so that selection start + length is the start of the next line.
 void Selectionner_Ligne(ProgramEditor& editor);

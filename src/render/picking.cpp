@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/session.hpp"
+#include "base/text.hpp"
 #include "render/scene.hpp"
+#include "stock/stock_grid.hpp"
 
 namespace tarvelo {
 
@@ -102,6 +104,16 @@ int32_t PickElement(Scene& scene, Session& session, double x, double y) {
   scene.picked.element = element;
   scene.BuildStockList(session);
   return element;
+}
+
+bool RemovePickedBlock(Scene& scene, Session& session) {
+  if (scene.picked.element == 0) return false;
+  session.Afficher_Statut(
+      "CleanBloc= " + numberText(scene.picked.x) + " " + numberText(scene.picked.y), 0);
+  RemoveCutBlock(session.stock.grid, scene.picked.x, scene.picked.y);
+  scene.picked.element = 0;
+  scene.RebuildStockPair(session);
+  return true;
 }
 
 Point3 UnprojectCursor(const Scene& scene, double x, double y, bool* onSomething) {

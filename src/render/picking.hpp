@@ -24,6 +24,12 @@ uint32_t selectNearestName(Scene& scene, const Session& session, double x, doubl
 // stock list rebuilt, which finds the picked line and marks it red. Returns the element.
 int32_t PickElement(Scene& scene, Session& session, double x, double y);
 
+// "Supprimer bloc": the material connected to the picked stock point is removed (a piece cut
+// free by a profile through the full height), the pick forgotten and the stock lists rebuilt.
+// Without a picked stock element nothing happens and false is returned. Needs the scene's
+// context current.
+bool RemovePickedBlock(Scene& scene, Session& session);
+
 // The point of the last frame under window pixel (x, y): the depth there unprojected with the
 // matrices the last paint captured. `onSomething`, when given, tells whether the pixel shows
 // something rather than the background (the far plane, or a point 10 000 mm or more away).

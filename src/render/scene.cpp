@@ -161,6 +161,21 @@ void Scene::BuildStockList(Session& session) {
   building_ = false;
 }
 
+bool Scene::MarkLine(Session& session, int32_t linePosition) {
+  const auto positions = session.stock.grid.linePositions();
+  if (linePosition != 0 &&
+      std::find(positions.begin(), positions.end(), linePosition) == positions.end()) {
+    linePosition = 0;
+  }
+  // The line of a picked triangle is marked already.
+  if (picked.linePosition == linePosition && (picked.element == 0 || linePosition != 0)) {
+    return false;
+  }
+  picked = PickedSelection{0, linePosition, 0, 0};
+  BuildStockList(session);
+  return true;
+}
+
 void Scene::RebuildStock(Session& session, bool coarse) {
   if (building_) return;
   const double increment = session.stock.grid.increment;

@@ -60,6 +60,10 @@ class Scene {
  public:
   StockDisplay stockDisplay;
   PickedSelection picked;
+  // Marks red what the program line starting at `linePosition` cut, as a pick of one of its
+  // triangles would (a line that cut nothing clears the marking); the current stock list is
+  // rebuilt only when the marking changes, which it returns.
+  bool MarkLine(Session& session, int32_t linePosition);
   ViewMarks marks;
   CapturedMatrices captured;
   SelectionNaming selectionNaming;

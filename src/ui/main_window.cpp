@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -73,6 +74,7 @@ constexpr int kRecentCount = 8;
 constexpr int kYieldMs = 15;         // the window answers keys within this during a run
 constexpr int kProgressMs = 150;     // status bar updates of a run
 constexpr int kSelectionMs = 250;    // the editor follows the run's line this often
+constexpr int kMarkLineMs = 200;     // the caret rests this long before its line is marked
 constexpr int kLiveRebuildMs = 250;  // the stock follows a run with live update this often
 
 QString shortDuration(double seconds) {
@@ -151,6 +153,15 @@ void MainWindow::buildWidgets() {
     move(screen->availableGeometry().center() - rect().center());
   }
 
+  // The reverse of a pick: what the caret's line cut is marked in the view. The caret rests a
+  // moment first, so that walking through the lines with the arrows rebuilds the stock once.
+  auto* markLine = new QTimer(this);
+  markLine->setSingleShot(true);
+  markLine->setInterval(kMarkLineMs);
+  connect(markLine, &QTimer::timeout, this, [this] {
+    if (!running_) view_->markLine(lineStartOf(*editor_, editor_->selectionStart()));
+  });
+  connect(editor_, &QPlainTextEdit::cursorPositionChanged, markLine, qOverload<>(&QTimer::start));
   connect(editor_, &ProgramEditorWidget::lineDoubleClicked, this, [this] {
     if (running_) {
       showStatus(session_.Msg(20700), 0);
@@ -458,8 +469,7 @@ void MainWindow::registerCommands() {
     });
   };
   c["InitCouleur"] = [this] { resetStockColoursCommand(session_); };
-  // Removing a block needs a picked stock element; until one is picked it does nothing.
-  c["CleanB"] = [] {};
+  c["CleanB"] = [this] { runGuarded([this] { view_->removePickedBlock(); }); };
   c["Selection"] = [this] { selectionState_ = 0; };
   c["Selection_box"] = [this] { selectionState_ = 1; };
   // Crops the stock to the selected rectangle once one can be drawn: armed is not enough.

@@ -77,6 +77,17 @@ void ViewWidget::rebuildStock(bool coarse) {
   inContext([&] { scene_.RebuildStock(session_, coarse); });
 }
 
+void ViewWidget::removePickedBlock() {
+  inContext([&] { RemovePickedBlock(scene_, session_); });
+}
+
+void ViewWidget::markLine(int32_t linePosition) {
+  if (!initialised_) return;
+  makeCurrent();
+  if (scene_.MarkLine(session_, linePosition)) update();
+  doneCurrent();
+}
+
 void ViewWidget::rebuildMesh() {
   inContext([&] {
     if (session_.part.mesh.empty()) {

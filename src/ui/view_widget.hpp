@@ -20,6 +20,10 @@ class ViewWidget : public QOpenGLWidget, public ViewProbe {
   void rebuildStock(bool coarse);
   // Rebuilds the part mesh's list (or drops it when the mesh is empty) and schedules a repaint.
   void rebuildMesh();
+  // "Supprimer bloc" at the picked point; nothing without a picked stock element.
+  void removePickedBlock();
+  // Marks red what the program line starting at `linePosition` cut (0: nothing).
+  void markLine(int32_t linePosition);
   // All GL state and lists anew from the session: background, lights, alpha, axes marker,
   // both stock lists, the mesh. After a situation or a project is loaded and after the
   // configuration changes.

@@ -272,8 +272,6 @@ TEST_F(SimTest, MachinedStockIsWrittenAsStl) {
   EXPECT_EQ(bad.status, 2);
 }
 
-// The removed volume sums every node's lowering: a node computed differently shows in its
-// last digits.
 // A batch run gets a picture of the machined stock without any display: from above, the
 // pocket's middle shows T1's yellow, the corners the background of the situation.
 TEST_F(SimTest, PictureOfTheMachinedStockWithoutADisplay) {
@@ -309,6 +307,8 @@ TEST_F(SimTest, PictureOfTheMachinedStockWithoutADisplay) {
   }
 }
 
+// The removed volume sums every node's lowering: a node computed differently shows in its
+// last digits.
 TEST_F(SimTest, ThreadCountDoesNotChangeTheMachinedStock) {
   std::string volume[2];
   for (const int threads : {1, 3}) {

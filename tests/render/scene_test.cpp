@@ -469,5 +469,53 @@ TEST_F(SceneTest, APickOnACutSpotFindsItsLine) {
   EXPECT_FALSE(onSomething);
 }
 
+// The caret's line in the editor marks what it cut, as a pick of one of its triangles would;
+// a line that cut nothing clears the marking, and an unchanged marking rebuilds nothing.
+TEST_F(SceneTest, MarkingALineShowsWhatItCut) {
+  makeStock(40, 30, 20, 1);
+  cut(5, 12, 5, 12, 12, kCyanTool, 700);
+  cut(25, 32, 5, 12, 12, kCyanTool, 800);
+  viewFromAbove(20, 15, 20);
+  draw();
+  const auto lineAt = [&](double x) {
+    return context.pixel(project(x, 8, 12).x, project(x, 8, 12).y);
+  };
+  EXPECT_EQ(lineAt(8), 0x00FFFFu);
+  EXPECT_TRUE(scene.MarkLine(session, 700));
+  scene.PaintScene(session, false, false);
+  EXPECT_EQ(lineAt(8), 0xFF0000u);
+  EXPECT_EQ(lineAt(28), 0x00FFFFu);
+  EXPECT_FALSE(scene.MarkLine(session, 700));
+  // A line that cut nothing (a comment, a rapid in the air) clears it.
+  EXPECT_TRUE(scene.MarkLine(session, 750));
+  EXPECT_EQ(scene.picked.linePosition, 0);
+  scene.PaintScene(session, false, false);
+  EXPECT_EQ(lineAt(8), 0x00FFFFu);
+  EXPECT_FALSE(scene.MarkLine(session, 0));
+}
+
+// "Supprimer bloc" takes away the piece a profile cut free through the full height, at the
+// picked point; without a pick it does nothing.
+TEST_F(SceneTest, RemovingThePickedBlockClearsThePieceCutFree) {
+  makeStock(40, 30, 20, 1);
+  cut(5, 30, 5, 5, -1, kCyanTool, 10);
+  cut(5, 30, 20, 20, -1, kCyanTool, 10);
+  cut(5, 5, 5, 20, -1, kCyanTool, 10);
+  cut(30, 30, 5, 20, -1, kCyanTool, 10);
+  viewFromAbove(20, 15, 20);
+  draw();
+  EXPECT_FALSE(RemovePickedBlock(scene, session));
+  const ScreenPoint p = project(15.5, 12.5, 20);
+  ASSERT_GT(PickElement(scene, session, p.x + 0.5, p.y + 0.5), 0);
+  ASSERT_TRUE(RemovePickedBlock(scene, session));
+  EXPECT_EQ(scene.picked.element, 0);
+  EXPECT_EQ(ui.status, "CleanBloc= 15 12");
+  const StockGrid& grid = session.stock.grid;
+  EXPECT_EQ(grid.cell(15, 12).height, kRemovedBlockHeight);
+  EXPECT_EQ(grid.cell(29, 19).height, kRemovedBlockHeight);
+  EXPECT_EQ(grid.cell(2, 2).height, 20);
+  EXPECT_FALSE(RemovePickedBlock(scene, session));
+}
+
 }  // namespace
 }  // namespace tarvelo

@@ -7,10 +7,12 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -142,6 +144,27 @@ class MainWindowTest : public QObject {
   }
 
   QString status() const { return window_->statusPanel(0)->text(); }
+
+  // The pocket's floor at X60 Y40 after a run of the example, and where the view shows it.
+  struct FloorSpot {
+    StockCell cell;
+    QPoint pixel;
+  };
+  FloorSpot runThePocket() {
+    start(kExamples / "pocket.nc");
+    window_->runCommand("Simulation_richtext");
+    window_->view()->grabFramebuffer();  // a frame: its matrices and depth
+    Session& s = window_->session();
+    const StockGrid& grid = s.stock.grid;
+    const Point3 origin = s.stock.setup.origin;
+    const StockCell floor = grid.cell(CellIndex(60 - origin.x, grid.increment),
+                                      CellIndex(40 - origin.y, grid.increment));
+    const CapturedMatrices& m = window_->view()->scene().captured;
+    double wx = 0, wy = 0, wz = 0;
+    gluProject(60 - origin.x, 40 - origin.y, floor.height, m.modelview.data(), m.projection.data(),
+               m.viewport.data(), &wx, &wy, &wz);
+    return {floor, QPoint(static_cast<int>(wx), m.viewport[3] - 1 - static_cast<int>(wy))};
+  }
 
  private Q_SLOTS:
   void cleanup() {
@@ -358,24 +381,32 @@ class MainWindowTest : public QObject {
   }
 
   void aClickOnACutSpotSelectsTheLineThatCutIt() {
-    start(kExamples / "pocket.nc");
-    window_->runCommand("Simulation_richtext");
-    window_->view()->grabFramebuffer();  // a frame: its matrices and depth
-    Session& s = window_->session();
-    const StockGrid& grid = s.stock.grid;
-    const Point3 origin = s.stock.setup.origin;
-    const StockCell floor = grid.cell(CellIndex(60 - origin.x, grid.increment),
-                                      CellIndex(40 - origin.y, grid.increment));
-    QVERIFY(floor.linePosition != 0);
-    const CapturedMatrices& m = window_->view()->scene().captured;
-    double wx = 0, wy = 0, wz = 0;
-    gluProject(60 - origin.x, 40 - origin.y, floor.height, m.modelview.data(), m.projection.data(),
-               m.viewport.data(), &wx, &wy, &wz);
-    const QPoint at(static_cast<int>(wx), m.viewport[3] - 1 - static_cast<int>(wy));
-    QTest::mouseClick(window_->view(), Qt::LeftButton, {}, at);
-    QCOMPARE(window_->editor()->selectionStart(), floor.linePosition);
+    const FloorSpot floor = runThePocket();
+    QVERIFY(floor.cell.linePosition != 0);
+    QTest::mouseClick(window_->view(), Qt::LeftButton, {}, floor.pixel);
+    QCOMPARE(window_->editor()->selectionStart(), floor.cell.linePosition);
     QVERIFY(window_->view()->toolTip().startsWith(QStringLiteral("Selection triangle N°")));
     QVERIFY(window_->statusPanel(1)->text().startsWith(QStringLiteral("Coord Point X ")));
+  }
+
+  // The other way: the caret on a line marks red what that line cut; on a line that cut
+  // nothing, the marking goes.
+  void theCaretsLineHasWhatItCutMarkedInTheView() {
+    const FloorSpot floor = runThePocket();
+    const auto colourThere = [&] {
+      return window_->view()->grabFramebuffer().pixelColor(floor.pixel);
+    };
+    QVERIFY(colourThere().green() > 120);  // the tool's yellow
+    // The example is ASCII: its line positions count bytes.
+    const std::string text = window_->editor()->text();
+    const auto line = std::count(text.begin(), text.begin() + floor.cell.linePosition, '\n');
+    ProgramEditorWidget* editor = window_->editor();
+    QTextCursor caret(editor->document()->findBlockByNumber(static_cast<int>(line)));
+    caret.movePosition(QTextCursor::Right);
+    editor->setTextCursor(caret);
+    QTRY_VERIFY(colourThere().red() > 120 && colourThere().green() < 60);
+    editor->setTextCursor(QTextCursor(editor->document()->firstBlock()));
+    QTRY_VERIFY(colourThere().green() > 120);
   }
 
   void escapeStopsARunWhileTheEditorHasTheFocus() {
