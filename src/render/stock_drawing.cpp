@@ -446,9 +446,26 @@ void drawNamedStockSurface(const StockGrid& grid, StockSampling sampling, int32_
 }
 
 void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling) {
+  // A run of flat squares along Y in one column is one quad: the same surface, far fewer
+  // triangles for the selection to clip.
+  const double* h = grid.heights().data();
   int32_t column = -1;
+  bool run = false;
+  float rx0 = 0, rx1 = 0, ry0 = 0, ry1 = 0, rz = 0;
+  int32_t runRow = 0;
+  const auto endRun = [&] {
+    if (!run) return;
+    glVertex3f(rx0, ry0, rz);
+    glVertex3f(rx1, ry0, rz);
+    glVertex3f(rx0, ry1, rz);
+    glVertex3f(rx1, ry1, rz);
+    glVertex3f(rx1, ry0, rz);
+    glVertex3f(rx0, ry1, rz);
+    run = false;
+  };
   walkSquares<false>(grid, sampling, [&](const Square& q) {
     if (q.column != column) {
+      endRun();
       if (column >= 0) {
         glEnd();
         glPopName();
@@ -456,6 +473,24 @@ void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling) {
       column = q.column;
       glPushName(static_cast<GLuint>(column + 1));
       glBegin(GL_TRIANGLES);
+    }
+    const double z = h[q.kL];
+    const bool flat = z >= 0 && h[q.kD] == z && h[q.kC] == z && h[q.kK] == z;
+    if (flat && run && q.row == runRow + 1 && q.L == rz) {
+      ry1 = q.y1;
+      runRow = q.row;
+      return true;
+    }
+    endRun();
+    if (flat) {
+      run = true;
+      rx0 = q.x0;
+      rx1 = q.x1;
+      ry0 = q.y0;
+      ry1 = q.y1;
+      rz = q.L;
+      runRow = q.row;
+      return true;
     }
     glVertex3f(q.x0, q.y0, q.L);
     glVertex3f(q.x1, q.y0, q.D);
@@ -467,6 +502,7 @@ void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling) {
     }
     return true;
   });
+  endRun();
   if (column >= 0) {
     glEnd();
     glPopName();
