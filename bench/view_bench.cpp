@@ -1,6 +1,9 @@
-// The 3-D view's stock drawing on a 1 000 000-node stock, drawn offscreen by OSMesa (llvmpipe,
-// as on a machine without a GPU): the coarse list's frame (what a run and a rotation show),
-// the fine list's build (the end of a run) and the fine list's frame. Plain timing, medians.
+// The 3-D view's stock drawing on a 1 000 000-node stock and a 5 000 000-node one (0.05 mm on
+// 111.8 x 111.8 mm: at 112 mm the stock's resolution limit of 5 000 000 squares coarsens the
+// increment to 0.5 mm), drawn offscreen by OSMesa (llvmpipe, as on a machine without a GPU): the
+// coarse list's frame (what a run and a rotation show), the fine list's build (the end of a
+// run), the fine list's frame, and a pick in the middle of the view (the two selection passes,
+// then the rebuild of the current list that marks the picked line). Plain timing, medians.
 //
 //   tarvelo_view_bench [--rounds N]
 
@@ -19,6 +22,7 @@
 #include "app/stock_commands.hpp"
 #include "ports/memory_ports.hpp"
 #include "render/offscreen_context.hpp"
+#include "render/picking.hpp"
 #include "render/scene.hpp"
 #include "stock/stock_grid.hpp"
 
@@ -39,17 +43,20 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// 1000 x 1000 nodes, 1 mm apart. "pocketed": flat top with rectangular pockets of three tool
-// colours (most squares flat, as after roughing); "sculpted": every node at its own height (a
-// finishing pass over a free-form surface), the worst case for the list.
-void makeStock(Session& session, bool sculpted) {
-  session.stock.setup.lengthX = 999;
-  session.stock.setup.lengthY = 999;
+// n x n nodes, `increment` mm apart. "pocketed": flat top with rectangular pockets of three
+// tool colours on a 10 x 10 pattern (most squares flat, as after roughing); "sculpted": every
+// node at its own height (a finishing pass over a free-form surface), the worst case for the
+// list.
+void makeStock(Session& session, bool sculpted, int32_t n, double increment) {
+  const double length = (n - 1) * increment;
+  session.stock.setup.lengthX = length;
+  session.stock.setup.lengthY = length;
   session.stock.setup.heightZ = 50;
-  session.stock.IncrementCourant = 1;
+  session.stock.IncrementCourant = increment;
   ReinitStock(session);
   StockGrid& grid = session.stock.grid;
   const uint32_t colours[3] = {0x38FFFE, 0xFF00FF, 0x00FFFF};
+  const int32_t block = std::max(n / 10, 1);
   for (int32_t i = 0; i < grid.countX(); ++i) {
     for (int32_t j = 0; j < grid.countY(); ++j) {
       StockCell c = grid.cell(i, j);
@@ -57,15 +64,22 @@ void makeStock(Session& session, bool sculpted) {
         c.height = 30 + 10 * std::sin(i * 0.02) * std::cos(j * 0.015);
         c.colour = colours[(i / 200 + j / 300) % 3];
         c.linePosition = 1 + i;
-      } else if ((i / 100) % 2 == 1 && (j / 100) % 2 == 1) {
-        c.height = 50 - 5 * ((i / 100 + j / 100) % 4 + 1);
-        c.colour = colours[(i / 100) % 3];
-        c.linePosition = 1 + i / 100;
+      } else if ((i / block) % 2 == 1 && (j / block) % 2 == 1) {
+        c.height = 50 - 5 * ((i / block + j / block) % 4 + 1);
+        c.colour = colours[(i / block) % 3];
+        c.linePosition = 1 + i / block;
       }
       grid.setCell(i, j, c);
     }
   }
 }
+
+struct Case {
+  const char* name;
+  bool sculpted;
+  int32_t nodes;  // along each side
+  double increment;
+};
 
 }  // namespace
 
@@ -79,32 +93,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no offscreen context: %s\n", context.error().c_str());
     return 1;
   }
-  std::printf("%-10s %-26s %10s\n", "stock", "work", "median ms");
-  for (const bool sculpted : {false, true}) {
+  std::printf("%-14s %-26s %10s\n", "stock", "work", "median ms");
+  const Case cases[] = {{"pocketed 1M", false, 1000, 1},
+                        {"sculpted 1M", true, 1000, 1},
+                        {"pocketed 5M", false, 2237, 0.05}};
+  for (const Case& c : cases) {
     RecordingUi ui;
     Session session(ui);
-    makeStock(session, sculpted);
+    makeStock(session, c.sculpted, c.nodes, c.increment);
     // The default orientation, the whole stock in view.
-    session.display.view.zoom = 0.016f;
-    session.display.view.posX = -500;
-    session.display.view.posY = -500;
+    const double length = (c.nodes - 1) * c.increment;
+    session.display.view.zoom = static_cast<float>(16 / length);
+    session.display.view.posX = static_cast<float>(-length / 2);
+    session.display.view.posY = static_cast<float>(-length / 2);
     session.display.view.posZ = -25;
     Scene scene;
     scene.InitOpenGL(session, context.width(), context.height());
-    const char* name = sculpted ? "sculpted" : "pocketed";
-    std::vector<double> coarseBuild, coarseFrame, fineBuild, fineFrame;
+    std::vector<double> coarseBuild, coarseFrame, fineBuild, fineFrame, pick;
     for (int r = 0; r < rounds; ++r) {
       coarseBuild.push_back(milliseconds([&] { scene.RebuildStock(session, true); }));
       coarseFrame.push_back(milliseconds([&] { scene.PaintScene(session, true, false); }));
       fineBuild.push_back(milliseconds([&] { scene.RebuildStock(session, false); }));
       fineFrame.push_back(milliseconds([&] { scene.PaintScene(session, true, false); }));
+      pick.push_back(milliseconds(
+          [&] { PickElement(scene, session, context.width() / 2.0 + r, context.height() / 2.0); }));
     }
-    std::printf("%-10s %-26s %10.1f\n", name, "coarse list build", median(coarseBuild));
-    std::printf("%-10s %-26s %10.1f\n", name, "coarse frame", median(coarseFrame));
-    std::printf("%-10s %-26s %10.1f\n", name, "fine list build", median(fineBuild));
-    std::printf("%-10s %-26s %10.1f\n", name, "fine frame", median(fineFrame));
-    std::printf("%-10s %-26s %10d\n", name, "fine triangles",
-                countStockTriangles(session.stock.grid, {1, 1}));
+    const double pickPasses = median(pick) - median(fineBuild);
+    std::printf("%-14s %-26s %10.1f\n", c.name, "coarse list build", median(coarseBuild));
+    std::printf("%-14s %-26s %10.1f\n", c.name, "coarse frame", median(coarseFrame));
+    std::printf("%-14s %-26s %10.1f\n", c.name, "fine list build", median(fineBuild));
+    std::printf("%-14s %-26s %10.1f\n", c.name, "fine frame", median(fineFrame));
+    std::printf("%-14s %-26s %10.1f\n", c.name, "pick with list rebuild", median(pick));
+    std::printf("%-14s %-26s %10.1f\n", c.name, "pick, selection alone", pickPasses);
+    std::printf("%-14s %-26s %10d\n", c.name, "fine triangles (numbered)",
+                countStockTriangles(session.stock.grid, {c.increment, 1}));
   }
   return 0;
 }

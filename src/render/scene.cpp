@@ -154,7 +154,7 @@ void Scene::BuildStockList(Session& session) {
   const float alpha = alphaOf(session);
   glNewList(static_cast<GLuint>(stockDisplay.currentList), GL_COMPILE);
   glPushMatrix();
-  drawStockSurface(grid, sampling, picked, alpha);
+  drawStockSurface(grid, sampling, picked, alpha, surfaceDrawing);
   drawStockWalls(grid, sampling, alpha);
   glPopMatrix();
   glEndList();

@@ -67,6 +67,8 @@ class Scene {
   ViewMarks marks;
   CapturedMatrices captured;
   SelectionNaming selectionNaming;
+  // How the stock lists put the top surface together; per square only to check the merging.
+  StockSurfaceDrawing surfaceDrawing = StockSurfaceDrawing::mergedPlanes;
 
   // GL state for a fresh context (colour material, blending, depth LEQUAL, smooth shading,
   // normals renormalised), the projection for a view of width x height pixels, then the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "stock/stock_grid.hpp"
@@ -15,6 +16,7 @@ namespace {
 // L (x, y), D (x + s, y), C (x, y + s), K (x + s, y + s).
 struct Square {
   int32_t column = 0;
+  int32_t row = 0;
   float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   int32_t kL = 0, kD = 0, kC = 0, kK = 0;  // node indices in the grid's arrays
   float L = 0, D = 0, C = 0, K = 0;        // heights, clamped at 0 where the triangles need it
@@ -35,7 +37,17 @@ void normalise(float* n, double x, double y, double z) {
   }
 }
 
-// Sample coordinates 0, s, 2s... (accumulated) while <= length - s, with their node indices.
+// The sampled nodes along X and Y: coordinates 0, s, 2s... (accumulated) while <= length - s,
+// then the far side of the last square, and the node indices of the samples. Neighbouring
+// squares and merged rectangles take their corners from here, so shared corners are the same
+// floats and the surface has no cracks.
+struct SampleGrid {
+  std::vector<float> x, y;  // one more than the squares along each axis
+  std::vector<int32_t> i, j;
+  size_t columns() const { return i.size(); }
+  size_t rows() const { return j.size(); }
+};
+
 void samples(double length, double s, double increment, int32_t count, std::vector<float>& at,
              std::vector<int32_t>& index) {
   at.clear();
@@ -45,6 +57,14 @@ void samples(double length, double s, double increment, int32_t count, std::vect
     at.push_back(static_cast<float>(u));
     index.push_back(std::clamp(CellIndex(u, increment), 0, count - 1));
   }
+  if (!index.empty()) at.push_back(static_cast<float>(static_cast<double>(at.back()) + s));
+}
+
+const SampleGrid& sampleGrid(const StockGrid& grid, StockSampling sampling) {
+  thread_local SampleGrid g;
+  samples(grid.lengthX, sampling.step, grid.increment, grid.countX(), g.x, g.i);
+  samples(grid.lengthY, sampling.step, grid.increment, grid.countY(), g.y, g.j);
+  return g;
 }
 
 // Walks the squares in drawing order, numbering their triangles. `visit(square)` returns false
@@ -55,24 +75,25 @@ void walkSquares(const StockGrid& grid, StockSampling sampling, Visit&& visit) {
   const int32_t w = std::max<int32_t>(sampling.cellsPerStep, 1);
   const int32_t nx = grid.countX();
   const int32_t ny = grid.countY();
-  thread_local std::vector<float> xs, ys;
-  thread_local std::vector<int32_t> is, js;
-  samples(grid.lengthX, s, grid.increment, nx, xs, is);
-  samples(grid.lengthY, s, grid.increment, ny, ys, js);
-  if (xs.empty() || ys.empty()) return;
+  const SampleGrid& g = sampleGrid(grid, sampling);
+  const std::vector<float>& xs = g.x;
+  const std::vector<float>& ys = g.y;
+  const std::vector<int32_t>& is = g.i;
+  const std::vector<int32_t>& js = g.j;
+  if (is.empty() || js.empty()) return;
   const double* h = grid.heights().data();
   const double ss = s * s;
   Square q;
   int32_t t = 0;
-  for (size_t a = 0; a < xs.size(); ++a) {
+  for (size_t a = 0; a < is.size(); ++a) {
     const int32_t i = is[a];
     const int32_t iw = std::min(i + w, nx - 1);
     q.column = static_cast<int32_t>(a);
     q.x0 = xs[a];
-    q.x1 = static_cast<float>(xs[a] + s);
+    q.x1 = xs[a + 1];
     const int32_t rowL = i * ny;
     const int32_t rowD = iw * ny;
-    for (size_t b = 0; b < ys.size(); ++b) {
+    for (size_t b = 0; b < js.size(); ++b) {
       const int32_t j = js[b];
       const int32_t jw = std::min(j + w, ny - 1);
       q.kL = rowL + j;
@@ -92,8 +113,9 @@ void walkSquares(const StockGrid& grid, StockSampling sampling, Visit&& visit) {
       }
       const double d = D < 0 ? 0 : D;
       const double c = C < 0 ? 0 : C;
+      q.row = static_cast<int32_t>(b);
       q.y0 = ys[b];
-      q.y1 = static_cast<float>(ys[b] + s);
+      q.y1 = ys[b + 1];
       q.L = static_cast<float>(L);
       q.D = static_cast<float>(d);
       q.C = static_cast<float>(c);
@@ -136,6 +158,54 @@ void walkWall(double length, double s, int32_t w, double increment, Height&& hei
   if (A1 > 0 || A2 > 0) quad(a, length, A1, A2);
 }
 
+// A node colour that no cut leaves: marks a square that cannot be merged.
+constexpr uint32_t kNotFlat = 0xFFFFFFFF;
+// Pure red as a node colour (red + 256 green + 65536 blue): the picked line's marking.
+constexpr uint32_t kRedNode = 0x0000FF;
+
+// Squares of columns first..last and rows first..last that share one colour and height.
+struct FlatRectangle {
+  int32_t firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
+  uint32_t colour = 0;
+  float z = 0;
+};
+
+// Greedy cover of the flat squares (colour[k] != kNotFlat, k = column * rows + row) by
+// rectangles of one colour and height: a run along Y first, then grown along X while the next
+// column holds the same run. Consumes the marks.
+template <class Visit>
+void forEachFlatRectangle(const SampleGrid& g, std::vector<uint32_t>& colour,
+                          const std::vector<float>& z, Visit&& visit) {
+  const auto columns = static_cast<int32_t>(g.columns());
+  const auto rows = static_cast<int32_t>(g.rows());
+  const auto at = [rows](int32_t u, int32_t v) {
+    return static_cast<size_t>(u) * static_cast<size_t>(rows) + static_cast<size_t>(v);
+  };
+  for (int32_t u = 0; u < columns; ++u) {
+    for (int32_t v = 0; v < rows; ++v) {
+      const uint32_t c = colour[at(u, v)];
+      if (c == kNotFlat) continue;
+      FlatRectangle r{u, u, v, v, c, z[at(u, v)]};
+      const auto same = [&](int32_t uu, int32_t vv) {
+        return colour[at(uu, vv)] == c && z[at(uu, vv)] == r.z;
+      };
+      while (r.lastRow + 1 < rows && same(u, r.lastRow + 1))
+        ++r.lastRow;
+      while (r.lastColumn + 1 < columns) {
+        bool whole = true;
+        for (int32_t vv = v; whole && vv <= r.lastRow; ++vv)
+          whole = same(r.lastColumn + 1, vv);
+        if (!whole) break;
+        ++r.lastColumn;
+      }
+      for (int32_t uu = u; uu <= r.lastColumn; ++uu)
+        std::fill_n(colour.begin() + static_cast<std::ptrdiff_t>(at(uu, v)), r.lastRow - v + 1,
+                    kNotFlat);
+      visit(r);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<StockTriangle> findStockTriangle(const StockGrid& grid, StockSampling sampling,
@@ -172,9 +242,10 @@ int32_t countStockTriangles(const StockGrid& grid, StockSampling sampling) {
 }
 
 void drawStockSurface(const StockGrid& grid, StockSampling sampling, const PickedSelection& picked,
-                      float alpha) {
+                      float alpha, StockSurfaceDrawing drawing) {
   const uint32_t* colour = grid.colours().data();
   const int32_t* line = grid.linePositions().data();
+  const double* height = grid.heights().data();
   const int32_t pickedLine = picked.linePosition;
   const auto a = static_cast<uint8_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
   // Vertex arrays handed over in chunks (the list being compiled copies them, so the chunk is
@@ -198,17 +269,11 @@ void drawStockSurface(const StockGrid& grid, StockSampling sampling, const Picke
   glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
   glNormalPointer(GL_FLOAT, 0, normals.data());
   glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-  const auto vertex = [&](const float* normal, bool red, uint32_t c, float x, float y, float z) {
+  const auto vertex = [&](const float* normal, uint32_t c, float x, float y, float z) {
     uint8_t* col = &colours[4 * n];
-    if (red) {
-      col[0] = 255;
-      col[1] = 0;
-      col[2] = 0;
-    } else {
-      col[0] = static_cast<uint8_t>(c & 0xFF);
-      col[1] = static_cast<uint8_t>((c >> 8) & 0xFF);
-      col[2] = static_cast<uint8_t>((c >> 16) & 0xFF);
-    }
+    col[0] = static_cast<uint8_t>(c & 0xFF);
+    col[1] = static_cast<uint8_t>((c >> 8) & 0xFF);
+    col[2] = static_cast<uint8_t>((c >> 16) & 0xFF);
     col[3] = a;
     float* nn = &normals[3 * n];
     nn[0] = normal[0];
@@ -220,22 +285,96 @@ void drawStockSurface(const StockGrid& grid, StockSampling sampling, const Picke
     v[2] = z;
     ++n;
   };
+
+  // Flat squares (four corners at one height, one colour, both triangles marked alike) are
+  // put aside by colour and height, then drawn as merged rectangles below; the others are
+  // drawn square by square.
+  // See-through, a spot drawn twice would blend twice, and blending follows the drawing order:
+  // square by square then, in the traversal order.
+  const bool merge = drawing == StockSurfaceDrawing::mergedPlanes && a == 255;
+  const SampleGrid& g = sampleGrid(grid, sampling);
+  const size_t rows = g.rows();
+  thread_local std::vector<uint32_t> flatColour;
+  thread_local std::vector<float> flatHeight;
+  if (merge) {
+    flatColour.assign(g.columns() * rows, kNotFlat);
+    flatHeight.resize(g.columns() * rows);
+  }
   walkSquares<true>(grid, sampling, [&](const Square& q) {
-    if (n + 6 > kChunk) flush();
     const bool red1 = q.t1 == picked.element || (pickedLine != 0 && pickedLine == line[q.kL]);
-    vertex(q.n1, red1, colour[q.kL], q.x0, q.y0, q.L);
-    vertex(q.n1, red1, colour[q.kD], q.x1, q.y0, q.D);
-    vertex(q.n1, red1, colour[q.kC], q.x0, q.y1, q.C);
+    const bool red2 = q.drawSecond &&
+                      (q.t1 + 1 == picked.element || (pickedLine != 0 && pickedLine == line[q.kK]));
+    const double z = height[q.kL];
+    if (merge && red1 == red2 && z >= 0 && height[q.kD] == z && height[q.kC] == z &&
+        height[q.kK] == z && colour[q.kD] == colour[q.kL] && colour[q.kC] == colour[q.kL] &&
+        colour[q.kK] == colour[q.kL]) {
+      const size_t k = static_cast<size_t>(q.column) * rows + static_cast<size_t>(q.row);
+      flatColour[k] = red1 ? kRedNode : colour[q.kL];
+      flatHeight[k] = q.L;
+      return true;
+    }
+    if (n + 6 > kChunk) flush();
+    vertex(q.n1, red1 ? kRedNode : colour[q.kL], q.x0, q.y0, q.L);
+    vertex(q.n1, red1 ? kRedNode : colour[q.kD], q.x1, q.y0, q.D);
+    vertex(q.n1, red1 ? kRedNode : colour[q.kC], q.x0, q.y1, q.C);
     if (q.drawSecond) {
-      const bool red2 = q.t1 + 1 == picked.element || (pickedLine != 0 && pickedLine == line[q.kK]);
       // The corners shared with a red first triangle stay red.
       const bool shared = red1 || red2;
-      vertex(q.n2, red2, colour[q.kK], q.x1, q.y1, q.K);
-      vertex(q.n2, shared, colour[q.kD], q.x1, q.y0, q.D);
-      vertex(q.n2, shared, colour[q.kC], q.x0, q.y1, q.C);
+      vertex(q.n2, red2 ? kRedNode : colour[q.kK], q.x1, q.y1, q.K);
+      vertex(q.n2, shared ? kRedNode : colour[q.kD], q.x1, q.y0, q.D);
+      vertex(q.n2, shared ? kRedNode : colour[q.kC], q.x0, q.y1, q.C);
     }
     return true;
   });
+
+  if (merge) {
+    forEachFlatRectangle(g, flatColour, flatHeight, [&](const FlatRectangle& r) {
+      static const float up[3] = {0, 0, 1};
+      const float* xs = g.x.data();
+      const float* ys = g.y.data();
+      const int32_t width = r.lastColumn - r.firstColumn + 1;
+      const int32_t depth = r.lastRow - r.firstRow + 1;
+      const auto square = [&](int32_t u, int32_t v) {
+        if (n + 6 > kChunk) flush();
+        vertex(up, r.colour, xs[u], ys[v], r.z);
+        vertex(up, r.colour, xs[u + 1], ys[v], r.z);
+        vertex(up, r.colour, xs[u], ys[v + 1], r.z);
+        vertex(up, r.colour, xs[u + 1], ys[v + 1], r.z);
+        vertex(up, r.colour, xs[u + 1], ys[v], r.z);
+        vertex(up, r.colour, xs[u], ys[v + 1], r.z);
+      };
+      const int32_t ring = 2 * (width + depth) - 4;
+      if (width < 3 || depth < 3 || width * depth <= ring + 1) {
+        // Too narrow to gain: its squares as they are.
+        for (int32_t u = r.firstColumn; u <= r.lastColumn; ++u)
+          for (int32_t v = r.firstRow; v <= r.lastRow; ++v)
+            square(u, v);
+        return;
+      }
+      // The squares of the outline as they are, so that every corner a neighbour has on the
+      // outline is a corner here too (no T-junction, no crack), and one rectangle over the
+      // inside reaching halfway into the outline's squares: drawn twice there, in one colour.
+      for (int32_t u = r.firstColumn; u <= r.lastColumn; ++u) {
+        square(u, r.firstRow);
+        square(u, r.lastRow);
+      }
+      for (int32_t v = r.firstRow + 1; v < r.lastRow; ++v) {
+        square(r.firstColumn, v);
+        square(r.lastColumn, v);
+      }
+      const float x0 = 0.5f * (xs[r.firstColumn] + xs[r.firstColumn + 1]);
+      const float x1 = 0.5f * (xs[r.lastColumn] + xs[r.lastColumn + 1]);
+      const float y0 = 0.5f * (ys[r.firstRow] + ys[r.firstRow + 1]);
+      const float y1 = 0.5f * (ys[r.lastRow] + ys[r.lastRow + 1]);
+      if (n + 6 > kChunk) flush();
+      vertex(up, r.colour, x0, y0, r.z);
+      vertex(up, r.colour, x1, y0, r.z);
+      vertex(up, r.colour, x0, y1, r.z);
+      vertex(up, r.colour, x1, y1, r.z);
+      vertex(up, r.colour, x1, y0, r.z);
+      vertex(up, r.colour, x0, y1, r.z);
+    });
+  }
   flush();
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
@@ -307,9 +446,26 @@ void drawNamedStockSurface(const StockGrid& grid, StockSampling sampling, int32_
 }
 
 void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling) {
+  // A run of flat squares along Y in one column is one quad: the same surface, far fewer
+  // triangles for the selection to clip.
+  const double* h = grid.heights().data();
   int32_t column = -1;
+  bool run = false;
+  float rx0 = 0, rx1 = 0, ry0 = 0, ry1 = 0, rz = 0;
+  int32_t runRow = 0;
+  const auto endRun = [&] {
+    if (!run) return;
+    glVertex3f(rx0, ry0, rz);
+    glVertex3f(rx1, ry0, rz);
+    glVertex3f(rx0, ry1, rz);
+    glVertex3f(rx1, ry1, rz);
+    glVertex3f(rx1, ry0, rz);
+    glVertex3f(rx0, ry1, rz);
+    run = false;
+  };
   walkSquares<false>(grid, sampling, [&](const Square& q) {
     if (q.column != column) {
+      endRun();
       if (column >= 0) {
         glEnd();
         glPopName();
@@ -317,6 +473,24 @@ void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling) {
       column = q.column;
       glPushName(static_cast<GLuint>(column + 1));
       glBegin(GL_TRIANGLES);
+    }
+    const double z = h[q.kL];
+    const bool flat = z >= 0 && h[q.kD] == z && h[q.kC] == z && h[q.kK] == z;
+    if (flat && run && q.row == runRow + 1 && q.L == rz) {
+      ry1 = q.y1;
+      runRow = q.row;
+      return true;
+    }
+    endRun();
+    if (flat) {
+      run = true;
+      rx0 = q.x0;
+      rx1 = q.x1;
+      ry0 = q.y0;
+      ry1 = q.y1;
+      rz = q.L;
+      runRow = q.row;
+      return true;
     }
     glVertex3f(q.x0, q.y0, q.L);
     glVertex3f(q.x1, q.y0, q.D);
@@ -328,6 +502,7 @@ void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling) {
     }
     return true;
   });
+  endRun();
   if (column >= 0) {
     glEnd();
     glPopName();

@@ -44,11 +44,19 @@ std::optional<StockTriangle> findStockTriangle(const StockGrid& grid, StockSampl
 // How many top-surface triangles the sampling draws.
 int32_t countStockTriangles(const StockGrid& grid, StockSampling sampling);
 
+// How the top surface is put together. Both give the same picture: `mergedPlanes` draws the
+// flat squares of one colour and height (the untouched top, pocket floors) as larger
+// rectangles, far fewer triangles on a machined stock (opaque only: with an alpha below 1 the
+// squares are drawn one by one, as blending depends on the order); `perSquare` draws every
+// square as its two triangles, the reference the merged drawing is checked against.
+enum class StockSurfaceDrawing { mergedPlanes, perSquare };
+
 // The lit top surface in the nodes' colours, red where `picked` says, then the green side
 // walls, every colour with `alpha`: GL calls for a display list being compiled (or drawn).
-// Needs colour material on.
+// Needs colour material on. The triangles drawn are not those the numbering names: picking
+// draws its own geometry (drawNamedStockSurface, drawNamedStockColumns).
 void drawStockSurface(const StockGrid& grid, StockSampling sampling, const PickedSelection& picked,
-                      float alpha);
+                      float alpha, StockSurfaceDrawing drawing = StockSurfaceDrawing::mergedPlanes);
 void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha);
 
 // The top surface's geometry alone, each triangle under its name, for a selection pass; only

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "app/stock_commands.hpp"
 #include "ports/memory_ports.hpp"
 #include "render/offscreen_context.hpp"
+#include "render/render_pictures.hpp"
 #include "stock/stock_grid.hpp"
 
 namespace tarvelo {
@@ -131,16 +131,6 @@ int dominant(uint32_t rgb) {
   if (g > r && g > b) return 1;
   if (b > r && b > g) return 2;
   return -1;
-}
-
-void writePicture(OffscreenContext& context, const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / "tarvelo-render-pictures";
-  fs::create_directories(dir);
-  std::ofstream out(dir / (name + ".ppm"), std::ios::binary);
-  out << "P6\n" << context.width() << " " << context.height() << "\n255\n";
-  const std::vector<uint8_t> rgba = context.rgba();
-  for (size_t k = 0; k + 3 < rgba.size(); k += 4)
-    out.write(reinterpret_cast<const char*>(&rgba[k]), 3);
 }
 
 // Seen from above, every node shows its own colour lit full on: untouched blue, a tool's cut
