@@ -61,17 +61,23 @@ void drawEntity(Drafting& drafting, const PlacedEntity& e, const DrawingView& vi
   }
 }
 
+// The holder's other half: polyline 0 mirrored about the axis.
+std::vector<Vec2> mirroredHolder(const Drafting& drafting) {
+  std::vector<Vec2> mirror;
+  const auto& polylines = drafting.main().polylines;
+  if (polylines.empty() || polylines[0].vertices.size() < 2) return mirror;
+  for (const PointEntity& v : polylines[0].vertices)
+    mirror.push_back({-v.x, v.y});
+  return mirror;
+}
+
 void drawOverlay(const Drafting& drafting, const ToolOverlay& overlay, const DrawingView& view,
                  DrawingPainter& painter) {
   painter.polyline(onScreen(view, overlay.axis), {kOverlayAxisColour, 1, kStyleDashDot});
-  // The holder's other half, so that the tool is seen in its holder.
-  if (!drafting.main().polylines.empty() && drafting.main().polylines[0].vertices.size() >= 2) {
-    const PolylineEntity& holder = drafting.main().polylines[0];
-    std::vector<Vec2> mirror;
-    for (const PointEntity& v : holder.vertices)
-      mirror.push_back({-v.x, v.y});
-    painter.polyline(onScreen(view, mirror), {holder.attributes.colour, 1, kStyleDash});
-  }
+  const auto mirror = mirroredHolder(drafting);
+  if (!mirror.empty())
+    painter.polyline(onScreen(view, mirror),
+                     {drafting.main().polylines[0].attributes.colour, 1, kStyleDash});
   if (overlay.silhouette.size() >= 2)
     painter.polyline(onScreen(view, overlay.silhouette), {kOverlayToolColour, 2, kStyleSolid});
 }
@@ -141,6 +147,14 @@ ToolOverlay makeToolOverlay(const ToolRecord& tool, const HolderRecord& holder) 
   overlay.extent = overlay.silhouette;
   overlay.extent.insert(overlay.extent.end(), overlay.axis.begin(), overlay.axis.end());
   return overlay;
+}
+
+std::vector<Vec2> overlayExtent(const Drafting& drafting, const ToolOverlay& overlay) {
+  std::vector<Vec2> points = overlay.extent;
+  if (points.empty()) return points;
+  const auto mirror = mirroredHolder(drafting);
+  points.insert(points.end(), mirror.begin(), mirror.end());
+  return points;
 }
 
 void redrawDrawing(Drafting& drafting, const DrawingView& view, DrawingPainter& painter,

@@ -67,6 +67,10 @@ ToolOverlay makeToolOverlay(const ToolRecord& tool, const HolderRecord& holder);
 // the axis at the bottom round the outside to the axis at the top.
 std::vector<Vec2> toolHalfProfile(const ToolRecord& tool);
 
+// What the overlay covers over this drawing (the tool and the holder's other half), for the
+// zoom to extents.
+std::vector<Vec2> overlayExtent(const Drafting& drafting, const ToolOverlay& overlay);
+
 struct DisplayOptions {
   bool grid = true;  // "Grille"
   double gridX = 1;

@@ -12,7 +12,9 @@ constexpr double kMinGridPixels = 2.0;
 
 }  // namespace
 
-DrawingView::DrawingView() : window_{0, 0, 100, 100} {}
+DrawingView::DrawingView() : window_{0, 0, 100, 100} {
+  updateScale();
+}
 
 void DrawingView::setAreaSize(int width, int height) {
   areaWidth_ = std::max(1, width);
@@ -36,19 +38,22 @@ void DrawingView::updateScale() {
   const double byWidth = areaWidth_ / window_.width();
   const double byHeight = areaHeight_ / window_.height();
   pixelsPerUnit_ = std::min(byWidth, byHeight);
+  const double spareX = areaWidth_ / pixelsPerUnit_ - window_.width();
+  const double spareY = areaHeight_ / pixelsPerUnit_ - window_.height();
+  topLeft_ = {window_.x1 - spareX / 2, window_.y2 + spareY / 2};
 }
 
 DrawingWindow DrawingView::visible() const {
-  return {window_.x1, window_.y2 - areaHeight_ / pixelsPerUnit_,
-          window_.x1 + areaWidth_ / pixelsPerUnit_, window_.y2};
+  return {topLeft_.x, topLeft_.y - areaHeight_ / pixelsPerUnit_,
+          topLeft_.x + areaWidth_ / pixelsPerUnit_, topLeft_.y};
 }
 
 ScreenPoint DrawingView::toScreen(Vec2 p) const {
-  return {(p.x - window_.x1) * pixelsPerUnit_, (window_.y2 - p.y) * pixelsPerUnit_};
+  return {(p.x - topLeft_.x) * pixelsPerUnit_, (topLeft_.y - p.y) * pixelsPerUnit_};
 }
 
 Vec2 DrawingView::toDrawing(ScreenPoint p) const {
-  return {window_.x1 + p.x / pixelsPerUnit_, window_.y2 - p.y / pixelsPerUnit_};
+  return {topLeft_.x + p.x / pixelsPerUnit_, topLeft_.y - p.y / pixelsPerUnit_};
 }
 
 bool zoomCentre(DrawingView& view, const DrawingSet& set, const std::vector<Vec2>& extra) {

@@ -26,9 +26,8 @@ class DrawingView {
   int areaHeight() const { return areaHeight_; }
 
   // Corners in any order. A window of zero width or height changes nothing (false). The
-  // window's top left corner goes to the area's top left; the scale is the largest that
-  // shows the whole window, the area's extra width or height showing more on the right or
-  // below.
+  // scale is the largest that shows the whole window, centred: the area's extra width or
+  // height shows as much more on each side.
   bool setView(DrawingWindow window);
   // What the area shows, in drawing units (wider or taller than the window asked for).
   DrawingWindow visible() const;
@@ -44,6 +43,7 @@ class DrawingView {
   int areaHeight_ = 1;
   DrawingWindow window_;
   double pixelsPerUnit_ = 1;
+  Vec2 topLeft_;  // the drawing point at the area's top left corner
 };
 
 // "Zoom Global": the view frames the extents of drawing 0 (and `extra` points, the tool drawn

@@ -58,14 +58,14 @@ TEST(DrawingView, APointMapsToItsPixelWithYUpwards) {
   DrawingView v;
   v.setAreaSize(400, 200);
   ASSERT_TRUE(v.setView({10, 20, -10, 0}));  // corners swapped: the window -10..10 x 0..20
-  // 20 units tall in 200 pixels sets the scale: 10 pixels a unit, the top left at (-10, 20).
+  // 20 units tall in 200 pixels sets the scale: 10 pixels a unit, the window centred across.
   EXPECT_DOUBLE_EQ(v.pixelsPerUnit(), 10);
   struct Case {
     Vec2 drawing;
     ScreenPoint pixel;
   };
-  for (const Case& c : {Case{{-10, 20}, {0, 0}}, Case{{0, 0}, {100, 200}}, Case{{5, 15}, {150, 50}},
-                        Case{{30, 0}, {400, 200}}}) {
+  for (const Case& c : {Case{{-10, 20}, {100, 0}}, Case{{0, 0}, {200, 200}},
+                        Case{{5, 15}, {250, 50}}, Case{{20, 0}, {400, 200}}}) {
     const ScreenPoint p = v.toScreen(c.drawing);
     EXPECT_DOUBLE_EQ(p.x, c.pixel.x);
     EXPECT_DOUBLE_EQ(p.y, c.pixel.y);
@@ -73,8 +73,7 @@ TEST(DrawingView, APointMapsToItsPixelWithYUpwards) {
     EXPECT_NEAR(back.x, c.drawing.x, 1e-12);
     EXPECT_NEAR(back.y, c.drawing.y, 1e-12);
   }
-  // The extra width of the area shows more on the right.
-  EXPECT_EQ(v.visible(), (DrawingWindow{-10, 0, 30, 20}));
+  EXPECT_EQ(v.visible(), (DrawingWindow{-20, 0, 20, 20}));
   // A window of no width or height changes nothing.
   EXPECT_FALSE(v.setView({0, 0, 0, 50}));
   EXPECT_FALSE(v.setView({0, 5, 50, 5}));
@@ -82,7 +81,8 @@ TEST(DrawingView, APointMapsToItsPixelWithYUpwards) {
   // A resize keeps the window asked for.
   v.setAreaSize(100, 400);
   EXPECT_DOUBLE_EQ(v.pixelsPerUnit(), 5);
-  EXPECT_DOUBLE_EQ(v.visible().y2, 20);
+  EXPECT_DOUBLE_EQ(v.visible().x1, -10);
+  EXPECT_DOUBLE_EQ(v.visible().y2, 20 + 30);
 }
 
 TEST(DrawingView, ZoomToExtentsAddsATwentiethEachSide) {
@@ -94,7 +94,8 @@ TEST(DrawingView, ZoomToExtentsAddsATwentiethEachSide) {
   EXPECT_DOUBLE_EQ(w.x1, -5);
   EXPECT_DOUBLE_EQ(w.width(), 110.25);
   EXPECT_DOUBLE_EQ(w.height(), 110.25);
-  EXPECT_DOUBLE_EQ(w.y2, 52.625);  // 50 + (50 + 2.5) / 20
+  // The 55.125 high window centred in the 110.25 high area.
+  EXPECT_DOUBLE_EQ(w.y2, 52.625 + (110.25 - 55.125) / 2);
   EXPECT_DOUBLE_EQ(v.pixelsPerUnit(), 500 / 110.25);
 }
 
