@@ -203,6 +203,10 @@ constexpr Text kTexts[] = {
     {20706, "Impossible d'enregistrer %1", "Cannot save %1"},
     {20707, "Impossible de lire %1", "Cannot read %1"},
     {20708, "%1 lignes · %2 lignes/s · reste %3", "%1 lines · %2 lines/s · %3 left"},
+
+    // The drawing of the tool window.
+    {21000, "Affichage des Layers", "Layers shown"},
+    {21001, "KT CAD (%1 Selected)", "KT CAD (%1 Selected)"},
 };
 
 std::string debugText(const Text& t) {
