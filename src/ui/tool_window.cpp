@@ -159,7 +159,6 @@ ToolWindow::ToolWindow(Session& session, std::function<int()> toolNumber, QWidge
       session_(session),
       definition_(session, std::move(toolNumber)) {
   setObjectName(QStringLiteral("Def_Outil"));
-  setAttribute(Qt::WA_DeleteOnClose, false);
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -610,7 +609,8 @@ void ToolWindow::cancel() {
 }
 
 void ToolWindow::closeEvent(QCloseEvent* event) {
-  definition_.close(toUtf8(designation_->text()));
+  // A window already closed has no designation of its own left to give the tree.
+  if (isVisible()) definition_.close(toUtf8(designation_->text()));
   event->accept();
 }
 
