@@ -22,9 +22,6 @@ std::string toolSection(int n) {
 std::string holderSection(int n) {
   return "Porte_Outil" + std::to_string(n);
 }
-std::string toolNodeKey(int n) {
-  return "Outil_" + std::to_string(n);
-}
 
 double number(const IniFile& file, std::string_view section, std::string_view key) {
   return readNumber(file.get(section, key));
@@ -42,9 +39,7 @@ uint32_t nodeBackground(const ToolRecord& tool) {
 }
 
 std::string oneDecimalText(double value) {
-  // "0.0" rounds the decimal value half away from zero: 2.45 gives 2.5, -0.25 gives -0.3.
-  double rounded = value;
-  if (std::isfinite(value * 10)) rounded = std::round(value * 10) / 10;
+  double rounded = roundToOneDecimal(value);
   if (!std::isfinite(rounded)) return "0.0";
   if (rounded == 0) rounded = 0;  // no "-0.0"
   char buf[400];
@@ -71,10 +66,14 @@ void setToolKeys(IniFile& file, int n, const ToolRecord& tool, bool& ok) {
     ok = file.set(section, key, value) && ok;
 }
 
+void setMountingLength(IniFile& file, int n, const HolderRecord& holder, bool& ok) {
+  ok = file.set(holderSection(n), "Dec_Z", numberText(holder.Dec_Z)) && ok;
+}
+
 void setHolderKeys(IniFile& file, int n, const HolderRecord& holder, bool& ok) {
   const std::string section = holderSection(n);
   ok = file.set(section, "NB_Point", std::to_string(holder.NB_Point())) && ok;
-  ok = file.set(section, "Dec_Z", numberText(holder.Dec_Z)) && ok;
+  setMountingLength(file, n, holder, ok);
   for (size_t k = 0; k < holder.points.size(); ++k) {
     ok = file.set(section, "P" + std::to_string(k + 1), holderPointText(holder.points[k])) && ok;
   }
@@ -98,6 +97,21 @@ bool updateSituationFile(Session& session, Edit&& edit) {
 }
 
 }  // namespace
+
+std::string toolNodeKey(int n) {
+  return "Outil_" + std::to_string(n);
+}
+
+double roundToOneDecimal(double value) {
+  return std::isfinite(value * 10) ? std::round(value * 10) / 10 : value;
+}
+
+void showToolNodeType(Tree& tree, int n, const ToolRecord& tool) {
+  const std::string key = toolNodeKey(n);
+  tree.setImage(key, tool.Type + 1);
+  tree.setBold(key, tool.Type == 0);
+  tree.setBackground(key, tool.Type == 0 ? kEmptySlotBackground : nodeBackground(tool));
+}
 
 std::string toolShortName(const ToolRecord& tool, const TextTable& texts) {
   if (!tool.Nom.empty() || tool.Type == 0) return tool.Nom;
@@ -214,12 +228,7 @@ void Charger_Liste_Outils(Session& session, const IniFile& file) {
     tree.add("LIB", key,
              tool.Nom.empty() ? Designation_Outil(tool, n, session.setup.texts) : tool.Nom,
              tool.Type + 1);
-    if (tool.Type == 0) {
-      tree.setBold(key, true);
-      tree.setBackground(key, kEmptySlotBackground);
-    } else {
-      tree.setBackground(key, nodeBackground(tool));
-    }
+    showToolNodeType(tree, n, tool);
   }
 
   tree.add("", "FICHIER", session.Msg(20648), 1);
@@ -229,6 +238,21 @@ bool Ecrire_Outil(Session& session, int n) {
   if (n < 1 || n >= static_cast<int>(session.magazine.tools.size())) return false;
   return updateSituationFile(session, [&](IniFile& file, bool& ok) {
     setToolKeys(file, n, session.magazine.tools[n], ok);
+  });
+}
+
+bool writeToolDefinition(Session& session, int n, bool withProfile) {
+  if (n < 1 || n >= static_cast<int>(session.magazine.tools.size())) return false;
+  const bool hasHolder = n < static_cast<int>(session.magazine.holders.size());
+  return updateSituationFile(session, [&](IniFile& file, bool& ok) {
+    setToolKeys(file, n, session.magazine.tools[n], ok);
+    if (!hasHolder) return;
+    const HolderRecord& holder = session.magazine.holders[n];
+    if (withProfile) {
+      setHolderKeys(file, n, holder, ok);
+    } else {
+      setMountingLength(file, n, holder, ok);
+    }
   });
 }
 

@@ -13,9 +13,21 @@ namespace tarvelo {
 
 struct Session;
 class IniFile;
+class Tree;
 
 // Background of the tree node of an empty slot (&HFFC0C0).
 inline constexpr uint32_t kEmptySlotBackground = 0xFFC0C0;
+
+// The key of tool n's node in the tree ("Outil_3").
+std::string toolNodeKey(int n);
+
+// The picture, weight and background of tool n's node from its type: an empty slot bold on
+// &HFFC0C0, a tool on its colour.
+void showToolNodeType(Tree& tree, int n, const ToolRecord& tool);
+
+// A holder coordinate as the library keeps it: one decimal, halves away from zero (2.45 gives
+// 2.5, -0.25 gives -0.3).
+double roundToOneDecimal(double value);
 
 // The tool's name, or when it has none one made of its type and sizes ("FP10", "FB6").
 std::string toolShortName(const ToolRecord& tool, const TextTable& texts = defaultTexts());
@@ -30,8 +42,8 @@ std::string Designation_Outil(const ToolRecord& tool, int n,
 ToolRecord readToolSection(const IniFile& file, int n);
 HolderRecord readHolderSection(const IniFile& file, int n);
 
-// A holder point as the library stores it, "0.0" for both coordinates: 12.34, 40 gives
-// "12.3,40.0". Halves go away from zero.
+// A holder point as the library stores it, "0.0" for both coordinates (roundToOneDecimal):
+// 12.34, 40 gives "12.3,40.0".
 std::string holderPointText(const HolderPoint& point);
 
 // Fills slots 1.. of an already sized holder table from the file.
@@ -46,6 +58,11 @@ void Charger_Liste_Outils(Session& session, const IniFile& file);
 // Writes slot n of the tool table into section "Outil" + n of the current situation file,
 // keeping every other key. False, with a status text, when the file could not be written.
 bool Ecrire_Outil(Session& session, int n);
+
+// OK of the tool window: slot n's tool, and its holder's mounting length, written into the
+// current situation file in one atomic write; withProfile writes the holder's points and their
+// count too. False, with a status text, when there is no such slot or the write failed.
+bool writeToolDefinition(Session& session, int n, bool withProfile);
 
 // "&Sauver Liste outils": every slot of the table, and every holder of two points or more,
 // written into the current situation file in one atomic write.

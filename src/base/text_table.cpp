@@ -196,13 +196,18 @@ constexpr Text kTexts[] = {
      "la vérification du programme sur la machine.",
      "3-axis machining simulator: the result is a simulation and does not replace checking the "
      "program on the machine."},
-    {20704, "Cette commande arrive avec la fenêtre de définition d'outil",
-     "This command comes with the tool definition window"},
     {20705, "Le programme a été modifié. Enregistrer les modifications ?",
      "The program has been modified. Save the changes?"},
     {20706, "Impossible d'enregistrer %1", "Cannot save %1"},
     {20707, "Impossible de lire %1", "Cannot read %1"},
     {20708, "%1 lignes · %2 lignes/s · reste %3", "%1 lines · %2 lines/s · %3 left"},
+
+    // The tool definition window's checks; the leading blank is the message's own.
+    {20760, " Diamètre de bout d'outil doit être inférieur au Diamètre outil",
+     " Tip diameter must be smaller than the tool diameter"},
+    {20761, " Angle nul ou >=90 interdit", " Zero angle or >=90 not allowed"},
+    {20762, " Lg Cone supérieur à longueur outil : %1",
+     " Cone length greater than tool length: %1"},
 
     // The drawing of the tool window.
     {21000, "Affichage des Layers", "Layers shown"},

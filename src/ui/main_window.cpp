@@ -48,6 +48,7 @@
 #include "ui/session_tree_widget.hpp"
 #include "ui/splitter.hpp"
 #include "ui/stock_window.hpp"
+#include "ui/tool_window.hpp"
 #include "ui/view_navigation.hpp"
 #include "ui/view_widget.hpp"
 
@@ -311,6 +312,28 @@ G77TraceWindow* MainWindow::g77Window() {
   return g77Window_;
 }
 
+int MainWindow::chosenToolNumber() const {
+  // From the menu bar the tree's selected node names the tool; from the popup, the node that
+  // was right-clicked.
+  if (const QTreeWidgetItem* item = tree_->currentItem()) {
+    if (const auto tool = toolNumberOfNode(session_.tree, SessionTreeWidget::keyOf(item))) {
+      return *tool;
+    }
+  }
+  return toolNumber_;
+}
+
+ToolWindow* MainWindow::toolWindow() {
+  if (!toolWindow_) {
+    // Edits go to the tool chosen in the tree at the time of each edit.
+    toolWindow_ = new ToolWindow(
+        session_, [this] { return toolNumber_; }, this);
+    toolWindow_->onAbout = [this] { runCommand("Version"); };
+    toolWindow_->setEditingLocked(running_);
+  }
+  return toolWindow_;
+}
+
 ConfigWindow* MainWindow::configWindow() {
   if (!configWindow_) {
     configWindow_ = new ConfigWindow(session_, this);
@@ -486,21 +509,16 @@ void MainWindow::registerCommands() {
   // Tools.
   c["SauverOutils"] = [this] { saveToolList(session_); };
   c["ChangerCouleur"] = [this] {
-    // From the menu bar the tree's selected node names the tool; from the popup, the node
-    // that was right-clicked.
-    int n = toolNumber_;
-    if (const QTreeWidgetItem* item = tree_->currentItem()) {
-      if (const auto tool = toolNumberOfNode(session_.tree, SessionTreeWidget::keyOf(item))) {
-        n = *tool;
-      }
-    }
+    const int n = chosenToolNumber();
     if (n < 1 || static_cast<size_t>(n) >= session_.magazine.tools.size()) return;
     const QColor colour =
         dialogs_->colour(this, toQColor(static_cast<uint32_t>(session_.magazine.tools[n].Couleur)));
     if (colour.isValid()) changeToolColour(session_, n, toColourNumber(colour));
   };
-  // The tool definition window is still to come.
-  c["DefinirOutil"] = [this] { showStatus(session_.Msg(20704), 0); };
+  c["DefinirOutil"] = [this] {
+    toolNumber_ = chosenToolNumber();
+    toolWindow()->open();
+  };
 
   // Display toggles.
   c["Repere"] = [&s, this] { toggle(s.display.Repere); };
@@ -678,12 +696,14 @@ void MainWindow::runGuarded(const std::function<void()>& work) {
   const bool wasReadOnly = editor_->isReadOnly();
   editor_->setReadOnly(true);
   if (stockWindow_) stockWindow_->setEnabled(false);
+  if (toolWindow_) toolWindow_->setEditingLocked(true);
   tree_->setEditingLocked(true);
   runClock_.start();
   progressClock_.start();
   work();
   editor_->setReadOnly(wasReadOnly);
   if (stockWindow_) stockWindow_->setEnabled(true);
+  if (toolWindow_) toolWindow_->setEditingLocked(false);
   tree_->setEditingLocked(false);
   editor_->showSelection();
   endProgress();
@@ -969,6 +989,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   session_.run.SimulationEnCours = false;
   saveWindowSettings();
   if (configWindow_) configWindow_->close();
+  if (toolWindow_) toolWindow_->close();
   if (g77Window_) g77Window_->hide();
   event->accept();
 }

@@ -30,6 +30,7 @@ class OriginWindow;
 class ProgramEditorWidget;
 class SessionTreeWidget;
 class StockWindow;
+class ToolWindow;
 class ViewWidget;
 
 // What the command line and the tests hand to the start-up.
@@ -70,6 +71,8 @@ class MainWindow : public QMainWindow, public UiPort {
   OriginWindow* originWindow();
   G77TraceWindow* g77Window();
   ConfigWindow* configWindow();
+  // "Définir outil" (Def_Outil), made at its first opening.
+  ToolWindow* toolWindow();
   QStringList recentFiles() const { return recent_; }
   void setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
   // Presses or releases the toolbar buttons and the check marks from the toggles.
@@ -123,6 +126,9 @@ class MainWindow : public QMainWindow, public UiPort {
   void saveWindowSettings();
   void setProgramCaption(const QString& path);
   void collapseLeftColumn();
+  // The tool the tools menu acts on: the tree's selected tool node, else the last one
+  // right-clicked.
+  int chosenToolNumber() const;
   QString askOpen(const QString& title, const QString& filter, const QString& folder = {});
   QString askSave(const QString& title, const QString& filter, const QString& name = {});
   std::filesystem::path settingsFile() const { return session_.setup.settingsFile; }
@@ -144,6 +150,7 @@ class MainWindow : public QMainWindow, public UiPort {
   OriginWindow* originWindow_ = nullptr;
   G77TraceWindow* g77Window_ = nullptr;
   ConfigWindow* configWindow_ = nullptr;
+  ToolWindow* toolWindow_ = nullptr;
   std::unordered_map<std::string, std::function<void()>> commands_;
   std::unordered_map<std::string, QAction*> toolbarActions_;
   std::unordered_map<std::string, QAction*> checkActions_;
