@@ -6,6 +6,7 @@
 #include "app/session.hpp"
 #include "app/tool_library.hpp"
 #include "base/text.hpp"
+#include "drafting/holder_profile.hpp"
 
 namespace tarvelo {
 
@@ -70,17 +71,6 @@ double coneLength(double diametre, double diametreBou, double angleCone) {
 
 bool referenceAtTipShown(const ToolRecord& tool) {
   return tool.Type == 2 || tool.Type == 4 || tool.LG_Prog != 0;
-}
-
-std::optional<std::vector<HolderPoint>> holderPointsFromProfile(
-    std::span<const HolderPoint> vertices) {
-  if (vertices.size() < 3) return std::nullopt;
-  std::vector<HolderPoint> points;
-  points.reserve(vertices.size());
-  const double base = vertices.front().y;
-  for (const HolderPoint& v : vertices)
-    points.push_back({roundToOneDecimal(v.x), roundToOneDecimal(v.y - base)});
-  return points;
 }
 
 ToolDefinition::ToolDefinition(Session& session, std::function<int()> toolNumber)

@@ -51,12 +51,6 @@ double coneLength(double diametre, double diametreBou, double angleCone);
 // LG_Prog is set.
 bool referenceAtTipShown(const ToolRecord& tool);
 
-// The holder's points from the drawn profile (polyline 0's vertices, x the radius, y the height
-// along the axis): heights measured from the first vertex, both rounded to one decimal. Nothing
-// for fewer than three vertices: such a profile leaves the holder as it is.
-std::optional<std::vector<HolderPoint>> holderPointsFromProfile(
-    std::span<const HolderPoint> vertices);
-
 // What checking a field when it loses the focus found.
 struct FieldCheck {
   bool accepted = true;

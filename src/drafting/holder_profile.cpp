@@ -40,17 +40,27 @@ bool loadHolderIntoDrawing(const HolderRecord& holder, Drafting& drafting) {
   return true;
 }
 
+std::optional<std::vector<HolderPoint>> holderPointsFromProfile(
+    std::span<const HolderPoint> vertices) {
+  if (vertices.size() < 3) return std::nullopt;
+  std::vector<HolderPoint> points;
+  points.reserve(vertices.size());
+  const double base = vertices.front().y;
+  for (const HolderPoint& v : vertices)
+    points.push_back({Arrondi(v.x, 1), Arrondi(v.y - base, 1)});
+  return points;
+}
+
 bool storeHolderFromDrawing(Drafting& drafting, HolderRecord& holder) {
   auto& polylines = drafting.main().polylines;
   if (polylines.empty()) return false;
   PolylineEntity& profile = polylines[0];
-  const bool stored = profile.vertices.size() >= 3;
-  if (stored) {
-    const double y0 = profile.vertices[0].y;
-    holder.points.clear();
-    for (const PointEntity& v : profile.vertices)
-      holder.points.push_back({Arrondi(v.x, 1), Arrondi(v.y - y0, 1)});
-  }
+  std::vector<HolderPoint> drawn;
+  for (const PointEntity& v : profile.vertices)
+    drawn.push_back({v.x, v.y});
+  const auto points = holderPointsFromProfile(drawn);
+  if (points) holder.points = *points;
+  const bool stored = points.has_value();
   profile.attributes.colour = kHolderColour;
   profile.attributes.width = kHolderWidth;
   return stored;

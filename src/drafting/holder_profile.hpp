@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "drafting/drafting.hpp"
 #include "tools/holder_record.hpp"
 
@@ -10,6 +14,12 @@ namespace tarvelo {
 // green, width 3. False when the holder has no point (both slots stay empty): the caller then
 // neither shows Dec_Z nor centres the view.
 bool loadHolderIntoDrawing(const HolderRecord& holder, Drafting& drafting);
+
+// The holder's points from a drawn profile (x the radius, y the height along the axis):
+// heights measured from the first vertex, both rounded to one decimal. Nothing for fewer than
+// three vertices: such a profile leaves the holder as it is.
+std::optional<std::vector<HolderPoint>> holderPointsFromProfile(
+    std::span<const HolderPoint> vertices);
 
 // OK: polyline 0 becomes the holder's points, x rounded to one decimal and y measured from
 // vertex 0 and rounded to one decimal; Dec_Z is kept. Nothing is stored (false) when polyline

@@ -20,6 +20,8 @@
 #include <QVariantAnimation>
 
 #include "app/session.hpp"
+#include "drafting/drafting.hpp"
+#include "ui/drawing_canvas.hpp"
 #include "ui/qt_text.hpp"
 
 namespace tarvelo {
@@ -175,11 +177,48 @@ ToolWindow::ToolWindow(Session& session, std::function<int()> toolNumber, QWidge
   drawingArea_->setFocusPolicy(Qt::ClickFocus);
   auto* drawingLayout = new QVBoxLayout(drawingArea_);
   drawingLayout->setContentsMargins(0, 0, 0, 0);
+  canvas_ = new DrawingCanvas(drawingArea_);
+  drawingLayout->addWidget(canvas_);
   row->addWidget(drawingArea_, 1);
   setCentralWidget(central);
+  connectDrawing();
 
   buildMenus();
   resize(1040, 760);
+}
+
+void ToolWindow::connectDrawing() {
+  // The tool and its holder drawn to scale as the fields change, so that the operator checks
+  // the profile by eye.
+  onToolChanged = [this](const ToolRecord& tool, const HolderRecord& holder) {
+    canvas_->showToolOverlay(tool, holder);
+    canvas_->zoomToExtents();
+  };
+  onHolderLoaded = [this](const HolderRecord& holder) {
+    canvas_->loadHolder(holder);
+    canvas_->zoomToExtents();
+  };
+  holderProfile = [this] {
+    std::vector<HolderPoint> vertices;
+    const auto& polylines = canvas_->drafting().main().polylines;
+    if (!polylines.empty()) {
+      for (const PointEntity& v : polylines[0].vertices)
+        vertices.push_back({v.x, v.y});
+    }
+    return vertices;
+  };
+  onConfirmed = [this] {
+    auto& polylines = canvas_->drafting().main().polylines;
+    if (!polylines.empty()) {
+      polylines[0].attributes.colour = kHolderColour;
+      polylines[0].attributes.width = kHolderWidth;
+    }
+    canvas_->zoomToExtents();
+  };
+  onEscape = [this] {
+    canvas_->drafting().selection.clear();
+    canvas_->redraw();
+  };
 }
 
 QWidget* ToolWindow::buildLeftPanel() {

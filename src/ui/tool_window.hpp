@@ -18,6 +18,8 @@ class QVariantAnimation;
 
 namespace tarvelo {
 
+class DrawingCanvas;
+
 struct Session;
 
 // "Dessin Porte-outil n" (Def_Outil): the definition of one tool and its holder, non-modal. The
@@ -68,6 +70,7 @@ class ToolWindow : public QMainWindow {
   QAction* saveDxfAction() const { return saveDxf_; }
   // The white area where the holder profile is drawn; its layout takes the drawing widget.
   QWidget* drawingArea() const { return drawingArea_; }
+  DrawingCanvas* canvas() const { return canvas_; }
   ToolDefinition& definition() { return definition_; }
 
   // What the drawing side of the window answers.
@@ -90,6 +93,8 @@ class ToolWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The hooks below answered by the window's own drawing.
+  void connectDrawing();
   struct Zone {
     QWidget* header = nullptr;
     QToolButton* toggle = nullptr;
@@ -130,6 +135,7 @@ class ToolWindow : public QMainWindow {
   QAction* openDxf_ = nullptr;
   QAction* saveDxf_ = nullptr;
   QWidget* drawingArea_ = nullptr;
+  DrawingCanvas* canvas_ = nullptr;
   std::array<Zone, 4> zones_{};
   QVariantAnimation* zoneAnimation_ = nullptr;
   std::vector<QGroupBox*> frames_;

@@ -1,4 +1,5 @@
 #include "app/tool_definition.hpp"
+#include "drafting/holder_profile.hpp"
 
 #include <gtest/gtest.h>
 
