@@ -20,6 +20,9 @@ struct Options {
   std::optional<Point3> origin;
   std::filesystem::path stl;
   std::filesystem::path report;
+  std::filesystem::path compare;    // the design part to compare the machined stock with
+  std::optional<double> tolerance;  // of the comparison; default: the user setting
+  bool dogLegRapids = false;
   int threads = 0;  // 0: as many as the processors allow
   bool quiet = false;
   bool help = false;
