@@ -109,13 +109,13 @@ TEST(PartComparison, MapColours) {
     uint32_t colour;
   } cases[] = {
       {nan, kNotComparedColour},
-      {0.04, 0x00C800},    // within: green
-      {-0.04, 0x00C800},   //
-      {-2, 0x0000FF},      // the deepest gouge: full red
-      {-5, 0x0000FF},      // beyond the scale: full too
-      {2, 0xFF0000},       // the largest excess: full blue
-      {-0.06, 0xBDBDFF},   // just beyond the tolerance: pale red
-      {1.025, 0xFF5F5F},   // half way: half shade
+      {0.04, 0x00C800},   // within: green
+      {-0.04, 0x00C800},  //
+      {-2, 0x0000FF},     // the deepest gouge: full red
+      {-5, 0x0000FF},     // beyond the scale: full too
+      {2, 0xFF0000},      // the largest excess: full blue
+      {-0.06, 0xBDBDFF},  // just beyond the tolerance: pale red
+      {1.025, 0xFF5F5F},  // half way: half shade
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.distance);
