@@ -50,7 +50,8 @@ std::map<int32_t, ProgramLineText> programLinesAt(std::string_view text,
     while (end < size && wide[end] != u'\r' && wide[end] != u'\n')
       ++end;
     int32_t next = end;
-    if (next < size) next += (wide[next] == u'\r' && next + 1 < size && wide[next + 1] == u'\n') ? 2 : 1;
+    if (next < size)
+      next += (wide[next] == u'\r' && next + 1 < size && wide[next + 1] == u'\n') ? 2 : 1;
     for (const int32_t p : positions) {
       if (p >= start && p < next) {
         found[p] = {number, utf16ToUtf8(std::u16string_view(wide).substr(start, end - start))};
@@ -149,8 +150,8 @@ bool compareWithPartCommand(Session& session, const ProgramEditor* editor) {
     session.Afficher_Statut(session.Msg(21304), 0);
     return false;
   }
-  const PartCompareResult& c = compareStockWithPart(session, session.part.mesh,
-                                                    session.setup.user.compareTolerance, editor);
+  const PartCompareResult& c =
+      compareStockWithPart(session, session.part.mesh, session.setup.user.compareTolerance, editor);
   const PartComparison& s = c.comparison;
   session.Afficher_Statut(
       session.Msg(21301, {shown(s.tolerance), shown(s.maxGouge), shown(s.maxExcess)}), 0);

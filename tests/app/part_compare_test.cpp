@@ -22,8 +22,9 @@ TEST(ProgramLinesAt, NumbersAndTextsOfTheLinesAtPositions) {
     int32_t position;
     int32_t number;
     const char* text;
-  } expected[] = {{0, 1, "G0 X0 (\xc3\xa9)"}, {5, 1, "G0 X0 (\xc3\xa9)"}, {11, 2, "G1 Z-1"},
-                  {18, 3, ""},                 {19, 4, "G1 X5"},            {25, 5, "M30"}};
+  } expected[] = {{0, 1, "G0 X0 (\xc3\xa9)"}, {5, 1, "G0 X0 (\xc3\xa9)"},
+                  {11, 2, "G1 Z-1"},          {18, 3, ""},
+                  {19, 4, "G1 X5"},           {25, 5, "M30"}};
   EXPECT_EQ(lines.size(), std::size(expected));
   for (const auto& e : expected) {
     SCOPED_TRACE(e.position);
@@ -106,10 +107,10 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   const std::vector<uint32_t> colours = comparisonMapColours(session);
   const StockGrid& grid = session.stock.grid;
   ASSERT_EQ(colours.size(), grid.heights().size());
-  EXPECT_EQ(colours[grid.index(100, 80)], 0x0000FFu);  // X50 Y40: the deepest, full red
-  EXPECT_EQ(colours[grid.index(140, 60)], 0x8181FFu);  // X70 Y30: a third as deep, paler
-  EXPECT_EQ(colours[grid.index(150, 100)], 0xFF0000u); // X75 Y50: 2 mm above, full blue
-  EXPECT_EQ(colours[grid.index(20, 20)], kNotComparedColour);        // beside the part
+  EXPECT_EQ(colours[grid.index(100, 80)], 0x0000FFu);          // X50 Y40: the deepest, full red
+  EXPECT_EQ(colours[grid.index(140, 60)], 0x8181FFu);          // X70 Y30: a third as deep, paler
+  EXPECT_EQ(colours[grid.index(150, 100)], 0xFF0000u);         // X75 Y50: 2 mm above, full blue
+  EXPECT_EQ(colours[grid.index(20, 20)], kNotComparedColour);  // beside the part
   // A stock moved since the comparison has no map.
   session.stock.setup.origin.x = 1;
   EXPECT_TRUE(comparisonMapColours(session).empty());
@@ -128,7 +129,7 @@ TEST_F(PartCompareTest, DrawnPathFollowsDogLegRapids) {
   for (const bool dogLeg : {false, true}) {
     SCOPED_TRACE(dogLeg);
     session.setup.user.dogLegRapids = dogLeg;
-    run("T1 M6\nG0 X0 Y0 Z30\nG0 X100 Y10 Z20\n");
+    run("T1 M6\nG0 X0 Y0 Z30\nG0 X100 Y10 Z20");
     std::vector<Point3> path;
     for (const PathPoint& p : session.display.PathPoints)
       path.push_back({p.x, p.y, p.z});
