@@ -18,6 +18,7 @@
 #include "stock/exact_reference.hpp"
 #include "stock/exact_removal.hpp"
 #include "stock/mesh_removal.hpp"
+#include "stock/part_comparison.hpp"
 #include "stock/stock_grid.hpp"
 #include "tools/tool_profile.hpp"
 
@@ -219,6 +220,43 @@ void reinitLargest(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(g.heights().size());
 }
 BENCHMARK(reinitLargest)->Unit(benchmark::kMillisecond);
+
+// The largest grid against a wavy design part of 80 000 facets covering it: the part's top
+// surface over every node (arg 0), then the comparison itself (arg 1).
+void compareLargest(benchmark::State& state) {
+  StockGrid g;
+  g.lengthX = 2236;
+  g.lengthY = 2236;
+  g.heightZ = 50;
+  double increment = 1;
+  ReinitStock(g, increment);
+  const auto surface = [](double x, double y) {
+    return -5 + 3 * std::sin(x / 40) * std::cos(y / 55);
+  };
+  std::vector<Point3> part;
+  const int n = 200;
+  const double step = 2236.0 / n;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double x0 = i * step, x1 = x0 + step, y0 = j * step, y1 = y0 + step;
+      const Point3 a{x0, y0, surface(x0, y0)}, b{x1, y0, surface(x1, y0)};
+      const Point3 c{x1, y1, surface(x1, y1)}, d{x0, y1, surface(x0, y1)};
+      part.insert(part.end(), {a, b, c, a, c, d});
+    }
+  }
+  const Point3 origin{0, 0, -50};
+  std::vector<double> top = PartTopHeights(g, part, origin);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      top = PartTopHeights(g, part, origin);
+      benchmark::DoNotOptimize(top.data());
+    } else {
+      benchmark::DoNotOptimize(CompareStockWithPart(g, top, origin, 0.05).maxExcess);
+    }
+  }
+  state.counters["nodes"] = static_cast<double>(g.heights().size());
+}
+BENCHMARK(compareLargest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 const int kRegistered = (registerAll(), 0);
 

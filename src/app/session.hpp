@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/part_compare.hpp"
 #include "base/point3.hpp"
 #include "config/configuration.hpp"
 #include "config/setup_state.hpp"
@@ -93,6 +94,8 @@ struct Session {
   PartModel part;
   Magazine magazine;
   InterpreterState interp;
+  // The last comparison of the stock with the design part (map colours, tree nodes).
+  PartCompareResult compare;
 
   // Empties what a run over a whole program records: counters, tool changes, events.
   void startRunRecords();

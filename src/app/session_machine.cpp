@@ -1,6 +1,7 @@
 #include "app/session_machine.hpp"
 
 #include <string>
+#include <vector>
 
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
@@ -172,6 +173,22 @@ void SessionMachine::clearStop() {
   session_.run.StopDemande = false;
 }
 
+namespace {
+
+// The drawn path follows a dog-leg rapid: its corners go in before the end point that the
+// move's line has just recorded (nothing when the path is not recorded).
+void drawDogLeg(DisplayState& display, const Point3& end, const std::vector<Point3>& legs) {
+  auto& path = display.PathPoints;
+  if (!display.VoirParcours || legs.size() < 2 || path.size() < 2) return;
+  const PathPoint last = path.back();
+  if (!(Point3{last.x, last.y, last.z} == end)) return;
+  path.pop_back();
+  for (const Point3& p : legs)
+    path.push_back({p.x, p.y, p.z, last.r, last.g, last.b});
+}
+
+}  // namespace
+
 bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const Point3& end,
                                   int32_t linePosition, int32_t lineNumber, bool rapid) {
   RunState& run = session.run;
@@ -184,8 +201,22 @@ bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
       display.ModeCalcul, display.TestCollAvecHolder, run.collisions,   run.StopDemande,
       session.setup.texts};
   const size_t before = run.collisions.events.size();
-  const std::string failure =
-      cutStraightMove(context, start, end, linePosition, lineNumber, rapid, run.currentBlock);
+  std::string failure;
+  if (rapid && session.setup.user.dogLegRapids) {
+    // Each leg is tested and cuts as a move of its own; the first failure is the one shown.
+    const std::vector<Point3> legs = dogLegPoints(start, end);
+    Point3 from = start;
+    for (const Point3& to : legs) {
+      std::string f =
+          cutStraightMove(context, from, to, linePosition, lineNumber, rapid, run.currentBlock);
+      if (failure.empty()) failure = std::move(f);
+      from = to;
+    }
+    drawDogLeg(session.display, end, legs);
+  } else {
+    failure =
+        cutStraightMove(context, start, end, linePosition, lineNumber, rapid, run.currentBlock);
+  }
   for (size_t i = before; i < run.collisions.events.size(); ++i)
     showCollision(session, run.collisions.events[i]);
   if (!failure.empty()) {

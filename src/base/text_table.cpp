@@ -212,6 +212,19 @@ constexpr Text kTexts[] = {
     // The drawing of the tool window.
     {21000, "Affichage des Layers", "Layers shown"},
     {21001, "KT CAD (%1 Selected)", "KT CAD (%1 Selected)"},
+
+    // The machined stock against the design part; rapids axis by axis.
+    {21300, "Comparaison avec la pièce", "Comparison with the part"},
+    {21301, "Tolérance %1 mm : creusement maxi %2 mm, surépaisseur maxi %3 mm",
+     "Tolerance %1 mm: deepest gouge %2 mm, largest excess %3 mm"},
+    {21302, "Creusement %1 mm en X%2 Y%3, ligne %4", "Gouge %1 mm at X%2 Y%3, line %4"},
+    {21303, "Aucun creusement au-delà de la tolérance", "No gouge beyond the tolerance"},
+    {21304, "Pas de pièce à comparer : chargez un fichier STL",
+     "No part to compare: load an STL file"},
+    {21305, "Comparer avec la pièce", "Compare with the part"},
+    {21306, "Surface creusée %1 mm², volume %2 mm³", "Gouged area %1 mm², volume %2 mm³"},
+    {21307, "Creusement au-delà de la tolérance : %1 mm", "Gouge beyond the tolerance: %1 mm"},
+    {21310, "Rapides axe par axe", "Rapids axis by axis"},
 };
 
 std::string debugText(const Text& t) {

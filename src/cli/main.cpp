@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/full_run.hpp"
+#include "app/part_compare.hpp"
 #include "app/project_file.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
@@ -23,6 +24,7 @@
 #include "cli/options.hpp"
 #include "cli/picture.hpp"
 #include "cli/report.hpp"
+#include "mesh/stl_reader.hpp"
 #include "mesh/stl_writer.hpp"
 #include "ports/memory_ports.hpp"
 #include "stock/stock_stl.hpp"
@@ -111,6 +113,18 @@ int main(int argc, char** argv) {
                 " file " + setup.string() + ": " + why);
   }
 
+  // The design part is read before the run, so that a wrong name costs no run.
+  MeshRecord part;
+  if (!o.compare.empty()) {
+    MeshBox box;
+    if (auto why = unreadable(o.compare); !why.empty()) {
+      return fail("cannot read part " + o.compare.string() + ": " + why);
+    }
+    if (!ReadStlFile(o.compare, part, box).ok() || part.empty()) {
+      return fail("cannot read part " + o.compare.string() + ": not an STL file with facets");
+    }
+  }
+
   cli::CliUi ui(o.quiet, isatty(STDERR_FILENO) == 1);
   Session session(ui);
   ui.attach(&session);
@@ -131,6 +145,7 @@ int main(int argc, char** argv) {
   session.stock.useThreads(o.threads > 0 ? o.threads : defaultThreadCount());
   session.display.TestCollAvecHolder = o.holder;
   session.display.ArretSurErreur = o.full;
+  session.setup.user.dogLegRapids = o.dogLegRapids;
   if (o.increment) session.stock.IncrementCourant = session.stock.setup.increment = *o.increment;
   if (o.stockSize) {
     session.stock.setup.lengthX = o.stockSize->x;
@@ -182,6 +197,16 @@ int main(int argc, char** argv) {
          e.lineNumber, e.text, e.block, e.position, e.depth});
   }
   report.removedVolume = removedVolume(session.stock.grid);
+  if (!o.compare.empty()) {
+    const PartCompareResult& compared = compareStockWithPart(
+        session, part, o.tolerance.value_or(session.setup.user.compareTolerance), &editor);
+    const PartComparison& c = compared.comparison;
+    cli::ReportCompare& r = report.compare.emplace();
+    r = {c.tolerance, c.maxGouge, c.maxExcess, c.gougeArea, c.gougeVolume, {}};
+    for (const GougeLine& g : compared.worstGouges)
+      r.worstGouges.push_back({g.spot.depth, g.spot.x, g.spot.y, g.lineNumber, g.block});
+    ui.finishProgress();  // finding the lines in the program file shows its progress
+  }
   report.calculationSeconds = seconds;
   report.statusTexts = ui.statusTexts();
 
@@ -196,6 +221,9 @@ int main(int argc, char** argv) {
   } else if (session.run.StopDemande) {
     status = kStopped;
     report.outcome = "holder-collision";
+  } else if (report.compare && report.compare->maxGouge > 0) {
+    // The outcome stays "completed": the run itself went to its end.
+    status = kStopped;
   }
 
   if (!o.stl.empty()) {

@@ -29,6 +29,11 @@ Options:
   --picture OUT.png  write a picture of the machined stock (no display needed)
   --view SIDE        side the picture is taken from: iso (default), top, front or right
   --size WxH         size of the picture in pixels (default 1024x768)
+  --compare PART.stl compare the machined stock with the design part (an STL in program
+                     coordinates): the report's "compare" object; exit 1 on a gouge
+  --tolerance MM     tolerance of the comparison (default 0.05)
+  --dog-leg-rapids   test rapids as the axes move them, each at its own full speed,
+                     instead of along the straight line
   --threads N        threads that share the large moves (default: one per processor, up
                      to 8); the result is the same with any number
   --quiet            print nothing but errors
@@ -37,7 +42,8 @@ Options:
 
 Exit status:
   0  the run ended normally
-  1  the run stopped on a holder collision or a refused tool change
+  1  the run stopped on a holder collision or a refused tool change, or --compare found
+     a gouge deeper than the tolerance
   2  bad arguments or unreadable input files
   3  interrupted (Ctrl-C): the run stopped after the current line; outputs are still written
 )";
@@ -77,6 +83,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   app.add_option("--stl", o.stl);
   app.add_option("--report", o.report);
   app.add_option("--picture", o.picture);
+  app.add_option("--compare", o.compare);
+  app.add_flag("--dog-leg-rapids", o.dogLegRapids);
   app.add_option("program", o.program);
   // Each value is checked as it is read, one that a later value replaces too: the first wrong
   // value is the one reported.
@@ -95,6 +103,13 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       throw CLI::ValidationError("--increment must be a positive number of millimetres, not " + v);
     }
     o.increment = inc;
+  });
+  checked("--tolerance", [&](const std::string& v) {
+    const auto t = readWholeNumber(v);
+    if (!t || !(*t >= 0)) {
+      throw CLI::ValidationError("--tolerance must be a number of millimetres >= 0, not " + v);
+    }
+    o.tolerance = t;
   });
   checked("--threads", [&](const std::string& v) {
     const auto n = readWholeNumber(v);

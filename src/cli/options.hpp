@@ -24,6 +24,9 @@ struct Options {
   std::string pictureView = "iso";  // iso, top, front or right
   int pictureWidth = 1024;
   int pictureHeight = 768;
+  std::filesystem::path compare;    // the design part to compare the machined stock with
+  std::optional<double> tolerance;  // of the comparison; default: the user setting
+  bool dogLegRapids = false;
   int threads = 0;  // 0: as many as the processors allow
   bool quiet = false;
   bool help = false;

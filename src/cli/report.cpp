@@ -59,6 +59,22 @@ std::string reportJson(const Report& r) {
   }
   out += r.events.empty() ? "],\n" : "\n  ],\n";
   out += "  \"removedVolume\": " + jsonNumber(r.removedVolume) + ",\n";
+  if (r.compare) {
+    const ReportCompare& c = *r.compare;
+    out += "  \"compare\": {\"tolerance\": " + jsonNumber(c.tolerance) +
+           ", \"maxGouge\": " + jsonNumber(c.maxGouge) +
+           ", \"maxExcess\": " + jsonNumber(c.maxExcess) +
+           ", \"gougeArea\": " + jsonNumber(c.gougeArea) +
+           ", \"gougeVolume\": " + jsonNumber(c.gougeVolume) + ", \"worstGouges\": [";
+    for (size_t i = 0; i < c.worstGouges.size(); ++i) {
+      const ReportGouge& g = c.worstGouges[i];
+      out += (i ? ",\n    " : "\n    ");
+      out += "{\"depth\": " + jsonNumber(g.depth) + ", \"x\": " + jsonNumber(g.x) +
+             ", \"y\": " + jsonNumber(g.y) + ", \"line\": " + std::to_string(g.line) +
+             ", \"block\": " + jsonString(g.block) + "}";
+    }
+    out += c.worstGouges.empty() ? "]},\n" : "\n  ]},\n";
+  }
   out += "  \"calculationSeconds\": " + jsonNumber(r.calculationSeconds) + ",\n";
   out += "  \"outcome\": " + jsonString(r.outcome) + ",\n";
   out += "  \"statusTexts\": [";
@@ -89,6 +105,15 @@ std::string reportSummary(const Report& r) {
   }
   if (r.events.size() > kShown) {
     out += "  ... and " + std::to_string(r.events.size() - kShown) + " more events\n";
+  }
+  if (r.compare) {
+    const ReportCompare& c = *r.compare;
+    out += "  compare: deepest gouge " + numberText(c.maxGouge) + " mm, largest excess " +
+           numberText(c.maxExcess) + " mm (tolerance " + numberText(c.tolerance) + " mm)\n";
+    for (const ReportGouge& g : c.worstGouges) {
+      out += "  line " + std::to_string(g.line) + ": gouge " + numberText(g.depth) + " mm at X" +
+             numberText(g.x) + " Y" + numberText(g.y) + ": " + g.block + "\n";
+    }
   }
   return out;
 }

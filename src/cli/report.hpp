@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,24 @@ struct ReportEvent {
   double depth = 0;
 };
 
+struct ReportGouge {
+  double depth = 0;
+  double x = 0;
+  double y = 0;
+  int32_t line = 0;
+  std::string block;
+};
+
+// The machined stock against the design part (--compare).
+struct ReportCompare {
+  double tolerance = 0;
+  double maxGouge = 0;
+  double maxExcess = 0;
+  double gougeArea = 0;
+  double gougeVolume = 0;
+  std::vector<ReportGouge> worstGouges;
+};
+
 // Everything the report of one run holds; see docs/tarvelo-sim.md for the JSON schema.
 struct Report {
   std::string program;
@@ -38,6 +57,7 @@ struct Report {
   std::vector<ReportToolChange> toolChanges;
   std::vector<ReportEvent> events;
   double removedVolume = 0;
+  std::optional<ReportCompare> compare;
   double calculationSeconds = 0;
   std::string outcome;  // "completed", "holder-collision", "tool-refused", "interrupted"
   std::vector<std::string> statusTexts;

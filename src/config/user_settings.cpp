@@ -20,6 +20,9 @@ namespace {
 constexpr const char* kSection = "Halvicor";
 constexpr const char* kNames[] = {"Couleur_Piece", "Couleur_Digit", "Couleur_Ecran", "MYLangId"};
 
+constexpr const char* kToleranceName = "CompareTolerance";
+constexpr const char* kDogLegName = "DogLegRapids";
+
 std::array<int32_t*, 4> fields(UserSettings& s) {
   return {&s.Couleur_Piece, &s.Couleur_Digit, &s.Couleur_Ecran, &s.MYLangId};
 }
@@ -117,6 +120,10 @@ void CheckLocaleAndLoadSettings(SetupState& setup) {
   s.Couleur_Digit = read.Couleur_Digit ? read.Couleur_Digit : defaults.Couleur_Digit;
   s.Couleur_Ecran = read.Couleur_Ecran ? read.Couleur_Ecran : defaults.Couleur_Ecran;
   s.MYLangId = read.MYLangId ? read.MYLangId : defaults.MYLangId;
+  // A tolerance that is not a number of millimetres >= 0 keeps the default.
+  const auto tolerance = ini ? readWholeNumber(ini->get(kSection, kToleranceName)) : std::nullopt;
+  s.compareTolerance = tolerance && *tolerance >= 0 ? *tolerance : defaults.compareTolerance;
+  s.dogLegRapids = ini && readNumber(ini->get(kSection, kDogLegName)) != 0;
 }
 
 bool SaveUserSettings(const SetupState& setup, UiPort& ui) {
@@ -130,6 +137,18 @@ bool SaveUserSettings(const SetupState& setup, UiPort& ui) {
     const auto values = fields(current);
     for (size_t i = 0; i < values.size(); ++i)
       ok = ini->set(kSection, kNames[i], std::to_string(*values[i])) && ok;
+    // The later preferences are written once they leave their defaults, so that the file of
+    // a user who never set them keeps its four keys.
+    const UserSettings defaults;
+    const std::array<std::array<std::string, 3>, 2> later{{
+        {kToleranceName, numberText(current.compareTolerance),
+         numberText(defaults.compareTolerance)},
+        {kDogLegName, current.dogLegRapids ? "1" : "0", "0"},
+    }};
+    for (const auto& [name, text, defaultText] : later) {
+      if (text != defaultText || !ini->get(kSection, name).empty())
+        ok = ini->set(kSection, name, text) && ok;
+    }
     ok = ok && ini->save(file, &error);
   }
   if (!ok) showWriteError(ui, setup.texts, file, folderFailed, error);

@@ -14,12 +14,17 @@ namespace tarvelo {
 struct SetupState;
 class UiPort;
 
-// The four per-user preferences. The colours are only read and written back.
+// The per-user preferences. The colours are only read and written back.
 struct UserSettings {
   int32_t Couleur_Piece = 33023;
   int32_t Couleur_Digit = 255;
   int32_t Couleur_Ecran = 0;
   int32_t MYLangId = 1036;
+  // The tolerance of the comparison with the design part, mm.
+  double compareTolerance = 0.05;
+  // Rapids tested as the axes move them, each at its own full speed (a dog-leg), rather than
+  // along the straight line.
+  bool dogLegRapids = false;
 };
 
 // Where the preferences of the user live: $XDG_CONFIG_HOME/tarvelo/settings.ini, or
@@ -43,11 +48,11 @@ bool SaveUserSettingTexts(const std::filesystem::path& file,
 // change the numeric locale of the process.
 bool useDotDecimalSeparator();
 
-// Start-up: the decimal separator, the four preferences from SetupState::settingsFile (missing
+// Start-up: the decimal separator, the preferences from SetupState::settingsFile (missing
 // ones take their defaults), and the texts of the chosen language.
 void CheckLocaleAndLoadSettings(SetupState& setup);
 
-// Writes the four preferences to SetupState::settingsFile in one go; a failure shows an error
+// Writes the preferences to SetupState::settingsFile in one go; a failure shows an error
 // box and gives false.
 bool SaveUserSettings(const SetupState& setup, UiPort& ui);
 

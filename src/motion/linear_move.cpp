@@ -1,5 +1,7 @@
 #include "motion/linear_move.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/text.hpp"
@@ -72,6 +74,29 @@ std::string cutStraightMove(CuttingContext& context, const Point3& start, const 
     }
   }
   return failure;
+}
+
+std::vector<Point3> dogLegPoints(const Point3& start, const Point3& end) {
+  const double from[3] = {start.x, start.y, start.z};
+  const double to[3] = {end.x, end.y, end.z};
+  // The distances at which an axis arrives, smallest first: each is a corner.
+  double arrivals[3];
+  for (int a = 0; a < 3; ++a)
+    arrivals[a] = std::fabs(to[a] - from[a]);
+  std::sort(arrivals, arrivals + 3);
+  std::vector<Point3> points;
+  for (const double travelled : arrivals) {
+    if (!(travelled > 0)) continue;
+    double p[3];
+    for (int a = 0; a < 3; ++a) {
+      const double d = to[a] - from[a];
+      p[a] = std::fabs(d) <= travelled ? to[a] : from[a] + std::copysign(travelled, d);
+    }
+    const Point3 corner{p[0], p[1], p[2]};
+    if (points.empty() || !(points.back() == corner)) points.push_back(corner);
+  }
+  if (points.empty() || !(points.back() == end)) points.push_back(end);
+  return points;
 }
 
 }  // namespace tarvelo

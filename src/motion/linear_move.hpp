@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/point3.hpp"
 #include "base/text_table.hpp"
@@ -43,5 +44,11 @@ struct CuttingContext {
 std::string cutStraightMove(CuttingContext& context, const Point3& start, const Point3& end,
                             int32_t linePosition, int32_t lineNumber, bool rapid,
                             std::string_view block);
+
+// A rapid as a control moves it when each axis runs at its own full speed, all axes equally
+// fast: every axis that moves starts at once, the ones with less to travel arrive first, so
+// the move is a chain of up to three straight legs. Returns the points after start, the last
+// being end; a move along one axis, or on an equal diagonal, is one leg.
+std::vector<Point3> dogLegPoints(const Point3& start, const Point3& end);
 
 }  // namespace tarvelo

@@ -26,6 +26,7 @@
 #include "app/full_run.hpp"
 #include "app/navigation.hpp"
 #include "app/part_commands.hpp"
+#include "app/part_compare.hpp"
 #include "app/project_file.hpp"
 #include "app/run_loop.hpp"
 #include "app/session_machine.hpp"
@@ -530,6 +531,13 @@ void MainWindow::registerCommands() {
   c["TestCollAvecHolder"] = [&s, this] { toggle(s.display.TestCollAvecHolder); };
   c["VoirOutil"] = [&s, this] { toggle(s.display.VoirOutil); };
   c["ModeCalcul"] = [&s, this] { toggle(s.display.ModeCalcul); };
+  c["RapidesAxeParAxe"] = [&s, this] {
+    toggle(s.setup.user.dogLegRapids);
+    SaveUserSettings(s.setup, s.ui);
+  };
+  c["ComparerPiece"] = [this] {
+    runGuarded([this] { compareWithPartCommand(session_, editor_); });
+  };
   c["VoirPièce"] = [this] {
     toggle(partVisible_);
     session_.part.mesh.visible = partVisible_;
@@ -583,6 +591,17 @@ void MainWindow::registerCommands() {
               Selectionner_Ligne(*editor_, linePosition);
               editor_->showSelection();
             }
+          });
+  // A gouge of the comparison: the line that cut it selected, the view centred on the spot.
+  connect(tree_, &SessionTreeWidget::gougeActivated, this,
+          [this, navigation](int linePosition, double x, double y, double z) {
+            if (linePosition != 0 && !running_ && editor_->length() > 0) {
+              Selectionner_Ligne(*editor_, linePosition);
+              editor_->showSelection();
+            }
+            navigation->state().rotationCentre = {x, y, z};
+            CentreOnPickedPoint(session_.display.view, navigation->state());
+            repaint();
           });
   c["VoirPointRotation"] = [this, navigation] {
     ToggleRotationCentre(navigation->state());
@@ -679,6 +698,7 @@ void MainWindow::RefreshToolbarStates() {
       {"VoirParcours", d.VoirParcours},
       {"ModeCalcul", d.ModeCalcul},
       {"VoirPièce", partVisible_},
+      {"RapidesAxeParAxe", session_.setup.user.dogLegRapids},
       {"VoirPointRotation", navigation && navigation->state().showRotationCentre},
   };
   for (const auto& [key, on] : checks) {

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "app/part_compare.hpp"
 #include "app/session.hpp"
 #include "app/stock_commands.hpp"
 #include "app/tool_library.hpp"
@@ -213,6 +214,9 @@ void SessionTreeWidget::nodeClicked(QTreeWidgetItem* item, Qt::MouseButton butto
     if (item == editableItem_) return;
     if (std::optional<std::string> path = selectProgramFileNode(session_, key)) {
       Q_EMIT programFileActivated(toQt(std::string_view(*path)), false);
+    }
+    if (const std::optional<GougeLine> gouge = gougeOfNode(session_, key)) {
+      Q_EMIT gougeActivated(gouge->spot.linePosition, gouge->spot.x, gouge->spot.y, gouge->z);
     }
     return;
   }

@@ -60,6 +60,9 @@ class SessionTreeWidget : public QTreeWidget, public TreeObserver {
   void toolMenuRequested(int toolNumber, const QPoint& globalPos);
   // The slot count was changed from the first node's label and the tools listed again.
   void toolListChanged();
+  // A gouge of the comparison with the part was clicked: the line that cut it (its character
+  // position) and the spot, program coordinates.
+  void gougeActivated(int linePosition, double x, double y, double z);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -361,4 +361,110 @@ TEST_F(SimTest, CtrlCStopsAfterTheCurrentLineAndStillReports) {
   EXPECT_EQ(json.find("\"lines\": 2000000,"), std::string::npos);
 }
 
+// An ASCII STL box over [x0, x1] x [y0, y1] x [z0, z1]: top and bottom faces are what the
+// comparison sees from above.
+std::string boxStl(double x0, double y0, double x1, double y1, double z0, double z1) {
+  std::string text = "solid box\n";
+  const auto facet = [&](double ax, double ay, double bx, double by, double cx, double cy,
+                         double z) {
+    text += "facet normal 0 0 1\nouter loop\n";
+    for (const auto& [x, y] : {std::pair{ax, ay}, std::pair{bx, by}, std::pair{cx, cy}})
+      text +=
+          "vertex " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+    text += "endloop\nendfacet\n";
+  };
+  for (const double z : {z1, z0}) {
+    facet(x0, y0, x1, y0, x1, y1, z);
+    facet(x0, y0, x1, y1, x0, y1, z);
+  }
+  return text + "endsolid box\n";
+}
+
+// Two plunges 3 mm and 1 mm below the part's top (Z-2), and a cut beside the part that nothing
+// compares; both interpreters find the lines that gouged.
+TEST_F(SimTest, CompareReportsTheGougesOfPlungesDeeperThanThePart) {
+  const auto part = write("part.stl", boxStl(40, 20, 80, 60, -30, -2));
+  const auto program = write(
+      "plunges.nc",
+      "T1 M6\nG0 X50 Y40 Z5\nG1 Z-5 F200\nG0 Z5\nG0 X70 Y30\nG1 Z-3\nG0 Z5\nG0 X10 Y10\nG1 Z-1\n");
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    const fs::path report = dir / "c.json";
+    std::vector<std::string> args{"-q",
+                                  "--situation",
+                                  base,
+                                  "--compare",
+                                  part.string(),
+                                  "--report",
+                                  report.string(),
+                                  program.string()};
+    if (full) args.insert(args.begin(), "--full");
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string json = readFile(report);
+    EXPECT_NE(json.find("\"outcome\": \"completed\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"compare\": {\"tolerance\": 0.05, \"maxGouge\": 3, \"maxExcess\": 2, "),
+              std::string::npos)
+        << json;
+    // The deepest node of each line, deepest first.
+    const size_t deep = json.find("{\"depth\": 3, \"x\": ");
+    const size_t plunge = json.find("\"line\": 3, \"block\": \"G1 Z-5 F200\"}");
+    const size_t shallow = json.find("{\"depth\": 1, \"x\": ");
+    const size_t second = json.find("\"line\": 6, \"block\": \"G1 Z-3\"}");
+    EXPECT_NE(second, std::string::npos) << json;
+    EXPECT_TRUE(deep < plunge && plunge < shallow && shallow < second) << json;
+    EXPECT_EQ(json.find("\"line\": 9,"), std::string::npos) << json;
+    // Two holes of 10 mm.
+    const size_t area = json.find("\"gougeArea\": ");
+    ASSERT_NE(area, std::string::npos);
+    EXPECT_NEAR(std::stod(json.substr(area + 13)), 2 * 25 * 3.14159, 8);
+  }
+
+  // Within a wider tolerance the program passes (the 2 mm left on the part too).
+  const fs::path report = dir / "loose.json";
+  const Result loose = run({"-q", "--situation", base, "--compare", part.string(), "--tolerance",
+                            "3.5", "--report", report.string(), program.string()});
+  EXPECT_EQ(loose.status, 0) << loose.err;
+  EXPECT_NE(readFile(report).find("\"maxGouge\": 0, \"maxExcess\": 0, \"gougeArea\": 0, "
+                                  "\"gougeVolume\": 0, \"worstGouges\": []}"),
+            std::string::npos)
+      << readFile(report);
+
+  // A part that cannot be read costs no run.
+  const Result bad = run({"-q", "--situation", base, "--compare", program.string(), "--report",
+                          report.string(), program.string()});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("cannot read part"), std::string::npos) << bad.err;
+  EXPECT_EQ(run({"--tolerance", "-1", program.string()}).status, 2);
+}
+
+// The example stock's top is at Z0 over X0..120. A rapid that comes down beside the stock
+// while moving away from it clears the stock on a straight line but not as a dog-leg (X and Z
+// both move 40 first); the reverse climbs clear as a dog-leg but not on the straight line.
+TEST_F(SimTest, DogLegRapidsAreTestedAsTheAxesMoveThem) {
+  const struct {
+    const char* name;
+    const char* program;
+    bool straightHits;
+  } cases[] = {
+      {"down", "T1 M6\nG0 X60 Y40 Z30\nG0 X200 Z-10\n", false},
+      {"up", "T1 M6\nG0 X140 Y40 Z-10\nG0 X60 Z30\n", true},
+  };
+  for (const auto& c : cases) {
+    const auto program = write(std::string(c.name) + ".nc", c.program);
+    for (const bool dogLeg : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dogLeg ? " dog-leg" : " straight"));
+      const fs::path report = dir / "r.json";
+      std::vector<std::string> args{"-q",       "--situation",   base,
+                                    "--report", report.string(), program.string()};
+      if (dogLeg) args.insert(args.begin(), "--dog-leg-rapids");
+      // A rapid through material may end the run with status 1; the report says which.
+      ASSERT_LE(run(args).status, 1);
+      const bool hit =
+          readFile(report).find("\"rapid-through-material\", \"line\": 3") != std::string::npos;
+      EXPECT_EQ(hit, dogLeg != c.straightHits) << readFile(report);
+    }
+  }
+}
+
 }  // namespace

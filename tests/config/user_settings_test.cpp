@@ -62,6 +62,34 @@ TEST_F(UserSettingsTest, StoredValuesAndLanguage) {
   EXPECT_EQ(session.Msg(154), "Root or Null Directory forbiden");
 }
 
+// The comparison tolerance and the dog-leg rapids join the file once set, and stay when set
+// back; a tolerance that is not a length keeps the default.
+TEST_F(UserSettingsTest, CompareToleranceAndDogLegRapids) {
+  CheckLocaleAndLoadSettings(session.setup);
+  EXPECT_EQ(session.setup.user.compareTolerance, 0.05);
+  EXPECT_FALSE(session.setup.user.dogLegRapids);
+  session.setup.user.compareTolerance = 0.2;
+  session.setup.user.dogLegRapids = true;
+  ASSERT_TRUE(SaveUserSettings(session.setup, session.ui));
+  session.setup.user = {};
+  CheckLocaleAndLoadSettings(session.setup);
+  EXPECT_EQ(session.setup.user.compareTolerance, 0.2);
+  EXPECT_TRUE(session.setup.user.dogLegRapids);
+
+  session.setup.user.compareTolerance = 0.05;
+  session.setup.user.dogLegRapids = false;
+  ASSERT_TRUE(SaveUserSettings(session.setup, session.ui));
+  EXPECT_EQ(GetUserSetting(session.setup.settingsFile, "CompareTolerance"), "0.05");
+  EXPECT_EQ(GetUserSetting(session.setup.settingsFile, "DogLegRapids"), "0");
+
+  for (const char* bad : {"-1", "abc", ""}) {
+    ASSERT_TRUE(SaveUserSetting(session.setup.settingsFile, "CompareTolerance", bad));
+    session.setup.user.compareTolerance = 7;
+    CheckLocaleAndLoadSettings(session.setup);
+    EXPECT_EQ(session.setup.user.compareTolerance, 0.05) << bad;
+  }
+}
+
 TEST_F(UserSettingsTest, SelectLanguage) {
   CheckLocaleAndLoadSettings(session.setup);
   EXPECT_TRUE(SelectLanguage(session.setup, session.ui, "Debug Menu"));

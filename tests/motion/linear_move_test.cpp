@@ -267,3 +267,28 @@ TEST(LinearMove, AnArcKnowsWhenItsChordsMetTheHolder) {
 
 }  // namespace
 }  // namespace tarvelo
+
+namespace tarvelo {
+namespace {
+
+// All axes start together at the same speed; each corner is where one more axis arrives.
+TEST(DogLegPoints, EachAxisArrivesAfterItsOwnTravel) {
+  const struct {
+    Point3 from, to;
+    std::vector<Point3> points;
+  } cases[] = {
+      {{0, 0, 0}, {10, 4, 0}, {{4, 4, 0}, {10, 4, 0}}},
+      {{0, 0, 10}, {10, -4, 0}, {{4, -4, 6}, {10, -4, 0}}},
+      {{0, 0, 0}, {10, -6, 2}, {{2, -2, 2}, {6, -6, 2}, {10, -6, 2}}},
+      {{0, 0, 0}, {0, 0, -5}, {{0, 0, -5}}},
+      {{1, 1, 1}, {4, -2, 4}, {{4, -2, 4}}},  // an equal diagonal stays straight
+      {{1, 2, 3}, {1, 2, 3}, {{1, 2, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.to.x) + "," + testing::PrintToString(c.to.y));
+    EXPECT_EQ(dogLegPoints(c.from, c.to), c.points);
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo

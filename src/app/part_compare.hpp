@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mesh/mesh_record.hpp"
+#include "stock/part_comparison.hpp"
+
+namespace tarvelo {
+
+struct Session;
+class ProgramEditor;
+
+// A program line as the runs count it: number from 1, text without its line break.
+struct ProgramLineText {
+  int32_t number = 0;
+  std::string text;
+};
+
+// The lines that start at or hold the given character positions of a program text (UTF-8;
+// positions in UTF-16 units as the editor counts them, line breaks CR LF, LF or CR). A
+// position beyond the text is left out.
+std::map<int32_t, ProgramLineText> programLinesAt(std::string_view text,
+                                                  const std::vector<int32_t>& positions);
+
+// One of the worst gouges with the program line that cut it (number 0 and no text when the
+// line cannot be found: the node was never cut, or the program changed since the run).
+struct GougeLine {
+  GougeSpot spot;
+  double z = 0;  // program Z of the part's surface there, for the view to centre on
+  int32_t lineNumber = 0;
+  std::string block;
+};
+
+// The last comparison of the stock with the design part, kept for the map and the tree.
+struct PartCompareResult {
+  bool done = false;
+  PartComparison comparison;
+  std::vector<GougeLine> worstGouges;
+  // PartTopHeights of the grid compared: the map's colours follow the stock from it while
+  // the grid keeps its origin and step.
+  std::vector<double> partTop;
+  Point3 origin;
+  double increment = 0;
+};
+
+// Compares the session's stock with the part (program coordinates) at the tolerance, and
+// finds the lines of the worst gouges: in the editor's text when it holds one, else in the
+// current program file (a run from a file leaves the editor empty). The result is also kept
+// in session.compare.
+const PartCompareResult& compareStockWithPart(Session& session, const MeshRecord& part,
+                                              double tolerance, const ProgramEditor* editor);
+
+// Colours of the comparison map, node by node as the grid's colour array (see
+// ComparisonColours); empty when no comparison was made on a grid of this size, origin and
+// step.
+std::vector<uint32_t> comparisonMapColours(const Session& session);
+
+// Replaces the tree's comparison group (top level, key "COMPARAISON") with the summary and
+// one node per worst gouge: depth, position and line.
+void addComparisonTreeNodes(Session& session);
+
+// The gouge a comparison tree node stands for; nothing for any other node.
+std::optional<GougeLine> gougeOfNode(const Session& session, std::string_view key);
+
+// The menu command: the part mesh the application holds (loaded with "Charger Fichier STL")
+// against the stock, at the tolerance of the settings; the summary in the status panel, the
+// tree's comparison group, a repaint. Without a part, only the status text. True when the
+// comparison was made.
+bool compareWithPartCommand(Session& session, const ProgramEditor* editor);
+
+}  // namespace tarvelo
