@@ -203,6 +203,25 @@ constexpr Text kTexts[] = {
     {20706, "Impossible d'enregistrer %1", "Cannot save %1"},
     {20707, "Impossible de lire %1", "Cannot read %1"},
     {20708, "%1 lignes · %2 lignes/s · reste %3", "%1 lines · %2 lines/s · %3 left"},
+    // What a run over a whole program watches: time, warnings, limits.
+    {20761, "Déplacement en avance sans F programmé (%1) : compté à la vitesse rapide (%2 mm/min)",
+     "Feed move with no F programmed (%1): counted at the rapid rate (%2 mm/min)"},
+    {20762,
+     "Pas de grille %1 mm grossier pour l'outil T%2 (rayon %3 mm) : un pas de %4 mm conviendrait",
+     "Grid step %1 mm is coarse for tool T%2 (radius %3 mm): a step of %4 mm would fit"},
+    {20763, "Aucun outil monté pendant les déplacements : rien n'est usiné",
+     "No tool mounted during the moves: nothing is cut"},
+    {20764,
+     "Les déplacements n'atteignent jamais le brut (X %1 à %4, Y %2 à %5, Z %3 à %6) : rien "
+     "n'est usiné",
+     "The moves never reach the stock (X %1 to %4, Y %2 to %5, Z %3 to %6): nothing is cut"},
+    {20765,
+     "Ligne %1 ignorée, adresses en minuscules : %2 (les lignes suivantes de ce genre aussi)",
+     "Line %1 skipped, lower-case addresses: %2 (later such lines too)"},
+    {20766, "Arrêt : limite de %1 lignes atteinte", "Stopped: limit of %1 lines reached"},
+    {20767, "Arrêt : limite de temps de %1 s atteinte", "Stopped: time limit of %1 s reached"},
+    {20768, "Le programme ne fait aucun déplacement : rien n'est usiné",
+     "The program makes no move: nothing is cut"},
 };
 
 std::string debugText(const Text& t) {

@@ -46,7 +46,8 @@ std::string reportJson(const Report& r) {
     const auto& t = r.toolChanges[i];
     out += (i ? ",\n    " : "\n    ");
     out += "{\"line\": " + std::to_string(t.line) + ", \"T\": " + std::to_string(t.T) +
-           ", \"designation\": " + jsonString(t.designation) + "}";
+           ", \"designation\": " + jsonString(t.designation) +
+           ", \"seconds\": " + jsonNumber(t.seconds) + "}";
   }
   out += r.toolChanges.empty() ? "],\n" : "\n  ],\n";
   out += "  \"events\": [";
@@ -59,6 +60,12 @@ std::string reportJson(const Report& r) {
   }
   out += r.events.empty() ? "],\n" : "\n  ],\n";
   out += "  \"removedVolume\": " + jsonNumber(r.removedVolume) + ",\n";
+  out += "  \"cycleSeconds\": " + jsonNumber(r.cycleSeconds) + ",\n";
+  out += "  \"warnings\": [";
+  for (size_t i = 0; i < r.warnings.size(); ++i) {
+    out += (i ? ", " : "") + jsonString(r.warnings[i]);
+  }
+  out += "],\n";
   out += "  \"calculationSeconds\": " + jsonNumber(r.calculationSeconds) + ",\n";
   out += "  \"outcome\": " + jsonString(r.outcome) + ",\n";
   out += "  \"statusTexts\": [";
