@@ -13,6 +13,7 @@
 #include "iso/full_interpreter.hpp"
 #include "motion/cycle_time.hpp"
 #include "motion/geometry.hpp"
+#include "tools/tool_profile.hpp"
 
 namespace tarvelo {
 
@@ -59,8 +60,8 @@ void checkGridAgainstTools(Session& session, std::string_view programText) {
   }
   if (smallest == 0) return;
   const double radius = magazine.tools[smallest].Diametre / 2;
-  const double step =
-      session.stock.grid.increment > 0 ? session.stock.grid.increment : session.stock.IncrementCourant;
+  const double step = session.stock.grid.increment > 0 ? session.stock.grid.increment
+                                                       : session.stock.IncrementCourant;
   const double fit = fittingGridStep(radius);
   if (!(step > fit)) return;
   addRunWarning(session, session.Msg(kCoarseGrid, {numberText(step), std::to_string(smallest),
@@ -133,8 +134,7 @@ bool hasLowerCaseAddress(std::string_view line) {
   for (size_t i = 0; i + 1 < words.size(); ++i) {
     const char c = words[i];
     const char next = words[i + 1];
-    if (c >= 'a' && c <= 'z' &&
-        (isDigit(next) || next == '.' || next == '-' || next == '+')) {
+    if (c >= 'a' && c <= 'z' && (isDigit(next) || next == '.' || next == '-' || next == '+')) {
       return true;
     }
   }
@@ -166,8 +166,6 @@ double fittingGridStep(double radius) {
 void beginRunChecks(Session& session, std::string_view programText, bool full) {
   RunState& run = session.run;
   run.watch = {};
-  run.limits.reached = RunLimit::None;
-  run.limits.start = std::chrono::steady_clock::now();
   session.interp.machiningTime = 0;
   // A feed is modal within one run only.
   if (full) {
@@ -185,7 +183,8 @@ void noteMoveChecks(Session& session, const Point3& from, const Point3& to, bool
   const CycleRates& rates = session.setup.config.cycleRates;
   addSeconds(session, moveSeconds(from, to, rapid, feed, rates));
   RunWatch& w = session.run.watch;
-  if (!rapid && !(feed > 0) && !w.feedWarned) {
+  // A move that goes nowhere (a modal G1 repeated by a line without words) takes no time.
+  if (!rapid && !(feed > 0) && !w.feedWarned && !(from == to)) {
     w.feedWarned = true;
     addRunWarning(session, session.Msg(kFeedMissing,
                                        {session.run.currentBlock, numberText(rates.rapidRate)}));
@@ -204,7 +203,11 @@ void noteMoveChecks(Session& session, const Point3& from, const Point3& to, bool
   const double highX = std::max(from.x, to.x) - origin.x + r;
   const double lowY = std::min(from.y, to.y) - origin.y - r;
   const double highY = std::max(from.y, to.y) - origin.y + r;
-  const double lowZ = std::min(from.z, to.z) - origin.z + tool.LG_Prog;
+  // The reference point of a ball is its centre, of a torus the height of its corner centres.
+  const double belowReference = tool.Type == kToolBall    ? r
+                                : tool.Type == kToolTorus ? tool.RayonCoin
+                                                          : 0;
+  const double lowZ = std::min(from.z, to.z) - origin.z + tool.LG_Prog - belowReference;
   if (highX < 0 || lowX > grid.lengthX || highY < 0 || lowY > grid.lengthY ||
       !(lowZ < grid.heightZ)) {
     return;
@@ -218,7 +221,8 @@ void noteToolChangeTime(Session& session, std::vector<ToolChangeEntry>& list, in
   w.timedList = &list;
   w.timedEntry = list.size() - 1;
   const int32_t now = session.magazine.currentTool;
-  if (now > 0 && now != before) addSeconds(session, session.setup.config.cycleRates.toolChangeSeconds);
+  if (now > 0 && now != before)
+    addSeconds(session, session.setup.config.cycleRates.toolChangeSeconds);
 }
 
 void noteLineChecks(Session& session, std::string_view line, int32_t lineNumber) {

@@ -16,7 +16,8 @@ struct Session;
 // with no feed, lines the readers skip, nothing cut and why), and the limits that stop it.
 // The runs call these; tarvelo-sim reads what they leave in RunState.
 
-// The start of a run from the top of `programText`: warnings and time reset, the feed of the
+// The start of a run from the top of `programText` (the limits are left to whoever set them,
+// with their start): warnings and time reset, the feed of the
 // interpreter in use forgotten, the grid checked against the tools the program names, then
 // the start tool mounted (RunState::startTool) as a tool change of the run.
 void beginRunChecks(Session& session, std::string_view programText, bool full);

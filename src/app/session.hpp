@@ -31,7 +31,7 @@ struct RunCounters {
   int64_t toolChanges = 0;
 };
 
-// What stops a run besides the user: a count of lines, a time. Zero: no limit.
+// What stops a run besides the user: a count of lines, a time from `start`. Zero: no limit.
 enum class RunLimit { None, Lines, Time };
 struct RunLimits {
   int64_t maxLines = 0;

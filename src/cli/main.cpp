@@ -152,11 +152,11 @@ int main(int argc, char** argv) {
     }
     session.run.startTool = o.toolNumber;
   }
-  session.run.limits.maxLines = o.maxLines;
-  session.run.limits.maxSeconds = o.timeoutSeconds;
   std::signal(SIGINT, onInterrupt);
 
   const auto start = std::chrono::steady_clock::now();
+  // The time limit counts from here: the analysis of a full run is part of it.
+  session.run.limits = {o.maxLines, o.timeoutSeconds, start, RunLimit::None};
   bool completed;
   if (o.full) {
     const auto bytes = readFileBytes(o.program);

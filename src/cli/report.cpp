@@ -80,11 +80,13 @@ std::string reportSummary(const Report& r) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "%s: %s, %lld lines, %lld moves, %zu tool changes, %zu events, "
-                "%.3f cm3 removed, %.2f s\n",
+                "%.3f cm3 removed, cycle %.0f s, %.2f s\n",
                 r.program.c_str(), r.outcome.c_str(), static_cast<long long>(r.lines),
                 static_cast<long long>(r.moves), r.toolChanges.size(), r.events.size(),
-                r.removedVolume / 1000.0, r.calculationSeconds);
+                r.removedVolume / 1000.0, r.cycleSeconds, r.calculationSeconds);
   std::string out = buf;
+  for (const std::string& w : r.warnings)
+    out += "  " + w + "\n";
   // The events a user has to look at, each with the line that caused it; a crashed program
   // can hold thousands, so the list stops after a screenful.
   constexpr size_t kShown = 20;

@@ -6,7 +6,7 @@ namespace tarvelo {
 
 // What the machine's moves and tool changes cost in time.
 struct CycleRates {
-  double rapidRate = 10000;      // mm/min, rapids and moves with no feed programmed
+  double rapidRate = 10000;       // mm/min, rapids and moves with no feed programmed
   double toolChangeSeconds = 10;  // one tool change
 };
 

@@ -60,7 +60,8 @@ class RunChecksTest : public ::testing::Test {
   // The whole program with the simple or the full interpreter, as tarvelo-sim runs it.
   bool run(const std::string& text, bool full) {
     load(text);
-    return full ? runFullProgram(session, editor) : Simuler_Fichier(session, session.run.FichierIso);
+    return full ? runFullProgram(session, editor)
+                : Simuler_Fichier(session, session.run.FichierIso);
   }
   const std::vector<std::string>& warnings() const { return session.run.watch.warnings; }
 
@@ -164,9 +165,8 @@ TEST_F(RunChecksTest, ACoarseGridIsSaidOnceWithTheStepThatFits) {
     ReinitStock(session);
     session.magazine.currentTool = 0;
     run(c.program, false);
-    const auto coarse = std::count_if(warnings().begin(), warnings().end(), [](const auto& w) {
-      return w.starts_with("Pas de grille");
-    });
+    const auto coarse = std::count_if(warnings().begin(), warnings().end(),
+                                      [](const auto& w) { return w.starts_with("Pas de grille"); });
     if (*c.warning) {
       EXPECT_EQ(coarse, 1);
       EXPECT_EQ(warnings().front(), c.warning);
@@ -180,9 +180,9 @@ TEST(RunCheckHelpers, ProgramToolsLowerCaseLinesAndFittingSteps) {
   EXPECT_EQ(programToolNumbers("T1M6\nG0 X1 (T9)\nM06 T15 ; T8\nT=\"DRILL\" M6\nT1 M6\nt4"),
             (std::vector<int32_t>{1, 15}));
   const std::pair<const char*, bool> lines[] = {
-      {"g0 x1 y1", true},     {"G64p.001q.005", true}, {"n0040     x1 y0", true},
-      {"G0 X1 (move x1)", false}, {"G0 X1 ; x1", false},  {"DEF REAL _X_HOME", false},
-      {"MSG(\"a1\")", false},   {"#<scale> = .7", false},
+      {"g0 x1 y1", true},         {"G64p.001q.005", true},  {"n0040     x1 y0", true},
+      {"G0 X1 (move x1)", false}, {"G0 X1 ; x1", false},    {"DEF REAL _X_HOME", false},
+      {"MSG(\"a1\")", false},     {"#<scale> = .7", false},
   };
   for (const auto& [line, lower] : lines)
     EXPECT_EQ(hasLowerCaseAddress(line), lower) << line;
