@@ -45,7 +45,7 @@ run: build
 	  $(BUILD_REL)/src/ui/tarvelo --situation examples/Base.dat $(EXAMPLE); \
 	else \
 	  echo "No display available: running tarvelo-sim on the same example instead."; \
-	  $(BUILD_REL)/tarvelo-sim --holder --situation examples/Base.dat --stl build/example.stl --report build/example.json $(EXAMPLE); \
+	  $(BUILD_REL)/tarvelo-sim --holder --situation examples/Base.dat --stl build/example.stl --report build/example.json $(EXAMPLE) || [ $$? -eq 1 ]; \
 	  echo "Machined stock: build/example.stl, report: build/example.json"; \
 	fi
 

@@ -321,6 +321,16 @@ void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::p
   s.lengthY = length("Mapping_Y");
   s.heightZ = length("Mapping_Z");
 
+  // A missing or unreadable value keeps the default; a rapid rate must be positive.
+  CycleRates& rates = c.cycleRates;
+  rates = {};
+  if (const auto v = readWholeNumber(file.get("MACHINE", "Vitesse_Rapide")); v && *v > 0) {
+    rates.rapidRate = *v;
+  }
+  if (const auto v = readWholeNumber(file.get("MACHINE", "Temps_Changement_Outil")); v && *v >= 0) {
+    rates.toolChangeSeconds = *v;
+  }
+
   Init_Interpreteur_Simple(session.interp.etatSimple);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/editor_services.hpp"
+#include "app/run_checks.hpp"
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
 #include "app/simulation_tree.hpp"
@@ -86,6 +87,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     session.run.currentBlock = withoutLineEnd(line);
     editor.setSelectionColor(Executer_Bloc(session, line, run));
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
+    noteLineChecks(session, line, lineNumber);
 
     switch (run.eventKind) {
       case EventKind::None:
@@ -140,9 +142,11 @@ bool runFullProgram(Session& session, ProgramEditor& editor) {
   if (!Analyser_Fichier(session, session.run.FichierIso, true)) return false;
   session.startRunRecords();
   session.interp.machine.positionKnown = false;
+  beginRunChecks(session, editor.text(), true);
   editor.setSelection(0, 0);
   int32_t position = 0;
   const bool completed = Continuer_Programme(session, editor, false, position);
+  endRunChecks(session, completed);
   BuildSimulationTree(session);
   return completed;
 }

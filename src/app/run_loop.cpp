@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "app/run_checks.hpp"
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
 #include "app/tool_library.hpp"
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/program_file.hpp"
@@ -55,6 +57,7 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
   EtatSimple& st = session.interp.etatSimple;
   ++session.run.counters.lines;
   if (st.mCode == 6) {
+    const int32_t before = session.magazine.currentTool;
     if (!Changer_Outil(session, st.T)) {
       session.Afficher_Statut(session.Msg(kToolRefused), 0);
       return false;
@@ -64,6 +67,7 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
     const std::string text =
         "T" + std::to_string(st.T) + " - (" + toolShortName(tool, session.setup.texts) + ")";
     session.run.runToolChanges.push_back({text, st.T, std::string(block), lineNumber});
+    noteToolChangeTime(session, session.run.runToolChanges, before);
     if (run.fromFile) {
       ++run.toolChanges;
       session.tree.add("Outil_" + session.run.CleFichier,
@@ -88,6 +92,8 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
       if (run.firstMove) {
         run.firstMove = false;
       } else {
+        noteMoveChecks(session, session.run.PointPrecedent, session.run.PointCourant,
+                       st.motionCode == 0, simpleFeed(session));
         Execute_Deplacement_Lineaire(session, session.run.PointPrecedent, session.run.PointCourant,
                                      linePosition, lineNumber, st.motionCode == 0);
         moved = true;
@@ -103,6 +109,7 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
   // A move yields by itself; other lines yield here so that a long stretch of comments or
   // set-up lines still answers a stop request.
   if (!moved) session.ui.processEvents();
+  noteLineChecks(session, session.run.currentBlock, lineNumber);
   return true;
 }
 
@@ -134,6 +141,10 @@ void showEndTimes(Session& session, Clock::time_point start) {
   session.Afficher_Statut(session.Msg(20606, {elapsedText(start, end)}));
 }
 
+// The line loop of Simuler_Programme.
+bool simulateEditorLines(Session& session, ProgramEditor& editor, int32_t& position,
+                         bool oneLineOnly);
+
 }  // namespace
 
 bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& position,
@@ -143,6 +154,18 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
   session.interp.etatSimple.motionCode = kNoMotion;
   session.startRunRecords();
   editor.setSelection(editor.selectionStart(), 0);
+  // A run over the whole text is watched; a step or a run from the caret is not.
+  const bool whole = !oneLineOnly && editor.selectionStart() == 0;
+  if (whole) beginRunChecks(session, editor.text(), false);
+  const bool completed = simulateEditorLines(session, editor, position, oneLineOnly);
+  if (whole) endRunChecks(session, completed);
+  return completed;
+}
+
+namespace {
+
+bool simulateEditorLines(Session& session, ProgramEditor& editor, int32_t& position,
+                         bool oneLineOnly) {
   int32_t lineNumber = 0;
   SimpleRun run;
   for (;;) {
@@ -171,11 +194,18 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
   return true;
 }
 
+}  // namespace
+
 bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
   session.display.PathPoints.assign(1, PathPoint{});
   session.run.StopDemande = false;
   session.startRunRecords();
-  return runProgramFileLines(session, path);
+  // The tools the program names are looked for in its bytes: T words are plain ASCII.
+  const auto bytes = path.empty() ? std::nullopt : readFileBytes(path);
+  beginRunChecks(session, bytes.value_or(""), false);
+  const bool completed = runProgramFileLines(session, path);
+  if (bytes) endRunChecks(session, completed);
+  return completed;
 }
 
 bool runProgramFileLines(Session& session, const std::filesystem::path& path) {

@@ -13,6 +13,7 @@ void Session::startRunRecords() {
   run.counters = {};
   run.runToolChanges.clear();
   run.collisions.events.clear();
+  run.watch.timedList = nullptr;
 }
 
 void Session::Afficher_Statut(std::string_view text, int level) {

@@ -32,6 +32,29 @@ struct RunCounters {
   int64_t toolChanges = 0;
 };
 
+// What stops a run besides the user: a count of lines, a time from `start`. Zero: no limit.
+enum class RunLimit { None, Lines, Time };
+struct RunLimits {
+  int64_t maxLines = 0;
+  double maxSeconds = 0;
+  std::chrono::steady_clock::time_point start;
+  RunLimit reached = RunLimit::None;
+};
+
+// What a run over a whole program watches besides its cuts (see run_checks.hpp): the
+// warnings it gave, the moves that had a tool and reached the stock, the tool change its
+// time goes to.
+struct RunWatch {
+  std::vector<std::string> warnings;
+  bool feedWarned = false;
+  bool lowerCaseWarned = false;
+  int64_t movesWithTool = 0;
+  int64_t movesInStock = 0;
+  // The list and entry of the last tool change; the time of the moves after it adds there.
+  std::vector<ToolChangeEntry>* timedList = nullptr;
+  size_t timedEntry = 0;
+};
+
 // Where a run stands: the loaded situation and program, the stop request, the tool's
 // position, what the run records.
 struct RunState {
@@ -47,6 +70,11 @@ struct RunState {
   std::vector<ToolChangeEntry> runToolChanges;
   // Every collision of the straight moves, in order; whoever reports a run empties it first.
   CollisionLog collisions;
+  RunWatch watch;
+  RunLimits limits;
+  // A tool mounted before the first line of a run over a whole program, as if the program
+  // began with "T<n> M6"; 0: none.
+  int32_t startTool = 0;
   // The program line being executed, for the events its moves record; set by the runs.
   std::string currentBlock;
   // When set, every straight move is appended here (tests, traces).

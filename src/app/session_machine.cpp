@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_checks.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
 #include "app/simulation_tree.hpp"
@@ -121,6 +122,7 @@ bool SessionMachine::straightMove(const StraightMove& move) {
   }
   if (!move.cut) return false;
   const int64_t holderCollisions = run.collisions.holder;
+  noteMoveChecks(session, run.PointPrecedent, run.PointCourant, move.rapid, fullFeed(session));
   Execute_Deplacement_Lineaire(session, run.PointPrecedent, run.PointCourant, move.linePosition,
                                move.lineNumber, move.rapid);
   // Arc chords are black in every direction.
@@ -129,7 +131,10 @@ bool SessionMachine::straightMove(const StraightMove& move) {
 }
 
 bool SessionMachine::changeTool(int32_t T) {
-  return Changer_Outil(session_, T);
+  const int32_t before = session_.magazine.currentTool;
+  const bool changed = Changer_Outil(session_, T);
+  noteToolChangeTime(session_, session_.interp.ToolChangeList, before);
+  return changed;
 }
 
 std::string SessionMachine::toolName(int32_t T) const {

@@ -45,10 +45,29 @@ void addEvent(Tree& tree, const TextTable& texts, const std::string& group, cons
   }
 }
 
-void addToolChange(Tree& tree, const std::string& group, const ToolChangeEntry& t, size_t i) {
+// The time node of a tool change: its key does not start with "Outil", which names tools.
+std::string toolTimeKey(size_t i) {
+  return "Temps_" + toolChangeKey(i);
+}
+
+std::string toolTimeText(const Session& session, const ToolChangeEntry& t) {
+  return session.Msg(1544, {Duree_Texte(t.seconds)});
+}
+
+void addToolChange(const Session& session, Tree& tree, const std::string& group,
+                   const ToolChangeEntry& t, size_t i) {
   const std::string key = toolChangeKey(i);
   if (!tree.add(group, key, t.text, 2)) return;
   tree.add(key, key + "_Ligne", t.blockText, 12);
+  tree.add(key, toolTimeKey(i), toolTimeText(session, t), 35);
+}
+
+// The newest tool change is the one whose time still grows.
+void refreshLatestToolTime(Session& session) {
+  const auto& tools = session.interp.ToolChangeList;
+  if (tools.empty()) return;
+  const std::string key = toolTimeKey(tools.size());
+  if (session.tree.contains(key)) session.tree.setText(key, toolTimeText(session, tools.back()));
 }
 
 struct MachineTexts {
@@ -85,7 +104,7 @@ void addNewEntries(Session& session) {
   Tree& tree = session.tree;
   const auto& tools = session.interp.ToolChangeList;
   for (size_t i = shownEntries(tree, tools.size(), toolChangeKey); i < tools.size(); ++i)
-    addToolChange(tree, kToolsGroup, tools[i], i + 1);
+    addToolChange(session, tree, kToolsGroup, tools[i], i + 1);
   const auto& events = session.interp.EventList;
   for (size_t j = shownEntries(tree, events.size(), eventKey); j < events.size(); ++j)
     addEvent(tree, session.setup.texts, kEventsGroup, events[j], j + 1);
@@ -168,6 +187,7 @@ void RefreshSimulationTree(Session& session) {
   tree.setText("OriginePièce", texts.partOrigin);
   tree.setText("OrigineProgramme", texts.programOrigin);
   tree.setText("Position0", texts.position);
+  refreshLatestToolTime(session);
   addNewEntries(session);
   tree.setText(kTimeNode, timeText(session));
 }
@@ -179,7 +199,7 @@ void AddLatestEvent(Session& session, EventKind kind) {
     const std::string group = "Outil_" + file;
     if (!tree.contains(group)) tree.add(file, group, session.Msg(1541), 3);
     if (!session.interp.ToolChangeList.empty()) {
-      addToolChange(tree, group, session.interp.ToolChangeList.back(),
+      addToolChange(session, tree, group, session.interp.ToolChangeList.back(),
                     session.interp.ToolChangeList.size());
     }
   } else if (kind != EventKind::None) {
@@ -190,6 +210,7 @@ void AddLatestEvent(Session& session, EventKind kind) {
                session.interp.EventList.size());
     }
   }
+  refreshLatestToolTime(session);
   tree.setText(kTimeNode, timeText(session));
 }
 

@@ -1,5 +1,6 @@
 #include "app/stock_commands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -73,6 +74,26 @@ bool stockDimensionsCommand(Session& session) {
   const bool analysed = Analyser_Fichier(session, session.run.FichierIso, true);
   UpdateStockTexts(session);
   return analysed;
+}
+
+bool stockFromProgramExtent(Session& session, double margin) {
+  // The extent of this program only, not of those analysed before it.
+  session.interp.programExtent = {};
+  if (!Analyser_Fichier(session, session.run.FichierIso, false)) return false;
+  const ProgramExtent& zone = session.interp.programExtent;
+  const double top = zone.min.z < 0 ? 0 : zone.max.z;
+  const double bottom = zone.min.z - margin;
+  StockSetup& s = session.stock.setup;
+  s.origin = {zone.min.x - margin, zone.min.y - margin, bottom};
+  // A flat program (or one that never leaves Z0) still gets a stock one margin thick, at
+  // least the grid step.
+  const double floorSize = std::max(margin, s.increment);
+  s.lengthX = std::max(zone.max.x - zone.min.x + 2 * margin, floorSize);
+  s.lengthY = std::max(zone.max.y - zone.min.y + 2 * margin, floorSize);
+  s.heightZ = std::max(top - bottom, floorSize);
+  ReinitStock(session);
+  UpdateStockTexts(session);
+  return true;
 }
 
 bool commitStockValueEdit(Session& session, std::string_view key, std::string_view text) {

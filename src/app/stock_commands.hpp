@@ -31,6 +31,12 @@ void UpdateStockTexts(Session& session);
 // when the file could not be analysed.
 bool stockDimensionsCommand(Session& session);
 
+// The stock made from the extent of the current program file as "Brut" reads it, widened by
+// `margin` on every side in X and Y and below: its top is Z0 when the program goes below Z0
+// (the usual top of a part), else the program's highest Z. The grid is rebuilt. False, and
+// the stock unchanged, when the file could not be analysed.
+bool stockFromProgramExtent(Session& session, double margin);
+
 // Commits the inline edit of a stock value of the tree: the node `key` ("Increment", "X_Maxi",
 // "Y_Maxi", "Z_Maxi", "ORIGINE_X", "ORIGINE_Y", "ORIGINE_Z") names the value, `text` is read
 // as a number (0 becomes 2 for the increment and 100 for a length), the node shows it, and

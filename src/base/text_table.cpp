@@ -225,7 +225,35 @@ constexpr Text kTexts[] = {
     {21306, "Surface creusée %1 mm², volume %2 mm³", "Gouged area %1 mm², volume %2 mm³"},
     {21307, "Creusement au-delà de la tolérance : %1 mm", "Gouge beyond the tolerance: %1 mm"},
     {21310, "Rapides axe par axe", "Rapids axis by axis"},
+    // What a run over a whole program watches: time, warnings, limits.
+    {20771, "Déplacement en avance sans F programmé (%1) : compté à la vitesse rapide (%2 mm/min)",
+     "Feed move with no F programmed (%1): counted at the rapid rate (%2 mm/min)"},
+    {20772,
+     "Pas de grille %1 mm grossier pour l'outil T%2 (rayon %3 mm) : un pas de %4 mm conviendrait",
+     "Grid step %1 mm is coarse for tool T%2 (radius %3 mm): a step of %4 mm would fit"},
+    {20773, "Aucun outil monté pendant les déplacements : rien n'est usiné",
+     "No tool mounted during the moves: nothing is cut"},
+    {20774,
+     "Les déplacements n'atteignent jamais le brut (X %1 à %4, Y %2 à %5, Z %3 à %6) : rien "
+     "n'est usiné",
+     "The moves never reach the stock (X %1 to %4, Y %2 to %5, Z %3 to %6): nothing is cut"},
+    {20775,
+     "Ligne %1 ignorée, adresses en minuscules : %2 (les lignes suivantes de ce genre aussi)",
+     "Line %1 skipped, lower-case addresses: %2 (later such lines too)"},
+    {20776, "Arrêt : limite de %1 lignes atteinte", "Stopped: limit of %1 lines reached"},
+    {20777, "Arrêt : limite de temps de %1 s atteinte", "Stopped: time limit of %1 s reached"},
+    {20778, "Le programme ne fait aucun déplacement : rien n'est usiné",
+     "The program makes no move: nothing is cut"},
 };
+
+// Texts written in several places at once can pick the same number: refuse it at build time.
+constexpr bool numbersAreUnique() {
+  for (size_t i = 0; i < std::size(kTexts); ++i)
+    for (size_t j = i + 1; j < std::size(kTexts); ++j)
+      if (kTexts[i].id == kTexts[j].id) return false;
+  return true;
+}
+static_assert(numbersAreUnique(), "two texts share a number");
 
 std::string debugText(const Text& t) {
   if (t.id == 2) return t.french;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/run_checks.hpp"
 #include "app/session.hpp"
 
 namespace tarvelo::cli {
@@ -26,6 +27,8 @@ void CliUi::processEvents() {
     interrupted_ = true;
     session_->run.StopDemande = true;
   }
+  // A time limit must reach a line that never ends (a G77 range repeated without end).
+  if (session_) runLimitReached(*session_, false);
 }
 
 void CliUi::progress(int64_t done, int64_t total) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -156,9 +157,22 @@ int main(int argc, char** argv) {
   ReinitStock(session);
 
   noteOpenedProgram(session, o.program);
+  if (o.stockAutoMargin && !stockFromProgramExtent(session, *o.stockAutoMargin)) {
+    return fail("cannot read program " + o.program.string());
+  }
+  if (o.toolNumber > 0) {
+    const Magazine& magazine = session.magazine;
+    if (!magazine.hasSlot(o.toolNumber) || magazine.tools[o.toolNumber].Type == 0) {
+      return fail("--tool " + std::to_string(o.toolNumber) + ": the situation " +
+                  session.setup.CheminSituation.string() + " has no such tool");
+    }
+    session.run.startTool = o.toolNumber;
+  }
   std::signal(SIGINT, onInterrupt);
 
   const auto start = std::chrono::steady_clock::now();
+  // The time limit counts from here: the analysis of a full run is part of it.
+  session.run.limits = {o.maxLines, o.timeoutSeconds, start, RunLimit::None};
   bool completed;
   if (o.full) {
     const auto bytes = readFileBytes(o.program);
@@ -189,7 +203,7 @@ int main(int argc, char** argv) {
     const bool inMagazine = t.T >= 0 && static_cast<size_t>(t.T) < session.magazine.tools.size();
     report.toolChanges.push_back(
         {t.lineNumber, t.T,
-         inMagazine ? Designation_Outil(session.magazine.tools[t.T], t.T) : t.text});
+         inMagazine ? Designation_Outil(session.magazine.tools[t.T], t.T) : t.text, t.seconds});
   }
   for (const auto& e : session.run.collisions.events) {
     report.events.push_back(
@@ -207,20 +221,32 @@ int main(int argc, char** argv) {
       r.worstGouges.push_back({g.spot.depth, g.spot.x, g.spot.y, g.lineNumber, g.block});
     ui.finishProgress();  // finding the lines in the program file shows its progress
   }
+  report.cycleSeconds = session.interp.machiningTime;
+  report.warnings = session.run.watch.warnings;
   report.calculationSeconds = seconds;
   report.statusTexts = ui.statusTexts();
 
   int status = kCompleted;
   report.outcome = "completed";
-  if (ui.interrupted()) {
+  const RunLimit limit = session.run.limits.reached;
+  const bool rapidThroughMaterial =
+      std::any_of(session.run.collisions.events.begin(), session.run.collisions.events.end(),
+                  [](const RunEvent& e) { return e.kind == RunEventKind::RapidThroughMaterial; });
+  if (ui.interrupted() || limit != RunLimit::None) {
     status = kInterrupted;
-    report.outcome = "interrupted";
+    report.outcome = ui.interrupted()           ? "interrupted"
+                     : limit == RunLimit::Lines ? "max-lines"
+                                                : "timeout";
   } else if (!completed) {
     status = kStopped;
     report.outcome = o.full ? "stopped" : "tool-refused";
   } else if (session.run.StopDemande) {
     status = kStopped;
     report.outcome = "holder-collision";
+  } else if (rapidThroughMaterial) {
+    // A crash at full speed on the machine: a pipeline must stop without reading the report.
+    status = kStopped;
+    report.outcome = "rapid-through-material";
   } else if (report.compare && report.compare->maxGouge > 0) {
     // The outcome stays "completed": the run itself went to its end.
     status = kStopped;

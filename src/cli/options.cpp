@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -23,6 +24,13 @@ Options:
   --full             use the full interpreter (arcs, variables, sub-programs, jumps)
   --increment MM     grid step of the stock Z-map
   --stock X,Y,Z      stock size in mm (overrides the situation's)
+  --stock auto[,MARGIN]
+                     stock made from the program's extent (as the "Brut" command reads
+                     it), widened by MARGIN mm (default 0) in X, Y and below
+  --tool N           mount tool N of the situation before the first line, as if the
+                     program began with TN M6
+  --max-lines N      stop after N program lines (exit status 3)
+  --timeout SECONDS  stop after the line running when SECONDS have passed (exit status 3)
   --origin X,Y,Z     stock origin in program coordinates (overrides the situation's)
   --stl OUT.stl      write the machined stock as an ASCII STL file
   --report OUT.json  write a report of the run as JSON
@@ -42,10 +50,11 @@ Options:
 
 Exit status:
   0  the run ended normally
-  1  the run stopped on a holder collision or a refused tool change, or --compare found
-     a gouge deeper than the tolerance
+  1  the run met a rapid through material or a holder collision, a tool change was
+     refused, or --compare found a gouge deeper than the tolerance
   2  bad arguments or unreadable input files
-  3  interrupted (Ctrl-C): the run stopped after the current line; outputs are still written
+  3  interrupted (Ctrl-C, --max-lines, --timeout): the run stopped after the current line;
+     outputs are still written
 )";
 
 namespace {
@@ -137,14 +146,46 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     o.pictureWidth = static_cast<int>(*w);
     o.pictureHeight = static_cast<int>(*h);
   });
+  checked("--tool", [&](const std::string& v) {
+    const auto n = readWholeNumber(v);
+    if (!n || !(*n >= 1 && *n <= 32767) || *n != static_cast<int>(*n)) {
+      throw CLI::ValidationError("--tool must be a tool number from 1, not " + v);
+    }
+    o.toolNumber = static_cast<int>(*n);
+  });
+  checked("--max-lines", [&](const std::string& v) {
+    const auto n = readWholeNumber(v);
+    if (!n || !(*n >= 1 && *n <= 1e15) || *n != std::floor(*n)) {
+      throw CLI::ValidationError("--max-lines must be a whole number of lines from 1, not " + v);
+    }
+    o.maxLines = static_cast<int64_t>(*n);
+  });
+  checked("--timeout", [&](const std::string& v) {
+    const auto n = readWholeNumber(v);
+    if (!n || !(*n > 0) || !std::isfinite(*n)) {
+      throw CLI::ValidationError("--timeout must be a positive number of seconds, not " + v);
+    }
+    o.timeoutSeconds = *n;
+  });
   for (const std::string name : {"--stock", "--origin"}) {
     checked(name, [&, name](const std::string& v) {
+      if (name == "--stock" && (v == "auto" || v.starts_with("auto,"))) {
+        const auto margin = v == "auto" ? std::optional<double>(0) : readWholeNumber(v.substr(5));
+        if (!margin || !(*margin >= 0) || !std::isfinite(*margin)) {
+          throw CLI::ValidationError("--stock auto,MARGIN needs a margin of 0 mm or more, not " +
+                                     v);
+        }
+        o.stockAutoMargin = margin;
+        o.stockSize.reset();
+        return;
+      }
       const auto p = parseTriple(v);
       if (!p) throw CLI::ValidationError(name + " must be X,Y,Z in millimetres, not " + v);
       if (name == "--stock" && !(p->x > 0 && p->y > 0 && p->z > 0)) {
         throw CLI::ValidationError("--stock sizes must be positive, not " + v);
       }
       (name == "--stock" ? o.stockSize : o.origin) = p;
+      if (name == "--stock") o.stockAutoMargin.reset();
     });
   }
   try {

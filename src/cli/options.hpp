@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ struct Options {
   bool full = false;
   std::optional<double> increment;
   std::optional<Point3> stockSize;
+  // --stock auto[,MARGIN]: the stock from the program's extent, widened by the margin.
+  std::optional<double> stockAutoMargin;
+  int toolNumber = 0;         // --tool N: mounted before the first line; 0 none
+  int64_t maxLines = 0;       // 0: no limit
+  double timeoutSeconds = 0;  // 0: no limit
   std::optional<Point3> origin;
   std::filesystem::path stl;
   std::filesystem::path report;

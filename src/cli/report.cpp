@@ -46,7 +46,8 @@ std::string reportJson(const Report& r) {
     const auto& t = r.toolChanges[i];
     out += (i ? ",\n    " : "\n    ");
     out += "{\"line\": " + std::to_string(t.line) + ", \"T\": " + std::to_string(t.T) +
-           ", \"designation\": " + jsonString(t.designation) + "}";
+           ", \"designation\": " + jsonString(t.designation) +
+           ", \"seconds\": " + jsonNumber(t.seconds) + "}";
   }
   out += r.toolChanges.empty() ? "],\n" : "\n  ],\n";
   out += "  \"events\": [";
@@ -75,6 +76,12 @@ std::string reportJson(const Report& r) {
     }
     out += c.worstGouges.empty() ? "]},\n" : "\n  ]},\n";
   }
+  out += "  \"cycleSeconds\": " + jsonNumber(r.cycleSeconds) + ",\n";
+  out += "  \"warnings\": [";
+  for (size_t i = 0; i < r.warnings.size(); ++i) {
+    out += (i ? ", " : "") + jsonString(r.warnings[i]);
+  }
+  out += "],\n";
   out += "  \"calculationSeconds\": " + jsonNumber(r.calculationSeconds) + ",\n";
   out += "  \"outcome\": " + jsonString(r.outcome) + ",\n";
   out += "  \"statusTexts\": [";
@@ -89,11 +96,13 @@ std::string reportSummary(const Report& r) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "%s: %s, %lld lines, %lld moves, %zu tool changes, %zu events, "
-                "%.3f cm3 removed, %.2f s\n",
+                "%.3f cm3 removed, cycle %.0f s, %.2f s\n",
                 r.program.c_str(), r.outcome.c_str(), static_cast<long long>(r.lines),
                 static_cast<long long>(r.moves), r.toolChanges.size(), r.events.size(),
-                r.removedVolume / 1000.0, r.calculationSeconds);
+                r.removedVolume / 1000.0, r.cycleSeconds, r.calculationSeconds);
   std::string out = buf;
+  for (const std::string& w : r.warnings)
+    out += "  " + w + "\n";
   // The events a user has to look at, each with the line that caused it; a crashed program
   // can hold thousands, so the list stops after a screenful.
   constexpr size_t kShown = 20;

@@ -13,6 +13,7 @@ struct ReportToolChange {
   int32_t line = 0;
   int32_t T = 0;
   std::string designation;
+  double seconds = 0;  // machining time from this change to the next
 };
 
 struct ReportEvent {
@@ -58,8 +59,12 @@ struct Report {
   std::vector<ReportEvent> events;
   double removedVolume = 0;
   std::optional<ReportCompare> compare;
+  double cycleSeconds = 0;
+  std::vector<std::string> warnings;
   double calculationSeconds = 0;
-  std::string outcome;  // "completed", "holder-collision", "tool-refused", "interrupted"
+  // "completed", "rapid-through-material", "holder-collision", "tool-refused", "stopped",
+  // "interrupted", "max-lines", "timeout"
+  std::string outcome;
   std::vector<std::string> statusTexts;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/colour.hpp"
+#include "motion/cycle_time.hpp"
 
 namespace tarvelo {
 
@@ -50,6 +51,9 @@ struct Configuration {
   int16_t PasGrille = 20;  // arrow length of the axes marker
   std::string Chemin_fichier;
   LibraryHeader library;
+  // The machine's rapid rate and tool-change time (section MACHINE, read only: a rewrite of
+  // the file keeps the keys where they are).
+  CycleRates cycleRates;
 };
 
 // "Tarvelo 0.1.0": the program that last used a situation file.

@@ -112,6 +112,8 @@ struct ToolChangeEntry {
   int16_t T = 0;
   std::string blockText;
   int32_t lineNumber = 0;
+  // Machining time from this change to the next: the change itself and the moves after it.
+  double seconds = 0;
 };
 
 // The extent of the program seen by the analysis; it always includes 0.

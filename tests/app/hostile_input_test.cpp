@@ -1,6 +1,7 @@
 // Programs that loop on themselves, and files that change or vanish while they are read:
 // the runs end with a status text, never a crash or a hang.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,7 +83,9 @@ TEST_F(ChangingFiles, ProgramTruncatedMidRunEndsWithAStatusText) {
   };
   EXPECT_TRUE(Simuler_Fichier(session, path));
   EXPECT_LT(session.run.counters.lines, 2000);
-  EXPECT_EQ(ui.status, fileChangedText(path, static_cast<int32_t>(session.run.counters.lines)));
+  // The run then says what it cut nothing with (the program mounts no tool).
+  EXPECT_THAT(ui.statusHistory, ::testing::Contains(fileChangedText(
+                                    path, static_cast<int32_t>(session.run.counters.lines))));
 
   // The analysis reads the same way.
   write("cut.nc", program(2000));

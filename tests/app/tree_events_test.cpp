@@ -52,10 +52,10 @@ TEST_F(TreeEventsTest, PositionsFollowTheDisplayOrderOfALongSimulationTree) {
   }
   BuildSimulationTree(session);
   const Tree& tree = session.tree;
-  // MACHINE and its three children, LISTE_OUTIL, EVENEMENT, its tool group, then two nodes
-  // per change.
+  // MACHINE and its three children, LISTE_OUTIL, EVENEMENT, its tool group, then three nodes
+  // per change (the change, its line, its time).
   EXPECT_EQ(treeNodePosition(tree, "Outil_EVENEMENT"), 7);
-  EXPECT_EQ(treeNodePosition(tree, "Outil_3000_Ligne"), 7 + 6000);
+  EXPECT_EQ(treeNodePosition(tree, "Outil_3000_Ligne"), 7 + 3 * 2999 + 2);
   EXPECT_EQ(toolNumberOfNode(tree, "Outil_EVENEMENT"), -2);
   EXPECT_EQ(toolNumberOfNode(tree, "Outil_1"), -1);
 }

@@ -147,6 +147,14 @@ TEST_F(SimTest, BadArgumentsAndInputsGiveOneLineReasonsAndStatusTwo) {
       {{"--view", "side", example}, "--view must be iso, top, front or right, not side"},
       {{"--size", "640", example}, "--size must be WxH, each 16 to 8192 pixels, not 640"},
       {{"--size", "10x10", example}, "--size must be WxH, each 16 to 8192 pixels, not 10x10"},
+      {{"--tool", "0", example}, "--tool must be a tool number from 1, not 0"},
+      {{"--tool", "4", "--situation", base, example},
+       "--tool 4: the situation " + base + " has no such tool"},
+      {{"--stock", "auto,-1", example},
+       "--stock auto,MARGIN needs a margin of 0 mm or more, not auto,-1"},
+      {{"--stock", "automatic", example}, "--stock must be X,Y,Z in millimetres, not automatic"},
+      {{"--max-lines", "0", example}, "--max-lines must be a whole number of lines from 1, not 0"},
+      {{"--timeout", "soon", example}, "--timeout must be a positive number of seconds, not soon"},
   };
   for (const auto& [args, reason] : cases) {
     const Result r = run(args);
@@ -174,12 +182,13 @@ TEST_F(SimTest, ARepeatedOptionTakesItsLastValue) {
 TEST_F(SimTest, ExampleRunWritesAReport) {
   const fs::path report = dir / "run.json";
   const Result r = run({"--quiet", "--report", report.string(), example});
-  EXPECT_EQ(r.status, 0) << r.err;
+  // The example ends on a deliberate rapid through material.
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "");
   const std::string json = readFile(report);
-  EXPECT_NE(json.find("\"outcome\": \"completed\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"outcome\": \"rapid-through-material\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"lines\": 82"), std::string::npos) << json;
-  EXPECT_NE(json.find("{\"line\": 63, \"T\": 5, \"designation\": \"T5  Foret 8\"}"),
+  EXPECT_NE(json.find("{\"line\": 63, \"T\": 5, \"designation\": \"T5  Foret 8\", \"seconds\": "),
             std::string::npos)
       << json;
   EXPECT_FALSE(fs::exists(dir / "run.json.tmp"));
@@ -206,11 +215,11 @@ TEST_F(SimTest, SubProgramsAddToTheRunThatCallsThem) {
   write("6", "G0 X60 Y30 Z5\nG0 Z-2\nG1 X70\nM2\n");
   write("main.nc", "%\nN10 T1 M6\nN20 G0 X0 Y0 Z20\nN30 G77 H5\nN40 G77 H6\nN50 G0 Z-5\nN60 M30\n");
   const Result r = run({"-q", "--full", "--report", "r.json", "main.nc"}, dir.string());
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.status, 1) << r.err;
   const std::string json = readFile(dir / "r.json");
   size_t rapids = 0;
-  for (size_t at = json.find("\"rapid-through-material\""); at != std::string::npos;
-       at = json.find("\"rapid-through-material\"", at + 1)) {
+  const std::string event = "{\"kind\": \"rapid-through-material\"";
+  for (size_t at = json.find(event); at != std::string::npos; at = json.find(event, at + 1)) {
     ++rapids;
   }
   EXPECT_EQ(rapids, 3u) << json;
@@ -221,15 +230,23 @@ TEST_F(SimTest, SubProgramsAddToTheRunThatCallsThem) {
       << json;
 }
 
-// The full interpreter reports a G0 through material as the run over a file does.
-TEST_F(SimTest, TheFullRunReportsARapidThroughMaterial) {
+// Both interpreters report a G0 through material, and a pipeline stops on it by the exit
+// status alone, as on a holder collision.
+TEST_F(SimTest, ARapidThroughMaterialExitsWithStatusOne) {
   const auto program = write("rapid.nc", "T1 M6\nG0 X10 Y10 Z20\nG0 Z-3\nM30\n");
   const fs::path report = dir / "rapid.json";
-  const Result r =
-      run({"-q", "--full", "--situation", base, "--report", report.string(), program.string()});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(readFile(report).find("\"rapid-through-material\", \"line\": 3"), std::string::npos)
-      << readFile(report);
+  for (const char* interpreter : {"--full", "--mode=exact"}) {
+    SCOPED_TRACE(interpreter);
+    const Result r = run(
+        {"-q", interpreter, "--situation", base, "--report", report.string(), program.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string json = readFile(report);
+    EXPECT_NE(json.find("\"rapid-through-material\", \"line\": 3"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"outcome\": \"rapid-through-material\""), std::string::npos) << json;
+  }
+  // The same move at a feed is a cut.
+  write("rapid.nc", "T1 M6\nG0 X10 Y10 Z20\nG1 Z-3 F500\nM30\n");
+  EXPECT_EQ(run({"-q", "--situation", base, program.string()}).status, 0);
 }
 
 TEST_F(SimTest, CollisionsAreReportedAndAHolderCollisionStopsWithStatusOne) {
@@ -246,8 +263,9 @@ TEST_F(SimTest, CollisionsAreReportedAndAHolderCollisionStopsWithStatusOne) {
   EXPECT_NE(json.find("\"kind\": \"holder-collision\", \"line\": 9"), std::string::npos);
   EXPECT_NE(json.find("\"outcome\": \"holder-collision\""), std::string::npos);
 
-  // Without the holder test the run goes to its end; mesh mode measures no collision.
-  EXPECT_EQ(run({"-q", "--report", report.string(), program}).status, 0);
+  // Without the holder test the run goes to its end, its rapid through material still a
+  // stop for a pipeline; mesh mode measures no collision.
+  EXPECT_EQ(run({"-q", "--report", report.string(), program}).status, 1);
   EXPECT_NE(readFile(report).find("\"lines\": 12"), std::string::npos);
   EXPECT_EQ(run({"-q", "--mode", "mesh", "--report", report.string(), program}).status, 0);
   json = readFile(report);
@@ -258,7 +276,7 @@ TEST_F(SimTest, CollisionsAreReportedAndAHolderCollisionStopsWithStatusOne) {
 TEST_F(SimTest, MachinedStockIsWrittenAsStl) {
   const fs::path stl = dir / "out.stl";
   const Result r = run({"-q", "--increment", "2", "--stl", stl.string(), example});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // the example's deliberate rapid
   const std::string text = readFile(stl);
   EXPECT_EQ(text.rfind("solid ", 0), 0u);
   // 120 x 80 mm at a 2 mm step: 60 x 40 squares of two facets.
@@ -268,7 +286,9 @@ TEST_F(SimTest, MachinedStockIsWrittenAsStl) {
   EXPECT_EQ(facets, 60u * 40u * 2u);
   EXPECT_NE(text.find("endsolid"), std::string::npos);
   // An STL that cannot be written is an error, and nothing is left behind.
-  const Result bad = run({"-q", "--stl", (dir / "no" / "x.stl").string(), example});
+  // (Mesh mode measures no collision: the run itself ends with 0.)
+  const Result bad =
+      run({"-q", "--mode", "mesh", "--stl", (dir / "no" / "x.stl").string(), example});
   EXPECT_EQ(bad.status, 2);
 }
 
@@ -315,7 +335,7 @@ TEST_F(SimTest, ThreadCountDoesNotChangeTheMachinedStock) {
     const fs::path report = dir / "t.json";
     const Result r = run({"-q", "--increment", "0.2", "--threads", std::to_string(threads),
                           "--report", report.string(), example});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;  // the example's deliberate rapid
     const std::string json = readFile(report);
     EXPECT_NE(json.find("\"threads\": " + std::to_string(threads)), std::string::npos);
     const size_t at = json.find("\"removedVolume\": ");
@@ -333,6 +353,124 @@ TEST_F(SimTest, RefusedToolStopsWithStatusOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Outil Inexistant dans magasin courant"), std::string::npos);
   EXPECT_NE(readFile(report).find("\"outcome\": \"tool-refused\""), std::string::npos);
+}
+
+// With the situation's rates (10 000 mm/min, 10 s a tool change): the change, a 6 mm plunge
+// and 60 mm at 10 mm/s. The grid step given is too coarse for the 10 mm tool.
+TEST_F(SimTest, TheReportHoldsTheCycleTimeAndTheWarnings) {
+  const auto program = write("t.nc", "T1 M6\nG0 X10 Y10 Z5\nG1 Z-1 F600\nG1 X70\nM30\n");
+  const fs::path report = dir / "t.json";
+  for (const char* interpreter : {"--full", "--mode=exact"}) {
+    SCOPED_TRACE(interpreter);
+    const Result r = run({interpreter, "--increment", "3", "--situation", base, "--report",
+                          report.string(), program.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string json = readFile(report);
+    EXPECT_NE(json.find("\"cycleSeconds\": 16.6,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"designation\": \"T1  FP10\", \"seconds\": 16.6}"), std::string::npos)
+        << json;
+    const std::string coarse =
+        "Pas de grille 3 mm grossier pour l'outil T1 (rayon 5 mm) : un pas de 1 mm conviendrait";
+    EXPECT_NE(json.find("\"warnings\": [\"" + coarse + "\"],"), std::string::npos) << json;
+    // Said once, in the status texts and under the summary.
+    EXPECT_NE(r.out.find(coarse + "\n"), r.out.rfind(coarse + "\n")) << r.out;
+    EXPECT_NE(r.out.find("cycle 17 s"), std::string::npos) << r.out;
+  }
+}
+
+// A program from elsewhere: no tool change, far from the situation's stock (120 x 80 from
+// the origin). Each run either cuts or says why not.
+TEST_F(SimTest, AProgramFromElsewhereCutsOrSaysWhyNot) {
+  const auto program = write("far.nc", "G0 X300 Y300 Z5\nG1 Z-2 F500\nG1 X350\n");
+  const fs::path report = dir / "far.json";
+  struct Case {
+    std::vector<std::string> options;
+    std::string warning;  // "" when the run cuts
+    std::string stock;
+  };
+  const Case cases[] = {
+      {{}, "Aucun outil monté pendant les déplacements : rien n'est usiné", ""},
+      {{"--tool", "1"},
+       "Les déplacements n'atteignent jamais le brut (X 0 à 120, Y 0 à 80, Z -30 à 0) : rien "
+       "n'est usiné",
+       ""},
+      // The extent includes the origin, as the analysis reads it.
+      {{"--tool", "1", "--stock", "auto,5"},
+       "",
+       "\"origin\": [-5, -5, -7], \"size\": [360, 310, 7]"},
+      {{"--tool", "1", "--stock", "auto"}, "", "\"origin\": [0, 0, -2], \"size\": [350, 300, 2]"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-q", "--situation", base, "--report", report.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(program.string());
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    EXPECT_EQ(run(args).status, 0);
+    const std::string json = readFile(report);
+    if (c.warning.empty()) {
+      EXPECT_NE(json.find("\"warnings\": [],"), std::string::npos) << json;
+      EXPECT_EQ(json.find("\"removedVolume\": 0,"), std::string::npos) << json;
+      EXPECT_NE(json.find(c.stock), std::string::npos) << json;
+    } else {
+      EXPECT_NE(json.find("\"warnings\": [\"" + c.warning + "\"]"), std::string::npos) << json;
+      EXPECT_NE(json.find("\"removedVolume\": 0,"), std::string::npos) << json;
+    }
+  }
+}
+
+// A loop that never ends holds a pipeline no longer than its limits.
+TEST_F(SimTest, LimitsStopAProgramThatNeverEnds) {
+  const auto program = write("loop.nc", "T1 M6\nG0 X10 Y10 Z5\nN10 G1 X20 F600\nG1 X10\nG79 N10\n");
+  const fs::path report = dir / "loop.json";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--max-lines", "20"}, "max-lines"},
+      {{"--timeout", "0.2"}, "timeout"},
+  };
+  for (const auto& [limit, outcome] : cases) {
+    SCOPED_TRACE(outcome);
+    std::vector<std::string> args{"-q", "--full", "--situation", base, "--report", report.string()};
+    args.insert(args.end(), limit.begin(), limit.end());
+    args.push_back(program.string());
+    EXPECT_EQ(run(args).status, 3);
+    const std::string json = readFile(report);
+    EXPECT_NE(json.find("\"outcome\": \"" + outcome + "\""), std::string::npos) << json;
+    if (outcome == "max-lines") {
+      EXPECT_NE(json.find("\"lines\": 20,"), std::string::npos) << json;
+    }
+  }
+}
+
+// The programs of ../shared/real-world, written for other controls, against our example
+// situation, with both interpreters: each either removes material or says why it does not.
+TEST_F(SimTest, RealWorldProgramsEachCutOrSayWhyNot) {
+  const fs::path folder = fs::path(TARVELO_SOURCE_DIR) / ".." / "shared" / "real-world" / "gcode";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no collection of real-world programs";
+  const fs::path report = dir / "rw.json";
+  int files = 0;
+  int cut = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    ++files;
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--full"},
+          std::vector<std::string>{"--full", "--tool", "2", "--stock", "auto,3"}}) {
+      SCOPED_TRACE(entry.path().filename().string() + " " + ::testing::PrintToString(options));
+      std::vector<std::string> args{"-q", "--situation", base, "--report", report.string()};
+      args.insert(args.end(), options.begin(), options.end());
+      args.push_back(entry.path().string());
+      const Result r = run(args);
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
+      const std::string json = readFile(report);
+      const bool removed = json.find("\"removedVolume\": 0,") == std::string::npos;
+      const bool said = json.find("\"warnings\": [],") == std::string::npos ||
+                        json.find("\"outcome\": \"completed\"") == std::string::npos;
+      EXPECT_TRUE(removed || said) << json;
+      if (removed && options.size() > 1) ++cut;
+    }
+  }
+  EXPECT_EQ(files, 15);
+  // With a tool and a stock where they run, most of them cut.
+  EXPECT_GE(cut, 8);
 }
 
 TEST_F(SimTest, CtrlCStopsAfterTheCurrentLineAndStillReports) {
