@@ -207,6 +207,7 @@ constexpr Text kTexts[] = {
     // The drawing of the tool window.
     {21000, "Affichage des Layers", "Layers shown"},
     {21001, "KT CAD (%1 Selected)", "KT CAD (%1 Selected)"},
+    {21002, "Coordonnées point -- (%1,%2)", "Point coordinates -- (%1,%2)"},
 };
 
 std::string debugText(const Text& t) {
