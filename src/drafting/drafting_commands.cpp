@@ -330,7 +330,8 @@ void DraftingCommands::release(DraftButton button, DraftModifiers keys, Vec2 raw
     // The right button finishes the element in progress: this is how a polyline ends.
     if (command_ == DraftCommand::Line && clicks_ == 1) {
       line_.end = pointAt(p, line_.attributes);
-      addLine();
+      // Ending a chain where it stands adds no line of no length.
+      if (line_.end.x != line_.start.x || line_.end.y != line_.start.y) addLine();
     } else if (command_ == DraftCommand::PolyLine) {
       addPolyline();
     }
@@ -567,7 +568,11 @@ bool DraftingCommands::erase() {
 }
 
 void DraftingCommands::recordUndo() {
-  undo_.push_back(drafting_);
+  recordUndo(drafting_);
+}
+
+void DraftingCommands::recordUndo(Drafting before) {
+  undo_.push_back(std::move(before));
   if (undo_.size() > kUndoLevels) undo_.pop_front();
 }
 

@@ -113,6 +113,8 @@ class DraftingCommands {
   // Undo: a copy of the drawing is kept before each editing command (at most kUndoLevels).
   // Callers that change the drawing themselves (chaining, import) record it first.
   void recordUndo();
+  // The same with the copy taken before a change that may not have happened.
+  void recordUndo(Drafting before);
   bool canUndo() const { return !undo_.empty(); }
   // The drawing as it was before the last editing command; false when there is none.
   bool undo();
