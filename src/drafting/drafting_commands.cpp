@@ -122,14 +122,6 @@ std::vector<Vec2> boxChain(const DrawingWindow& b) {
   return {{b.x1, b.y1}, {b.x2, b.y1}, {b.x2, b.y2}, {b.x1, b.y2}, {b.x1, b.y1}};
 }
 
-std::vector<ScreenPoint> onScreen(const DrawingView& view, const std::vector<Vec2>& chain) {
-  std::vector<ScreenPoint> out;
-  out.reserve(chain.size());
-  for (Vec2 p : chain)
-    out.push_back(view.toScreen(p));
-  return out;
-}
-
 // Clicks after which the command starts over (the polyline raises it with each vertex).
 int stepLimitOf(DraftCommand command) {
   switch (command) {

@@ -20,14 +20,6 @@ Pen penOf(const Attributes& a, uint32_t colour = 0xFFFFFFFF) {
   return {colour == 0xFFFFFFFF ? a.colour : colour, std::max<int>(1, a.width), a.style};
 }
 
-std::vector<ScreenPoint> onScreen(const DrawingView& view, const std::vector<Vec2>& chain) {
-  std::vector<ScreenPoint> out;
-  out.reserve(chain.size());
-  for (Vec2 p : chain)
-    out.push_back(view.toScreen(p));
-  return out;
-}
-
 // One entity with its own attributes, or in `colour` when one is given.
 void drawEntity(Drafting& drafting, const PlacedEntity& e, const DrawingView& view,
                 DrawingPainter& painter, uint32_t colour = 0xFFFFFFFF) {
