@@ -170,6 +170,16 @@ TEST_F(Desk, TheRubberLineFollowsTheCursorAndIsPainted) {
   EXPECT_EQ(commands.overlay().rubber, (std::vector<Vec2>{{0, 0}, {20, 0}, {20, 20}}));
 }
 
+TEST_F(Desk, APolylineClosesOnItsOwnFirstVertex) {
+  commands.start(DraftCommand::PolyLine);
+  for (Vec2 p : {Vec2{10, 10}, Vec2{60, 10}, Vec2{60, 50}, Vec2{13, 12}})
+    click(p.x, p.y);
+  click(100, 100, DraftButton::Right);
+  ASSERT_EQ(drafting.main().polylines.size(), 1u);
+  EXPECT_EQ(vertices(drafting.main().polylines[0]),
+            (std::vector<Vec2>{{10, 10}, {60, 10}, {60, 50}, {10, 10}}));
+}
+
 struct DimensionCase {
   const char* name;
   Vec2 a, b, cursor;
