@@ -1,6 +1,7 @@
 #include "base/text_table.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -244,6 +245,7 @@ constexpr Text kTexts[] = {
     {20777, "Arrêt : limite de temps de %1 s atteinte", "Stopped: time limit of %1 s reached"},
     {20778, "Le programme ne fait aucun déplacement : rien n'est usiné",
      "The program makes no move: nothing is cut"},
+    {21002, "Coordonnées point -- (%1,%2)", "Point coordinates -- (%1,%2)"},
 };
 
 // Texts written in several places at once can pick the same number: refuse it at build time.

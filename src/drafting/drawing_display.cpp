@@ -20,33 +20,12 @@ Pen penOf(const Attributes& a, uint32_t colour = 0xFFFFFFFF) {
   return {colour == 0xFFFFFFFF ? a.colour : colour, std::max<int>(1, a.width), a.style};
 }
 
-std::vector<ScreenPoint> onScreen(const DrawingView& view, const std::vector<Vec2>& chain) {
-  std::vector<ScreenPoint> out;
-  out.reserve(chain.size());
-  for (Vec2 p : chain)
-    out.push_back(view.toScreen(p));
-  return out;
-}
-
 // One entity with its own attributes, or in `colour` when one is given.
 void drawEntity(Drafting& drafting, const PlacedEntity& e, const DrawingView& view,
                 DrawingPainter& painter, uint32_t colour = 0xFFFFFFFF) {
   const Pen pen = penOf(*e.attributes, colour);
   if (e.text != nullptr) {
-    const TextEntity& t = *e.text;
-    const double rotation = t.rotation + e.placement.rotation;
-    const double height = t.height * e.placement.heightScale;
-    const Vec2 base = e.placement.apply({t.position.x, t.position.y});
-    const Vec2 top{base.x - std::sin(rotation * kDegToRad) * height,
-                   base.y + std::cos(rotation * kDegToRad) * height};
-    ScreenText s;
-    s.topLeft = view.toScreen(top);
-    s.height = std::max(1.0, height * view.pixelsPerUnit());
-    s.rotation = rotation;
-    s.font = t.attributes.font.empty() ? "Arial Black" : t.attributes.font;
-    s.text = t.text;
-    s.colour = pen.colour;
-    const double printed = painter.text(s);
+    const double printed = painter.text(screenTextOf(*e.text, e.placement, view, pen.colour));
     if (e.depth == 0 && static_cast<size_t>(e.index) < drafting.main().texts.size())
       drafting.main().texts[static_cast<size_t>(e.index)].drawnWidth =
           static_cast<float>(printed / view.pixelsPerUnit());
@@ -83,6 +62,23 @@ void drawOverlay(const Drafting& drafting, const ToolOverlay& overlay, const Dra
 }
 
 }  // namespace
+
+ScreenText screenTextOf(const TextEntity& t, const Placement& placement, const DrawingView& view,
+                        uint32_t colour) {
+  const double rotation = t.rotation + placement.rotation;
+  const double height = t.height * placement.heightScale;
+  const Vec2 base = placement.apply({t.position.x, t.position.y});
+  const Vec2 top{base.x - std::sin(rotation * kDegToRad) * height,
+                 base.y + std::cos(rotation * kDegToRad) * height};
+  ScreenText s;
+  s.topLeft = view.toScreen(top);
+  s.height = std::max(1.0, height * view.pixelsPerUnit());
+  s.rotation = rotation;
+  s.font = t.attributes.font.empty() ? "Arial Black" : t.attributes.font;
+  s.text = t.text;
+  s.colour = colour;
+  return s;
+}
 
 std::vector<Vec2> toolHalfProfile(const ToolRecord& tool) {
   const ToolProfile profile =

@@ -53,6 +53,11 @@ class DrawingPainter {
   virtual double text(const ScreenText& text) = 0;
 };
 
+// A text entity as the painter prints it: its upper left corner (the position is the lower
+// left), its height in pixels, its font ("Arial Black" when it names none).
+ScreenText screenTextOf(const TextEntity& text, const Placement& placement, const DrawingView& view,
+                        uint32_t colour);
+
 // The tool drawn to scale over the holder: its silhouette (both sides of the axis), the axis,
 // with the reference point Dec_Z below the holder's base. Drawing units.
 struct ToolOverlay {

@@ -56,6 +56,14 @@ Vec2 DrawingView::toDrawing(ScreenPoint p) const {
   return {topLeft_.x + p.x / pixelsPerUnit_, topLeft_.y - p.y / pixelsPerUnit_};
 }
 
+std::vector<ScreenPoint> onScreen(const DrawingView& view, const std::vector<Vec2>& chain) {
+  std::vector<ScreenPoint> out;
+  out.reserve(chain.size());
+  for (Vec2 p : chain)
+    out.push_back(view.toScreen(p));
+  return out;
+}
+
 bool zoomCentre(DrawingView& view, const DrawingSet& set, const std::vector<Vec2>& extra) {
   DrawingSet withExtra;
   const DrawingSet* measured = &set;

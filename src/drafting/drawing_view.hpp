@@ -46,6 +46,9 @@ class DrawingView {
   Vec2 topLeft_;  // the drawing point at the area's top left corner
 };
 
+// A chain of drawing points as the area shows them.
+std::vector<ScreenPoint> onScreen(const DrawingView& view, const std::vector<Vec2>& chain);
+
 // "Zoom Global": the view frames the extents of drawing 0 (and `extra` points, the tool drawn
 // over it). False, and the view unchanged, for an empty drawing.
 bool zoomCentre(DrawingView& view, const DrawingSet& set, const std::vector<Vec2>& extra = {});

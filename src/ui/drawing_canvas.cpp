@@ -34,6 +34,16 @@ Qt::PenStyle qtStyle(int16_t style) {
   }
 }
 
+DraftButton draftButton(Qt::MouseButton button) {
+  if (button == Qt::RightButton) return DraftButton::Right;
+  if (button == Qt::MiddleButton) return DraftButton::Middle;
+  return DraftButton::Left;
+}
+
+DraftModifiers draftKeys(Qt::KeyboardModifiers modifiers) {
+  return {modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::ShiftModifier)};
+}
+
 QPointF qt(ScreenPoint p) {
   return {p.x, p.y};
 }
@@ -148,7 +158,11 @@ void DrawingCanvas::hideToolOverlay() {
 }
 
 bool DrawingCanvas::loadHolder(const HolderRecord& holder) {
+  commands_.end();
   const bool loaded = loadHolderIntoDrawing(holder, drafting_);
+  // A new drawing: nothing before it can be taken back.
+  commands_.forgetUndo();
+  commands_.rebuildSnaps();
   if (loaded) zoomToExtents();
   update();
   return loaded;
@@ -161,9 +175,58 @@ bool DrawingCanvas::storeHolder(HolderRecord& holder) {
 }
 
 bool DrawingCanvas::chainSelectedLines() {
+  commands_.end();
+  Drafting before = drafting_;
   const bool made = tarvelo::chainSelectedLines(drafting_);
+  if (made) commands_.recordUndo(std::move(before));  // undone like the window's own commands
+  return edit(made);
+}
+
+bool DrawingCanvas::startCommand(int index) {
+  if (!commands_.startButton(index)) return false;
+  setCursor(commands_.command() == DraftCommand::Pan ? Qt::OpenHandCursor : Qt::CrossCursor);
   update();
-  return made;
+  return true;
+}
+
+bool DrawingCanvas::trim() {
+  return edit(commands_.trim());
+}
+
+bool DrawingCanvas::explode() {
+  return edit(commands_.explode());
+}
+
+bool DrawingCanvas::rotate() {
+  const bool turned = commands_.rotate();
+  if (turned) zoomToExtents();
+  return edit(turned);
+}
+
+bool DrawingCanvas::eraseSelection() {
+  return edit(commands_.erase());
+}
+
+bool DrawingCanvas::undo() {
+  return edit(commands_.undo());
+}
+
+bool DrawingCanvas::edit(bool changed) {
+  commands_.rebuildSnaps();
+  update();
+  if (changed) Q_EMIT drawingEdited();
+  return changed;
+}
+
+void DrawingCanvas::redraw() {
+  commands_.rebuildSnaps();
+  update();
+}
+
+void DrawingCanvas::afterCommand(const std::string& captionBefore, int editsBefore) {
+  if (commands_.caption() != captionBefore) Q_EMIT captionChanged(toQt(commands_.caption()));
+  if (commands_.edits() != editsBefore) Q_EMIT drawingEdited();
+  update();
 }
 
 Vec2 DrawingCanvas::drawingPointAt(const QPointF& pixel) const {
@@ -177,6 +240,8 @@ void DrawingCanvas::paintEvent(QPaintEvent*) {
   QtDrawingPainter port(painter, rect());
   options_.overlay = overlay_ ? &*overlay_ : nullptr;
   redrawDrawing(drafting_, view_, port, options_);
+  // The rubber elements are painted over a fresh drawing each time: no inverting mode needed.
+  commands_.paintOverlay(port);
 }
 
 void DrawingCanvas::resizeEvent(QResizeEvent* event) {
@@ -200,6 +265,10 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const Vec2 p = drawingPointAt(event->position());
+  const std::string caption = commands_.caption();
+  const int edits = commands_.edits();
+  commands_.press(draftButton(event->button()), draftKeys(event->modifiers()), p);
+  afterCommand(caption, edits);
   Q_EMIT drawingPressed(p.x, p.y, event->button(), event->modifiers());
 }
 
@@ -212,6 +281,11 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   const Vec2 p = drawingPointAt(event->position());
+  const std::string caption = commands_.caption();
+  const int edits = commands_.edits();
+  commands_.move(event->buttons().testFlag(Qt::LeftButton),
+                 event->buttons().testFlag(Qt::RightButton), draftKeys(event->modifiers()), p);
+  afterCommand(caption, edits);
   Q_EMIT drawingMoved(p.x, p.y, event->buttons(), event->modifiers());
 }
 
@@ -222,22 +296,38 @@ void DrawingCanvas::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   const Vec2 p = drawingPointAt(event->position());
+  if (swallowRelease_) {
+    swallowRelease_ = false;
+  } else {
+    const std::string caption = commands_.caption();
+    const int edits = commands_.edits();
+    commands_.release(draftButton(event->button()), draftKeys(event->modifiers()), p);
+    afterCommand(caption, edits);
+  }
   Q_EMIT drawingReleased(p.x, p.y, event->button(), event->modifiers());
 }
 
 void DrawingCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  drafting_.selection.clear();
+  swallowRelease_ = true;
+  commands_.doubleClicked();
   zoomToExtents();
   Q_EMIT selectionCleared();
   Q_EMIT drawingDoubleClicked();
 }
 
 void DrawingCanvas::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Undo)) {
+    undo();
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Escape) {
-    drafting_.selection.clear();
+    // The selection and the element in progress go; the command stays.
+    commands_.escape();
     update();
     Q_EMIT selectionCleared();
+    Q_EMIT captionChanged(toQt(commands_.caption()));
   }
   // The window hears the key too: Escape also stops a run.
   event->ignore();

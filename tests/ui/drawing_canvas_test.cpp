@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "drafting/holder_profile.hpp"
 #include "ui/drawing_canvas.hpp"
 
@@ -176,6 +178,102 @@ class DrawingCanvasTest : public QObject {
     QCOMPARE(cleared.count(), 2);
     // The double click framed the line: 40 high plus its margins.
     QVERIFY(qAbs(canvas.view().visible().height() - 44.1) < 1e-6);
+  }
+
+  void commandButtonsTurnClicksIntoEntities() {
+    DrawingCanvas canvas;
+    canvas.resize(200, 200);
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    QVERIFY(canvas.setVisibleWindow({0, 0, 20, 20}));  // 10 pixels a unit, y upwards
+    QSignalSpy captions(&canvas, &DrawingCanvas::captionChanged);
+    QSignalSpy edited(&canvas, &DrawingCanvas::drawingEdited);
+    QVERIFY(!canvas.startCommand(5));
+    QVERIFY(canvas.startCommand(0));  // "Line"
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(50, 150));
+    QTest::mouseMove(&canvas, QPoint(120, 100));
+    QVERIFY(!captions.isEmpty());
+    QCOMPARE(captions.last()[0].toString(), QStringLiteral("Coordonnées point -- (12.000,10.000)"));
+    QCOMPARE(canvas.commands().overlay().rubber.size(), size_t{2});
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    QCOMPARE(canvas.drafting().main().lines.size(), size_t{1});
+    const LineEntity& l = canvas.drafting().main().lines[0];
+    QCOMPARE(l.start.x, 5.0f);
+    QCOMPARE(l.end.x, 15.0f);
+    QCOMPARE(l.end.y, 5.0f);
+    QCOMPARE(edited.count(), 1);
+
+    // A line begun and dropped with Escape; Ctrl+Z takes the first one back.
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    QCOMPARE(canvas.commands().clickCount(), 0);
+    QTest::keyClick(&canvas, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(canvas.drafting().main().lines.empty());
+    QCOMPARE(edited.count(), 2);
+  }
+
+  void aProfileDrawnWithTheCommands() {
+    DrawingCanvas canvas;
+    canvas.resize(420, 420);
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    canvas.setGrid(true, 10, 10);
+    QVERIFY(canvas.setVisibleWindow({-10, -10, 70, 70}));  // 5.25 pixels a unit
+    auto at = [&](double x, double y) {
+      const ScreenPoint s = canvas.view().toScreen({x, y});
+      return QPoint(static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)));
+    };
+    auto click = [&](double x, double y, Qt::MouseButton button = Qt::LeftButton) {
+      QTest::mouseMove(&canvas, at(x, y));
+      QTest::mouseClick(&canvas, button, Qt::NoModifier, at(x, y));
+    };
+    canvas.commands().options().snap.grid = true;
+    canvas.commands().options().snap.gridX = 5;
+    canvas.commands().options().snap.gridY = 5;
+    // The holder's profile as a polyline, finished with the right button.
+    QVERIFY(canvas.startCommand(1));
+    for (Vec2 p : {Vec2{5, 0}, Vec2{5, 15}, Vec2{15, 20}, Vec2{20, 20}, Vec2{20, 45}, Vec2{25, 45},
+                   Vec2{25, 60}, Vec2{0, 60}})
+      click(p.x + 0.4, p.y - 0.3);  // a little off: the grid snap puts them right
+    click(40, 40, Qt::RightButton);
+    QCOMPARE(canvas.drafting().main().polylines.size(), size_t{1});
+    QCOMPARE(canvas.drafting().main().polylines[0].vertices.size(), size_t{8});
+    QCOMPARE(canvas.drafting().main().polylines[0].vertices[2].x, 15.0f);
+    // Two chained lines, then a dimension of the shank's height.
+    canvas.commands().options().chain = true;
+    QVERIFY(canvas.startCommand(0));
+    click(40, 0);
+    click(55, 0);
+    click(55, 15);
+    click(55, 15, Qt::RightButton);
+    QCOMPARE(canvas.drafting().main().lines.size(), size_t{2});  // the right click adds none
+    canvas.commands().options().snap.grid = false;
+    QVERIFY(canvas.startCommand(9));
+    click(20, 20);
+    click(20, 45);
+    QTest::mouseMove(&canvas, at(35, 32));
+    screenshot(canvas, "drawing_canvas_commands_dimension");
+    click(35, 32);
+    QCOMPARE(canvas.drafting().main().texts.size(), size_t{1});
+    QCOMPARE(canvas.drafting().main().texts[0].text, std::string("25.00"));
+    // A box selection of the lines on the right.
+    QVERIFY(canvas.startCommand(8));
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, at(38, -5));
+    QTest::mouseMove(&canvas, at(60, 18));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, at(60, 18));
+    QCOMPARE(canvas.drafting().selection.count(), 2);
+    QTest::mouseMove(&canvas, at(62, 62));
+    screenshot(canvas, "drawing_canvas_commands");
+    QVERIFY(colourNear(canvas, {47, 0}, qRgb(0x7F, 0x7F, 0x7F)));  // selected: grey
+    // New entities are blue; one pixel wide, smoothed over two pixels.
+    const QImage image = canvas.grab().toImage();
+    const ScreenPoint profile = canvas.view().toScreen({5, 7});
+    bool blue = false;
+    for (int dx = -2; dx <= 2; ++dx) {
+      const QRgb c = image.pixel(static_cast<int>(profile.x) + dx, static_cast<int>(profile.y));
+      blue = blue || (qBlue(c) > 200 && qRed(c) < 170 && qGreen(c) < 170);
+    }
+    QVERIFY(blue);
   }
 };
 
