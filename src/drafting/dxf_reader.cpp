@@ -323,7 +323,11 @@ class DxfParser {
       if (!ended && !stopped_ && reader_.stop() == PairReader::Stop::End) truncated(name);
     }
     noteReaderStop();
-    limitInserts();
+    const InsertLimits limits = limitInserts(set_);
+    for (const std::string& name : limits.selfInserting)
+      note(kMsgSelfInsert, name);
+    for (const std::string& name : limits.tooLarge)
+      note(kMsgTooLarge, name);
     return std::move(result_);
   }
 
@@ -694,81 +698,6 @@ class DxfParser {
       result_.messages.push_back(texts_.Msg(message, {block}));
   }
 
-  // Leaves out the inserts that would make a block contain itself, directly or through
-  // others, and those that would expand a drawing beyond the limit. Walks the blocks depth
-  // first without recursion: a file may chain thousands of blocks.
-  void limitInserts() {
-    const size_t n = set_.drawings.size();
-    std::unordered_map<std::string_view, size_t> byName;
-    for (size_t i = n; i-- > 1;)
-      byName[set_.drawings[i].name] = i;  // the first block of a name wins, as when drawn
-    std::vector<int> state(n, 0);         // 0 unseen, 1 on the path, 2 done
-    std::vector<size_t> expanded(n, 0);
-    std::vector<std::vector<char>> dropped(n);
-    std::set<std::string> reported;
-    struct Frame {
-      size_t drawing;
-      size_t next;
-    };
-    for (size_t root = 0; root < n; ++root) {
-      if (state[root] != 0) continue;
-      std::vector<Frame> path{{root, 0}};
-      auto enter = [&](size_t d) {
-        state[d] = 1;
-        const Drawing& dr = set_.drawings[d];
-        expanded[d] = 0;
-        for (EntityKind kind : kAllKinds)
-          if (kind != EntityKind::Insert) expanded[d] += dr.count(kind);
-        dropped[d].assign(dr.inserts.size(), 0);
-      };
-      enter(root);
-      while (!path.empty()) {
-        Frame& f = path.back();
-        Drawing& d = set_.drawings[f.drawing];
-        if (f.next == d.inserts.size()) {
-          state[f.drawing] = 2;
-          path.pop_back();
-          continue;
-        }
-        const InsertEntity& insert = d.inserts[f.next];
-        const auto it = byName.find(insert.blockName);
-        const size_t target = it == byName.end() ? 0 : it->second;
-        if (target == 0) {
-          expanded[f.drawing] += 1;
-          ++f.next;
-          continue;
-        }
-        if (state[target] == 0) {
-          enter(target);
-          path.push_back({target, 0});
-          continue;
-        }
-        if (state[target] == 1) {
-          dropped[f.drawing][f.next++] = 1;
-          if (reported.insert(insert.blockName).second) note(kMsgSelfInsert, insert.blockName);
-          continue;
-        }
-        if (expanded[f.drawing] + 1 + expanded[target] > kDxfMaxExpandedEntities) {
-          dropped[f.drawing][f.next++] = 1;
-          if (reported.insert(insert.blockName).second) note(kMsgTooLarge, insert.blockName);
-          continue;
-        }
-        expanded[f.drawing] += 1 + expanded[target];
-        ++f.next;
-      }
-    }
-    for (size_t i = 0; i < n; ++i) {
-      auto& inserts = set_.drawings[i].inserts;
-      size_t kept = 0;
-      for (size_t k = 0; k < inserts.size(); ++k)
-        if (k >= dropped[i].size() || dropped[i][k] == 0) {
-          if (kept != k) inserts[kept] = std::move(inserts[k]);
-          ++kept;
-        }
-      inserts.resize(kept);
-    }
-  }
-
   PairReader reader_;
   DrawingSet& set_;
   LayerTable& layers_;
@@ -783,6 +712,84 @@ class DxfParser {
 };
 
 }  // namespace
+
+// Leaves out the inserts that would make a block contain itself, directly or through
+// others, and those that would expand a drawing beyond the limit. Walks the blocks depth
+// first without recursion: a file may chain thousands of blocks.
+InsertLimits limitInserts(DrawingSet& set) {
+  InsertLimits limits;
+  const size_t n = set.drawings.size();
+  std::unordered_map<std::string_view, size_t> byName;
+  for (size_t i = n; i-- > 1;)
+    byName[set.drawings[i].name] = i;  // the first block of a name wins, as when drawn
+  std::vector<int> state(n, 0);        // 0 unseen, 1 on the path, 2 done
+  std::vector<size_t> expanded(n, 0);
+  std::vector<std::vector<char>> dropped(n);
+  std::set<std::string> reported;
+  struct Frame {
+    size_t drawing;
+    size_t next;
+  };
+  for (size_t root = 0; root < n; ++root) {
+    if (state[root] != 0) continue;
+    std::vector<Frame> path{{root, 0}};
+    auto enter = [&](size_t d) {
+      state[d] = 1;
+      const Drawing& dr = set.drawings[d];
+      expanded[d] = 0;
+      for (EntityKind kind : kAllKinds)
+        if (kind != EntityKind::Insert) expanded[d] += dr.count(kind);
+      dropped[d].assign(dr.inserts.size(), 0);
+    };
+    enter(root);
+    while (!path.empty()) {
+      Frame& f = path.back();
+      Drawing& d = set.drawings[f.drawing];
+      if (f.next == d.inserts.size()) {
+        state[f.drawing] = 2;
+        path.pop_back();
+        continue;
+      }
+      const InsertEntity& insert = d.inserts[f.next];
+      const auto it = byName.find(insert.blockName);
+      const size_t target = it == byName.end() ? 0 : it->second;
+      if (target == 0) {
+        expanded[f.drawing] += 1;
+        ++f.next;
+        continue;
+      }
+      if (state[target] == 0) {
+        enter(target);
+        path.push_back({target, 0});
+        continue;
+      }
+      if (state[target] == 1) {
+        dropped[f.drawing][f.next++] = 1;
+        if (reported.insert(insert.blockName).second)
+          limits.selfInserting.push_back(insert.blockName);
+        continue;
+      }
+      if (expanded[f.drawing] + 1 + expanded[target] > kDxfMaxExpandedEntities) {
+        dropped[f.drawing][f.next++] = 1;
+        if (reported.insert(insert.blockName).second) limits.tooLarge.push_back(insert.blockName);
+        continue;
+      }
+      expanded[f.drawing] += 1 + expanded[target];
+      ++f.next;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    auto& inserts = set.drawings[i].inserts;
+    size_t kept = 0;
+    for (size_t k = 0; k < inserts.size(); ++k)
+      if (k >= dropped[i].size() || dropped[i][k] == 0) {
+        if (kept != k) inserts[kept] = std::move(inserts[k]);
+        ++kept;
+      }
+    inserts.resize(kept);
+  }
+  return limits;
+}
 
 std::string DxfImport::status() const {
   std::string out;

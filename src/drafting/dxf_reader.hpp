@@ -52,6 +52,16 @@ std::optional<DxfImport> importDxfFile(Drafting& drafting, const std::filesystem
 // The window caption after an import: "Dessin DXF " and the path.
 std::string dxfCaption(const std::filesystem::path& path, const TextTable& texts = defaultTexts());
 
+// The blocks whose inserts were left out by limitInserts, each name once.
+struct InsertLimits {
+  std::vector<std::string> selfInserting;
+  std::vector<std::string> tooLarge;
+};
+// Leaves out the inserts that would make a block contain itself, directly or through others,
+// and those that would expand a drawing beyond kDxfMaxExpandedEntities: what is left can be
+// drawn in bounded time. Every reader of drawings calls it.
+InsertLimits limitInserts(DrawingSet& set);
+
 // DXF colour number to colour (red lowest): the 14 colours of the console palette, black for
 // any other number.
 uint32_t dxfColour(int colourNumber);

@@ -9,6 +9,7 @@
 #include "base/encoding.hpp"
 #include "base/line_reader.hpp"
 #include "base/text.hpp"
+#include "drafting/dxf_reader.hpp"
 #include "drafting/entity_outline.hpp"
 
 namespace tarvelo {
@@ -16,6 +17,8 @@ namespace tarvelo {
 namespace {
 
 constexpr int32_t kMsgSkipped = 21110;
+constexpr int32_t kMsgSelfInsert = 21107;
+constexpr int32_t kMsgTooLarge = 21108;
 constexpr size_t kMaxLineLength = 1 << 20;
 
 // Writing.
@@ -242,6 +245,17 @@ class GeoParser {
       result_.status = texts.Msg(kMsgSkipped, {std::to_string(result_.skippedValues),
                                                std::to_string(result_.firstSkippedLine)});
     }
+    // A file may name its blocks as it likes: one that inserts itself would never finish
+    // drawing.
+    const InsertLimits limits = limitInserts(set_);
+    auto note = [&](int32_t message, const std::string& block) {
+      if (!result_.status.empty()) result_.status += '\n';
+      result_.status += texts.Msg(message, {block});
+    };
+    for (const std::string& name : limits.selfInserting)
+      note(kMsgSelfInsert, name);
+    for (const std::string& name : limits.tooLarge)
+      note(kMsgTooLarge, name);
     return std::move(result_);
   }
 

@@ -169,6 +169,8 @@ TEST(GeoFile, BadValuesAreSkippedAndTheLoadGoesOn) {
       {"a drawing index ahead", "\"GEO\"\n\"B\"\n3\n\"Line\"\n0,0,1,1,0,0,1\n", 0, 0, 4, 0},
       {"binary garbage", std::string("\x01\xFF\"\0\x7F,\n,,\"", 10) + "\n\"Line\"\n1,2,3,4,5,6,7\n",
        1, 0, 1, 0},
+      {"a block that inserts itself", "\"GEO\"\n\"A\"\n1\n\"Insert\"\n\"A\",0,0,1,1,0\n", 0, 0, 2,
+       0},
       {"unknown values", "hello,\"World\"\n\"Line\"\n1,2,3,4,5,6,7\n", 1, 0, 1, 0},
   };
   for (const Case& c : cases) {
@@ -180,7 +182,10 @@ TEST(GeoFile, BadValuesAreSkippedAndTheLoadGoesOn) {
               c.polylineVertices);
     EXPECT_EQ(set.drawings.size(), c.drawings);
     EXPECT_EQ(load.skippedValues, c.skipped);
-    EXPECT_EQ(load.status.empty(), c.skipped == 0) << load.status;
+    const bool selfInsert = std::string(c.name) == "a block that inserts itself";
+    EXPECT_EQ(load.status.empty(), c.skipped == 0 && !selfInsert) << load.status;
+    for (const Drawing& d : set.drawings)
+      EXPECT_TRUE(d.inserts.empty());
   }
 }
 
