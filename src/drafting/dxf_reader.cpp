@@ -383,7 +383,7 @@ class DxfParser {
     Attributes a;
     a.layer = r.text(2);
     if (a.layer.empty()) return;
-    switch (static_cast<int>(r.number(70))) {
+    switch (roundToInt32(r.number(70))) {
       case 1:
       case 2:
       case 3:
@@ -401,7 +401,7 @@ class DxfParser {
     }
     const double colour = r.number(62);
     if (colour < 0) a.off = -1;
-    a.colour = dxfColour(static_cast<int>(std::fabs(colour)));
+    a.colour = dxfColour(roundToInt32(std::fabs(colour)));
     a.style = dxfLineStyle(r.text(6));
     a.width = 1;
     a.font = "Arial Black";
@@ -480,7 +480,7 @@ class DxfParser {
     } else if (t == "POLYLINE") {
       polyline_.emplace();
       polyline_->attributes = a;
-      polylineClosed_ = (static_cast<int>(r.number(70)) & 1) != 0;
+      polylineClosed_ = (roundToInt32(r.number(70)) & 1) != 0;
       bulgeVertices_.clear();
     } else if (t == "LWPOLYLINE") {
       readLwPolyline(d, r, a);
@@ -531,7 +531,7 @@ class DxfParser {
   }
 
   void addVertex(const Record& r) {
-    const int flags = static_cast<int>(r.number(70));
+    const int flags = roundToInt32(r.number(70));
     // Face records of a polyface mesh and the frame of a spline-fit polyline are no vertices
     // of the outline.
     if ((flags & 128) != 0 || (flags & 16) != 0) return;
@@ -542,7 +542,7 @@ class DxfParser {
   void readLwPolyline(Drawing& d, const Record& r, const Attributes& a) {
     polyline_.emplace();
     polyline_->attributes = a;
-    polylineClosed_ = (static_cast<int>(r.number(70)) & 1) != 0;
+    polylineClosed_ = (roundToInt32(r.number(70)) & 1) != 0;
     bulgeVertices_.clear();
     // The vertex count (code 90) is not trusted: the pairs say how many there are.
     for (const Pair& p : r.pairs) {

@@ -69,6 +69,18 @@ TEST(DxfLayers, TheLayerTableGivesNamesFlagsColoursAndStylesAndEachNameOnce) {
   EXPECT_EQ(hidden.style, kStyleSolid);  // HIDDEN is style 5, beyond the drawn styles
 }
 
+TEST(DxfLayers, FlagsAndColourNumbersBeyondAnyIntegerReadAsNoFlagAndBlack) {
+  const Read r =
+      read(dxf({"0", "SECTION", "2",  "TABLES",   "0",  "TABLE",    "2", "LAYER",  "0",  "LAYER",
+                "2", "X",       "70", "2.5E+14",  "62", "-1E+300",  "0", "ENDTAB", "0",  "ENDSEC",
+                "0", "SECTION", "2",  "ENTITIES", "0",  "POLYLINE", "8", "X",      "70", "1E+20",
+                "0", "VERTEX",  "70", "-9E+99",   "0",  "SEQEND",   "0", "ENDSEC", "0",  "EOF"}));
+  ASSERT_EQ(r.layers.layers.size(), 1u);
+  EXPECT_EQ(r.layers.layers[0].colour, 0u);
+  EXPECT_EQ(r.layers.layers[0].off, -1);
+  EXPECT_EQ(r.set.main().polylines.size(), 1u);
+}
+
 TEST(DxfLayers, ColourNumbersAndLineTypesMapAsTheTablesSay) {
   const std::vector<std::pair<int, uint32_t>> colours = {
       {1, 0xFF},      {2, 0xFFFF},    {3, 0xFF00},    {4, 0xFFFF00}, {5, 0xFF0000}, {6, 0xFF00FF},
