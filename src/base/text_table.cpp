@@ -246,6 +246,25 @@ constexpr Text kTexts[] = {
     {20778, "Le programme ne fait aucun déplacement : rien n'est usiné",
      "The program makes no move: nothing is cut"},
     {21002, "Coordonnées point -- (%1,%2)", "Point coordinates -- (%1,%2)"},
+    // DXF import and drawing files of the tool window.
+    {21100, "Dessin DXF %1", "DXF drawing %1"},
+    {21101, "Ligne %1 : code de groupe attendu, lu « %2 »",
+     "Line %1: group code expected, read \"%2\""},
+    {21102, "Ligne %1 : code de groupe sans valeur", "Line %1: group code without a value"},
+    {21103, "Ligne %1 : ligne trop longue", "Line %1: line too long"},
+    {21104, "Ligne %1 : trop d'entités, lecture arrêtée",
+     "Line %1: too many entities, reading stopped"},
+    {21105, "Ligne %1 : trop de points, lecture arrêtée",
+     "Line %1: too many points, reading stopped"},
+    {21106, "Ligne %1 : fin du fichier dans la section %2",
+     "Line %1: the file ends inside section %2"},
+    {21107, "Le bloc %1 s'insère lui-même : insertion ignorée",
+     "Block %1 inserts itself: insert left out"},
+    {21108, "Le bloc %1 donne trop d'entités : insertion ignorée",
+     "Block %1 expands to too many entities: insert left out"},
+    {21109, "Ligne %1 : fichier DXF binaire, non lu", "Line %1: binary DXF file, not read"},
+    {21110, "%1 valeur(s) illisible(s) ignorée(s), la première ligne %2",
+     "%1 unreadable value(s) skipped, the first on line %2"},
 };
 
 // Texts written in several places at once can pick the same number: refuse it at build time.
