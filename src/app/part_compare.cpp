@@ -144,6 +144,23 @@ std::optional<GougeLine> gougeOfNode(const Session& session, std::string_view ke
   return list[static_cast<size_t>(*n) - 1];
 }
 
+std::vector<LegendEntry> comparisonLegend(const Session& session) {
+  if (!session.compare.done) return {};
+  const PartComparison& c = session.compare.comparison;
+  std::vector<LegendEntry> legend;
+  if (c.maxGouge > 0) {
+    legend.push_back({comparisonColour(-c.maxGouge, c.tolerance, c.maxGouge),
+                      session.Msg(21312, {shown(c.maxGouge)})});
+  }
+  legend.push_back({comparisonColour(0, c.tolerance, 0), session.Msg(21313, {shown(c.tolerance)})});
+  if (c.maxExcess > 0) {
+    legend.push_back({comparisonColour(c.maxExcess, c.tolerance, c.maxExcess),
+                      session.Msg(21314, {shown(c.maxExcess)})});
+  }
+  legend.push_back({kNotComparedColour, session.Msg(21315)});
+  return legend;
+}
+
 bool compareWithPartCommand(Session& session, const ProgramEditor* editor) {
   session.Effacer_Statut();
   if (session.part.mesh.empty()) {
@@ -157,6 +174,9 @@ bool compareWithPartCommand(Session& session, const ProgramEditor* editor) {
       session.Msg(21301, {shown(s.tolerance), shown(s.maxGouge), shown(s.maxExcess)}), 0);
   if (s.gouged()) session.Afficher_Statut(session.Msg(21307, {shown(s.maxGouge)}), 1);
   addComparisonTreeNodes(session);
+  session.display.showComparison = true;
+  session.ui.rebuildStockDisplay(true);
+  session.ui.rebuildStockDisplay(false);
   session.ui.repaint();
   return true;
 }

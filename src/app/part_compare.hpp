@@ -60,6 +60,14 @@ const PartCompareResult& compareStockWithPart(Session& session, const MeshRecord
 // step.
 std::vector<uint32_t> comparisonMapColours(const Session& session);
 
+// One line of the map's legend: a colour (as the grid keeps colours) and what it means.
+struct LegendEntry {
+  uint32_t colour = 0;
+  std::string text;
+};
+// The legend of the comparison map, strongest gouge first; empty without a comparison.
+std::vector<LegendEntry> comparisonLegend(const Session& session);
+
 // Replaces the tree's comparison group (top level, key "COMPARAISON") with the summary and
 // one node per worst gouge: depth, position and line.
 void addComparisonTreeNodes(Session& session);

@@ -92,8 +92,9 @@ struct DisplayState {
   bool TestCollAvecHolder = false;  // holder collision test
   bool VisuPendantSimu = false;     // live update of the view
   bool ArretSurErreur = false;
-  bool Repere = true;      // axes marker shown
-  bool VoirOutil = false;  // tool shown
+  bool Repere = true;           // axes marker shown
+  bool VoirOutil = false;       // tool shown
+  bool showComparison = false;  // the stock in the comparison map's colours, not the tools'
   ViewValues view;
   std::vector<PathPoint> PathPoints{PathPoint{}};
   // The boxes X, Y, Z and ED of the program-origin window, as typed.

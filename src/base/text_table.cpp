@@ -226,6 +226,11 @@ constexpr Text kTexts[] = {
     {21306, "Surface creusée %1 mm², volume %2 mm³", "Gouged area %1 mm², volume %2 mm³"},
     {21307, "Creusement au-delà de la tolérance : %1 mm", "Gouge beyond the tolerance: %1 mm"},
     {21310, "Rapides axe par axe", "Rapids axis by axis"},
+    {21311, "Carte de comparaison", "Comparison map"},
+    {21312, "Creusement jusqu'à %1 mm", "Gouge down to %1 mm"},
+    {21313, "Dans la tolérance ±%1 mm", "Within tolerance ±%1 mm"},
+    {21314, "Surépaisseur jusqu'à %1 mm", "Excess up to %1 mm"},
+    {21315, "Non comparé", "Not compared"},
     // What a run over a whole program watches: time, warnings, limits.
     {20771, "Déplacement en avance sans F programmé (%1) : compté à la vitesse rapide (%2 mm/min)",
      "Feed move with no F programmed (%1): counted at the rapid rate (%2 mm/min)"},

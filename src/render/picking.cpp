@@ -83,6 +83,19 @@ int32_t PickElement(Scene& scene, Session& session, double x, double y) {
     scene.selectionNaming = SelectionNaming{};
     name = selectNearestName(scene, session, x, y);
   } else {
+    // The point under the cursor in the last frame tells the column: the triangles of that
+    // column and its neighbours alone are named, which costs a few milliseconds where a pass
+    // over the whole surface costs a hundred.
+    bool onSomething = false;
+    const Point3 p = UnprojectCursor(scene, x, y, &onSomething);
+    const double step = scene.stockDisplay.step;
+    if (onSomething && step > 0 && p.x > -step && p.x < session.stock.setup.lengthX + step) {
+      const auto column = static_cast<int32_t>(std::floor(p.x / step));
+      scene.selectionNaming = SelectionNaming{false, std::max(column - 1, 0), column + 1};
+      name = selectNearestName(scene, session, x, y);
+    }
+  }
+  if (name == 0 && session.part.mesh.empty()) {
     // Columns first: their names are the column index + 1.
     scene.selectionNaming = SelectionNaming{true, 0, std::numeric_limits<int32_t>::max()};
     const std::vector<Hit> columns = selectionPass(scene, session, x, y);

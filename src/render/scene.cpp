@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/part_compare.hpp"
 #include "app/session.hpp"
 #include "app/stock_commands.hpp"
 #include "render/quadric.hpp"
@@ -154,7 +155,9 @@ void Scene::BuildStockList(Session& session) {
   const float alpha = alphaOf(session);
   glNewList(static_cast<GLuint>(stockDisplay.currentList), GL_COMPILE);
   glPushMatrix();
-  drawStockSurface(grid, sampling, picked, alpha, surfaceDrawing);
+  const std::vector<uint32_t> map =
+      session.display.showComparison ? comparisonMapColours(session) : std::vector<uint32_t>{};
+  drawStockSurface(grid, sampling, picked, alpha, surfaceDrawing, map);
   drawStockWalls(grid, sampling, alpha);
   glPopMatrix();
   glEndList();

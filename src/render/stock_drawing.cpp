@@ -242,8 +242,10 @@ int32_t countStockTriangles(const StockGrid& grid, StockSampling sampling) {
 }
 
 void drawStockSurface(const StockGrid& grid, StockSampling sampling, const PickedSelection& picked,
-                      float alpha, StockSurfaceDrawing drawing) {
-  const uint32_t* colour = grid.colours().data();
+                      float alpha, StockSurfaceDrawing drawing,
+                      std::span<const uint32_t> nodeColours) {
+  const uint32_t* colour =
+      nodeColours.size() == grid.colours().size() ? nodeColours.data() : grid.colours().data();
   const int32_t* line = grid.linePositions().data();
   const double* height = grid.heights().data();
   const int32_t pickedLine = picked.linePosition;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace tarvelo {
 
@@ -55,8 +56,11 @@ enum class StockSurfaceDrawing { mergedPlanes, perSquare };
 // walls, every colour with `alpha`: GL calls for a display list being compiled (or drawn).
 // Needs colour material on. The triangles drawn are not those the numbering names: picking
 // draws its own geometry (drawNamedStockSurface, drawNamedStockColumns).
+// `nodeColours`, when given, replaces the nodes' own colours (one per node, as the grid keeps
+// them).
 void drawStockSurface(const StockGrid& grid, StockSampling sampling, const PickedSelection& picked,
-                      float alpha, StockSurfaceDrawing drawing = StockSurfaceDrawing::mergedPlanes);
+                      float alpha, StockSurfaceDrawing drawing = StockSurfaceDrawing::mergedPlanes,
+                      std::span<const uint32_t> nodeColours = {});
 void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha);
 
 // The top surface's geometry alone, each triangle under its name, for a selection pass; only

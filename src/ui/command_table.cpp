@@ -80,6 +80,7 @@ constexpr MenuEntry kMenus[] = {
     {"&Pièce", "Transfromation", "Convertir Metrique", "ConvertirMetrique"},
     {"&Pièce", "Transfromation", "Convertir INCH", "ConvertirInch"},
     {"&Pièce", "", "Comparer avec la pièce", "ComparerPiece"},
+    {"&Pièce", "", "Carte de comparaison", "CarteComparaison", true},
     {"Parcours", "", "Voir parcours", "VoirParcours", true},
     {"Parcours", "", "Visualisation exacte", "ModeCalcul", true},
     {"Parcours", "", "Rapides axe par axe", "RapidesAxeParAxe", true},

@@ -537,6 +537,13 @@ void MainWindow::registerCommands() {
   };
   c["ComparerPiece"] = [this] {
     runGuarded([this] { compareWithPartCommand(session_, editor_); });
+    showComparisonLegend();
+  };
+  c["CarteComparaison"] = [&s, this] {
+    toggle(s.display.showComparison);
+    view_->rebuildStock(true);
+    view_->rebuildStock(false);
+    showComparisonLegend();
   };
   c["VoirPièce"] = [this] {
     toggle(partVisible_);
@@ -699,6 +706,7 @@ void MainWindow::RefreshToolbarStates() {
       {"ModeCalcul", d.ModeCalcul},
       {"VoirPièce", partVisible_},
       {"RapidesAxeParAxe", session_.setup.user.dogLegRapids},
+      {"CarteComparaison", d.showComparison},
       {"VoirPointRotation", navigation && navigation->state().showRotationCentre},
   };
   for (const auto& [key, on] : checks) {
@@ -956,6 +964,34 @@ void MainWindow::progress(int64_t done, int64_t total) {
 
 void MainWindow::repaint() {
   if (view_) view_->update();
+}
+
+void MainWindow::showComparisonLegend() {
+  const std::vector<LegendEntry> legend =
+      session_.display.showComparison ? comparisonLegend(session_) : std::vector<LegendEntry>{};
+  if (legend.empty()) {
+    if (legend_) legend_->hide();
+    return;
+  }
+  if (!legend_) {
+    // Over the view's corner: the map means nothing without the meaning of its colours.
+    legend_ = new QLabel(view_);
+    legend_->setObjectName(QStringLiteral("comparisonLegend"));
+    legend_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    legend_->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(255, 255, 255, 220); color: black; padding: 4px; }"));
+    legend_->move(8, 8);
+  }
+  QString html;
+  for (const LegendEntry& e : legend) {
+    html += QStringLiteral(
+                "<div><span style=\"background:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span> %2</div>")
+                .arg(toQColor(e.colour).name(), toQt(e.text).toHtmlEscaped());
+  }
+  legend_->setText(html);
+  legend_->adjustSize();
+  legend_->show();
+  legend_->raise();
 }
 
 void MainWindow::rebuildStockDisplay(bool coarse) {

@@ -104,6 +104,8 @@ class MainWindow : public QMainWindow, public UiPort {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The comparison map's legend over the view, while the map is shown.
+  void showComparisonLegend();
   void buildWidgets();
   void buildMenus();
   void buildToolbar();
@@ -144,6 +146,7 @@ class MainWindow : public QMainWindow, public UiPort {
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
   QProgressBar* progressBar_ = nullptr;
   QLabel* progressText_ = nullptr;
+  QLabel* legend_ = nullptr;  // the comparison map's colours, over the view
   QMenu* toolsMenu_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   StockWindow* stockWindow_ = nullptr;

@@ -111,6 +111,15 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   EXPECT_EQ(colours[grid.index(140, 60)], 0x8181FFu);          // X70 Y30: a third as deep, paler
   EXPECT_EQ(colours[grid.index(150, 100)], 0xFF0000u);         // X75 Y50: 2 mm above, full blue
   EXPECT_EQ(colours[grid.index(20, 20)], kNotComparedColour);  // beside the part
+  // The command shows the map, with a legend of what its colours mean.
+  EXPECT_TRUE(session.display.showComparison);
+  const std::vector<LegendEntry> legend = comparisonLegend(session);
+  ASSERT_EQ(legend.size(), 4u);
+  EXPECT_EQ(legend[0].colour, colours[grid.index(100, 80)]);
+  EXPECT_EQ(legend[0].text, session.Msg(21312, {"3"}));
+  EXPECT_EQ(legend[1].text, session.Msg(21313, {"0.05"}));
+  EXPECT_EQ(legend[2].colour, colours[grid.index(150, 100)]);
+  EXPECT_EQ(legend[3].colour, kNotComparedColour);
   // A stock moved since the comparison has no map.
   session.stock.setup.origin.x = 1;
   EXPECT_TRUE(comparisonMapColours(session).empty());

@@ -298,7 +298,8 @@ TEST_F(SimTest, PictureOfTheMachinedStockWithoutADisplay) {
   const fs::path picture = dir / "top.png";
   const Result r = run({"-q", "--picture", picture.string(), "--view", "top", "--size", "200x150",
                         "--situation", base, example});
-  ASSERT_EQ(r.status, 0) << r.err;
+  // The example keeps its deliberate rapid through material: status 1, the picture written.
+  ASSERT_EQ(r.status, 1) << r.err;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, picture.c_str())) << image.message;
@@ -322,7 +323,7 @@ TEST_F(SimTest, PictureOfTheMachinedStockWithoutADisplay) {
     EXPECT_EQ(run({"-q", "--picture", other.string(), "--view", side, "--size", "64x48",
                    "--situation", base, example})
                   .status,
-              0);
+              1);
     EXPECT_GT(fs::file_size(other), 0u) << side;
   }
 }

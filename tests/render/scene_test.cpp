@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/part_compare.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
 #include "app/stock_commands.hpp"
@@ -505,6 +506,25 @@ TEST_F(SceneTest, RemovingThePickedBlockClearsThePieceCutFree) {
   EXPECT_EQ(grid.cell(29, 19).height, kRemovedBlockHeight);
   EXPECT_EQ(grid.cell(2, 2).height, 20);
   EXPECT_FALSE(RemovePickedBlock(scene, session));
+}
+
+// After a comparison the view shows the map instead of the tools' colours: a cut below the
+// part's top red, the untouched top above it blue.
+TEST_F(SceneTest, ComparisonMapReplacesTheToolColours) {
+  makeStock(40, 30, 20, 1);
+  cut(5, 15, 5, 15, 12, kCyanTool, 10);
+  MeshRecord part;
+  const Point3 up{0, 0, 1};
+  part.addFacet(up, {0, 0, 15}, {40, 0, 15}, {40, 30, 15});
+  part.addFacet(up, {0, 0, 15}, {40, 30, 15}, {0, 30, 15});
+  compareStockWithPart(session, part, 0.05, nullptr);
+  viewFromAbove(20, 15, 20);
+  draw();
+  EXPECT_EQ(pixelAt(10, 10, 12), 0x00FFFFu);  // the tool's colour first
+  session.display.showComparison = true;
+  draw();
+  EXPECT_EQ(dominant(pixelAt(10, 10, 12)), 0);
+  EXPECT_EQ(dominant(pixelAt(30, 20, 20)), 2);
 }
 
 }  // namespace
