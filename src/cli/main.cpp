@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
     for (const GougeLine& g : compared.worstGouges)
       r.worstGouges.push_back({g.spot.depth, g.spot.x, g.spot.y, g.lineNumber, g.block});
     ui.finishProgress();  // finding the lines in the program file shows its progress
+    session.display.showComparison = true;  // a picture then shows the comparison map
   }
   report.cycleSeconds = session.interp.machiningTime;
   report.warnings = session.run.watch.warnings;

@@ -158,7 +158,7 @@ void Scene::BuildStockList(Session& session) {
   const std::vector<uint32_t> map =
       session.display.showComparison ? comparisonMapColours(session) : std::vector<uint32_t>{};
   drawStockSurface(grid, sampling, picked, alpha, surfaceDrawing, map);
-  drawStockWalls(grid, sampling, alpha);
+  drawStockWalls(grid, sampling, alpha, !map.empty());
   glPopMatrix();
   glEndList();
   building_ = false;

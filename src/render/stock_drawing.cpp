@@ -383,7 +383,7 @@ void drawStockSurface(const StockGrid& grid, StockSampling sampling, const Picke
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha) {
+void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha, bool neutral) {
   const int32_t nx = grid.countX();
   const int32_t ny = grid.countY();
   if (nx <= 0 || ny <= 0) return;
@@ -401,7 +401,11 @@ void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha) 
   const auto Ly = static_cast<float>(grid.lengthY);
   const auto f = [](double v) { return static_cast<float>(v); };
 
-  glColor4f(0, 1, 0, alpha);
+  if (neutral) {
+    glColor4f(0.5f, 0.5f, 0.5f, alpha);
+  } else {
+    glColor4f(0, 1, 0, alpha);
+  }
   glBegin(GL_TRIANGLES);
   glNormal3f(0, -1, 0);
   walkWall(

@@ -61,7 +61,9 @@ enum class StockSurfaceDrawing { mergedPlanes, perSquare };
 void drawStockSurface(const StockGrid& grid, StockSampling sampling, const PickedSelection& picked,
                       float alpha, StockSurfaceDrawing drawing = StockSurfaceDrawing::mergedPlanes,
                       std::span<const uint32_t> nodeColours = {});
-void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha);
+// `neutral` walls are grey: under the comparison map green means "within tolerance".
+void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha,
+                    bool neutral = false);
 
 // The top surface's geometry alone, each triangle under its name, for a selection pass; only
 // the squares of X columns first..last (0-based) are drawn, the numbering is the full one.
