@@ -109,22 +109,24 @@ int main(int argc, char** argv) {
     session.display.view.posZ = -25;
     Scene scene;
     scene.InitOpenGL(session, context.width(), context.height());
-    std::vector<double> coarseBuild, coarseFrame, fineBuild, fineFrame, pick;
+    std::vector<double> coarseBuild, coarseFrame, fineBuild, fineFrame, select, pick;
     for (int r = 0; r < rounds; ++r) {
       coarseBuild.push_back(milliseconds([&] { scene.RebuildStock(session, true); }));
       coarseFrame.push_back(milliseconds([&] { scene.PaintScene(session, true, false); }));
       fineBuild.push_back(milliseconds([&] { scene.RebuildStock(session, false); }));
       fineFrame.push_back(milliseconds([&] { scene.PaintScene(session, true, false); }));
+      select.push_back(milliseconds([&] {
+        FindPickedElement(scene, session, context.width() / 2.0 + r, context.height() / 2.0);
+      }));
       pick.push_back(milliseconds(
           [&] { PickElement(scene, session, context.width() / 2.0 + r, context.height() / 2.0); }));
     }
-    const double pickPasses = median(pick) - median(fineBuild);
     std::printf("%-14s %-26s %10.1f\n", c.name, "coarse list build", median(coarseBuild));
     std::printf("%-14s %-26s %10.1f\n", c.name, "coarse frame", median(coarseFrame));
     std::printf("%-14s %-26s %10.1f\n", c.name, "fine list build", median(fineBuild));
     std::printf("%-14s %-26s %10.1f\n", c.name, "fine frame", median(fineFrame));
     std::printf("%-14s %-26s %10.1f\n", c.name, "pick with list rebuild", median(pick));
-    std::printf("%-14s %-26s %10.1f\n", c.name, "pick, selection alone", pickPasses);
+    std::printf("%-14s %-26s %10.1f\n", c.name, "pick, selection alone", median(select));
     std::printf("%-14s %-26s %10d\n", c.name, "fine triangles (numbered)",
                 countStockTriangles(session.stock.grid, {c.increment, 1}));
   }

@@ -75,23 +75,28 @@ uint32_t selectNearestName(Scene& scene, const Session& session, double x, doubl
   return nearest(selectionPass(scene, session, x, y));
 }
 
-int32_t PickElement(Scene& scene, Session& session, double x, double y) {
-  scene.picked.element = 0;
+int32_t FindPickedElement(Scene& scene, const Session& session, double x, double y) {
   const SelectionNaming saved = scene.selectionNaming;
   uint32_t name = 0;
   if (!session.part.mesh.empty()) {
     scene.selectionNaming = SelectionNaming{};
     name = selectNearestName(scene, session, x, y);
   } else {
-    // The point under the cursor in the last frame tells the column: the triangles of that
-    // column and its neighbours alone are named, which costs a few milliseconds where a pass
+    // The point under the cursor in the last frame tells the square: the triangles of that
+    // square and its neighbours alone are named, which costs a few milliseconds where a pass
     // over the whole surface costs a hundred.
     bool onSomething = false;
     const Point3 p = UnprojectCursor(scene, x, y, &onSomething);
     const double step = scene.stockDisplay.step;
-    if (onSomething && step > 0 && p.x > -step && p.x < session.stock.setup.lengthX + step) {
+    if (onSomething && step > 0 && p.x > -step && p.x < session.stock.grid.lengthX + step &&
+        p.y > -step && p.y < session.stock.grid.lengthY + step) {
       const auto column = static_cast<int32_t>(std::floor(p.x / step));
-      scene.selectionNaming = SelectionNaming{false, std::max(column - 1, 0), column + 1};
+      const auto row = static_cast<int32_t>(std::floor(p.y / step));
+      // The depth buffer places the point within a fraction of a millimetre: on fine grids the
+      // squares around it within half a millimetre are named.
+      const auto margin = static_cast<int32_t>(std::max(1.0, std::ceil(0.5 / step)));
+      scene.selectionNaming = SelectionNaming{false, std::max(column - margin, 0), column + margin,
+                                              std::max(row - margin, 0), row + margin};
       name = selectNearestName(scene, session, x, y);
     }
   }
@@ -114,6 +119,12 @@ int32_t PickElement(Scene& scene, Session& session, double x, double y) {
   int32_t element =
       static_cast<int32_t>(std::min<uint32_t>(name, std::numeric_limits<int32_t>::max()));
   if (element > 0 && element < 100) element -= 1;
+  return element;
+}
+
+int32_t PickElement(Scene& scene, Session& session, double x, double y) {
+  scene.picked.element = 0;
+  const int32_t element = FindPickedElement(scene, session, x, y);
   scene.picked.element = element;
   scene.BuildStockList(session);
   return element;

@@ -19,13 +19,15 @@ uint32_t selectNearestName(Scene& scene, const Session& session, double x, doubl
 
 // The pick of a left click: which triangle of the stock (or facet of the part) lies under the
 // cursor. The point under the cursor in the last frame gives the stock column, and only the
-// triangles of that column and its two neighbours are named in one selection pass; where that
+// triangles of that square and its eight neighbours are named in one selection pass; where that
 // finds nothing (the background, a side wall) two passes find it, the columns of the stock
 // first, then the triangles of the hit columns. Either gives the name a one-pass selection of
 // every triangle would give, at a fraction of its cost. A name below 100 is taken as one less.
 // The picked element is set and the current stock list rebuilt, which finds the picked line
 // and marks it red. Returns the element.
 int32_t PickElement(Scene& scene, Session& session, double x, double y);
+// The element PickElement picks, found and nothing else changed.
+int32_t FindPickedElement(Scene& scene, const Session& session, double x, double y);
 
 // "Supprimer bloc": the material connected to the picked stock point is removed (a piece cut
 // free by a profile through the full height), the pick forgotten and the stock lists rebuilt.

@@ -159,6 +159,9 @@ void Scene::BuildStockList(Session& session) {
       session.display.showComparison ? comparisonMapColours(session) : std::vector<uint32_t>{};
   drawStockSurface(grid, sampling, picked, alpha, surfaceDrawing, map);
   drawStockWalls(grid, sampling, alpha, !map.empty());
+  // What a pick needs to name the triangles of a few columns without walking the others.
+  columnNumbers_ = stockColumnNumbers(grid, sampling);
+  columnNumbersSampling_ = sampling;
   glPopMatrix();
   glEndList();
   building_ = false;
@@ -246,9 +249,13 @@ void Scene::drawNamedMesh(const Session& session) const {
   }
 }
 
-void Scene::DrawNamedStock(const StockGrid& grid, int32_t firstColumn, int32_t lastColumn) const {
-  drawNamedStockSurface(grid, {stockDisplay.step, stockDisplay.cellsPerStep}, firstColumn,
-                        lastColumn);
+void Scene::DrawNamedStock(const StockGrid& grid, const SelectionNaming& naming) const {
+  const StockSampling sampling{stockDisplay.step, stockDisplay.cellsPerStep};
+  const bool numbered = sampling.step == columnNumbersSampling_.step &&
+                        sampling.cellsPerStep == columnNumbersSampling_.cellsPerStep;
+  drawNamedStockSurface(
+      grid, sampling, {naming.firstColumn, naming.lastColumn}, {naming.firstRow, naming.lastRow},
+      numbered ? std::span<const int32_t>(columnNumbers_) : std::span<const int32_t>());
 }
 
 std::optional<StockTriangle> Scene::FindStockTriangle(const StockGrid& grid, int32_t number) const {
@@ -333,7 +340,7 @@ void Scene::PaintScene(const Session& session, bool showAxes, bool showTool) {
     if (selecting && selectionNaming.columns) {
       drawNamedStockColumns(session.stock.grid, {stockDisplay.step, stockDisplay.cellsPerStep});
     } else if (selecting) {
-      DrawNamedStock(session.stock.grid, selectionNaming.firstColumn, selectionNaming.lastColumn);
+      DrawNamedStock(session.stock.grid, selectionNaming);
     } else {
       glCallList(static_cast<GLuint>(stockDisplay.currentList));
     }

@@ -52,6 +52,9 @@ struct SelectionNaming {
   bool columns = false;
   int32_t firstColumn = 0;
   int32_t lastColumn = std::numeric_limits<int32_t>::max();
+  // The rows (Y) of those columns whose triangles are named.
+  int32_t firstRow = 0;
+  int32_t lastRow = std::numeric_limits<int32_t>::max();
 };
 
 // The 3-D view's drawing state and its GL lists. Needs a current GL context for every call
@@ -103,7 +106,7 @@ class Scene {
   std::optional<StockTriangle> FindStockTriangle(const StockGrid& grid, int32_t number) const;
   // Draws the stock's top surface with names, squares of columns first..last only (indices
   // of the X traversal, 0-based), for a selection pass restricted to a few columns.
-  void DrawNamedStock(const StockGrid& grid, int32_t firstColumn, int32_t lastColumn) const;
+  void DrawNamedStock(const StockGrid& grid, const SelectionNaming& naming) const;
 
   // Overlays drawn by the paint; the navigation and picking code set their values in marks.
   void DrawRotationCentreMarker(float zoom) const;
@@ -113,6 +116,9 @@ class Scene {
  private:
   void drawNamedMesh(const Session& session) const;
   bool building_ = false;
+  // stockColumnNumbers of the last stock list built, and that list's sampling.
+  std::vector<int32_t> columnNumbers_;
+  StockSampling columnNumbersSampling_;
 };
 
 }  // namespace tarvelo

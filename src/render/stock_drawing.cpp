@@ -70,7 +70,8 @@ const SampleGrid& sampleGrid(const StockGrid& grid, StockSampling sampling) {
 // Walks the squares in drawing order, numbering their triangles. `visit(square)` returns false
 // to stop. Normals are computed only when asked.
 template <bool kNormals, class Visit>
-void walkSquares(const StockGrid& grid, StockSampling sampling, Visit&& visit) {
+void walkSquares(const StockGrid& grid, StockSampling sampling, Visit&& visit,
+                 size_t firstColumn = 0, int32_t numberBefore = 0) {
   const double s = sampling.step;
   const int32_t w = std::max<int32_t>(sampling.cellsPerStep, 1);
   const int32_t nx = grid.countX();
@@ -84,8 +85,8 @@ void walkSquares(const StockGrid& grid, StockSampling sampling, Visit&& visit) {
   const double* h = grid.heights().data();
   const double ss = s * s;
   Square q;
-  int32_t t = 0;
-  for (size_t a = 0; a < is.size(); ++a) {
+  int32_t t = numberBefore;
+  for (size_t a = firstColumn; a < is.size(); ++a) {
     const int32_t i = is[a];
     const int32_t iw = std::min(i + w, nx - 1);
     q.column = static_cast<int32_t>(a);
@@ -426,29 +427,52 @@ void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha, 
   glEnd();
 }
 
-void drawNamedStockSurface(const StockGrid& grid, StockSampling sampling, int32_t firstColumn,
-                           int32_t lastColumn) {
+std::vector<int32_t> stockColumnNumbers(const StockGrid& grid, StockSampling sampling) {
+  std::vector<int32_t> before;
+  int32_t count = 0;
   walkSquares<false>(grid, sampling, [&](const Square& q) {
-    if (q.column < firstColumn) return true;
-    if (q.column > lastColumn) return false;
-    glPushName(static_cast<GLuint>(q.t1));
-    glBegin(GL_TRIANGLES);
-    glVertex3f(q.x0, q.y0, q.L);
-    glVertex3f(q.x1, q.y0, q.D);
-    glVertex3f(q.x0, q.y1, q.C);
-    glEnd();
-    glPopName();
-    if (q.drawSecond) {
-      glPushName(static_cast<GLuint>(q.t1 + 1));
-      glBegin(GL_TRIANGLES);
-      glVertex3f(q.x1, q.y1, q.K);
-      glVertex3f(q.x1, q.y0, q.D);
-      glVertex3f(q.x0, q.y1, q.C);
-      glEnd();
-      glPopName();
-    }
+    while (before.size() <= static_cast<size_t>(q.column))
+      before.push_back(count);
+    count = q.t1 + (q.drawSecond ? 1 : 0);
     return true;
   });
+  return before;
+}
+
+void drawNamedStockSurface(const StockGrid& grid, StockSampling sampling, IndexRange columns,
+                           IndexRange rows, std::span<const int32_t> numbersBefore) {
+  const int32_t firstColumn = columns.first;
+  // With the numbers of the columns before, the walk starts at the first column drawn.
+  size_t start = 0;
+  int32_t before = 0;
+  if (firstColumn > 0 && static_cast<size_t>(firstColumn) < numbersBefore.size()) {
+    start = static_cast<size_t>(firstColumn);
+    before = numbersBefore[start];
+  }
+  walkSquares<false>(
+      grid, sampling,
+      [&](const Square& q) {
+        if (q.column < firstColumn || q.row < rows.first || q.row > rows.last) return true;
+        if (q.column > columns.last) return false;
+        glPushName(static_cast<GLuint>(q.t1));
+        glBegin(GL_TRIANGLES);
+        glVertex3f(q.x0, q.y0, q.L);
+        glVertex3f(q.x1, q.y0, q.D);
+        glVertex3f(q.x0, q.y1, q.C);
+        glEnd();
+        glPopName();
+        if (q.drawSecond) {
+          glPushName(static_cast<GLuint>(q.t1 + 1));
+          glBegin(GL_TRIANGLES);
+          glVertex3f(q.x1, q.y1, q.K);
+          glVertex3f(q.x1, q.y0, q.D);
+          glVertex3f(q.x0, q.y1, q.C);
+          glEnd();
+          glPopName();
+        }
+        return true;
+      },
+      start, before);
 }
 
 void drawNamedStockColumns(const StockGrid& grid, StockSampling sampling) {

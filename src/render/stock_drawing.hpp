@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tarvelo {
 
@@ -66,9 +67,18 @@ void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha,
                     bool neutral = false);
 
 // The top surface's geometry alone, each triangle under its name, for a selection pass; only
-// the squares of X columns first..last (0-based) are drawn, the numbering is the full one.
-void drawNamedStockSurface(const StockGrid& grid, StockSampling sampling, int32_t firstColumn,
-                           int32_t lastColumn);
+// the squares of the X columns and Y rows given (0-based, both ends in) are drawn, the
+// numbering is the full one.
+// `numbersBefore` (stockColumnNumbers of the same grid and sampling), when given, spares the
+// walk over the columns before the first.
+struct IndexRange {
+  int32_t first = 0;
+  int32_t last = 0;
+};
+void drawNamedStockSurface(const StockGrid& grid, StockSampling sampling, IndexRange columns,
+                           IndexRange rows, std::span<const int32_t> numbersBefore = {});
+// For each X column that draws a square, how many triangles the columns before it number.
+std::vector<int32_t> stockColumnNumbers(const StockGrid& grid, StockSampling sampling);
 
 // The top surface with one name per X column (column index + 1): the first level of a
 // two-level selection, which then names the triangles of the hit columns only.
