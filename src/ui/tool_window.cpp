@@ -703,6 +703,8 @@ QToolButton* textButton(QWidget* parent, const char* name, const QString& text,
   button->setToolTip(tip);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Three to a row in the narrow panel, whatever their captions.
+  button->setMinimumWidth(40);
   // The typing stays in the field it was in; the drawing keeps its keys.
   button->setFocusPolicy(Qt::NoFocus);
   return button;
@@ -712,7 +714,7 @@ QLineEdit* smallField(QWidget* parent, const char* name, const QString& text, co
   auto* box = new QLineEdit(text, parent);
   box->setObjectName(QString::fromUtf8(name));
   box->setToolTip(tip);
-  box->setFixedWidth(44);
+  box->setFixedWidth(40);
   box->setAlignment(Qt::AlignCenter);
   return box;
 }
@@ -733,8 +735,9 @@ QGridLayout* frameGrid(QGroupBox* box) {
   return grid;
 }
 
-// A field with its label, in one cell.
-QWidget* labelled(QWidget* parent, const QString& label, QLineEdit* field) {
+// A field with its label before it and its unit after, in one cell.
+QWidget* labelled(QWidget* parent, const QString& label, QLineEdit* field,
+                  const QString& unit = {}) {
   auto* cell = new QWidget(parent);
   auto* row = new QHBoxLayout(cell);
   row->setContentsMargins(0, 0, 0, 0);
@@ -743,6 +746,7 @@ QWidget* labelled(QWidget* parent, const QString& label, QLineEdit* field) {
   text->setBuddy(field);
   row->addWidget(text);
   row->addWidget(field);
+  if (!unit.isEmpty()) row->addWidget(new QLabel(unit, cell));
   row->addStretch(1);
   return cell;
 }
@@ -777,14 +781,15 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
       {"cmdImport", "Ouvrir DXF", "Ouverture fichier DXF", &ToolWindow::importDxf},
       {"cmdSave", "Sauver", "Sauver dessin", &ToolWindow::saveDrawingAs},
       {"cmdLoad", "Charger", "Chargement dessin", &ToolWindow::openDrawing},
-      {"cmdClear", "Effacer", "Efface dessin", &ToolWindow::clearDrawing},
+      {"cmdClear", "Tout effacer", "Efface dessin", &ToolWindow::clearDrawing},
   };
-  int column0 = 0;
+  int place = 0;
   for (const FileCommand& c : fileCommands) {
     QToolButton* button =
         textButton(file, c.name, QString::fromUtf8(c.text), QString::fromUtf8(c.tip));
     connect(button, &QToolButton::clicked, this, c.run);
-    fileGrid->addWidget(button, 0, column0++);
+    fileGrid->addWidget(button, place / 3, place % 3);
+    ++place;
   }
   column->addWidget(file);
 
@@ -802,11 +807,11 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
       {0, "Ligne", "Line", 0, 0},
       {1, "Polyligne", "Polyline", 0, 1},
       {9, "Cote", "Ajout Cote", 0, 2},
-      {10, "Centre", "Fixer point centre", 0, 3},
+      {10, "Centre", "Fixer point centre", 1, 0},
       {8, "Sélection",
-       "Séléction Géométrie Select geometry. (Appuyer sur CTRL pour ajouter à la sélection)", 1, 0},
-      {11, "Translation", "Translation", 1, 1},
-      {12, "Zoom", "Zoom", 1, 2},
+       "Séléction Géométrie Select geometry. (Appuyer sur CTRL pour ajouter à la sélection)", 1, 1},
+      {11, "Translation", "Translation", 1, 2},
+      {12, "Zoom", "Zoom", 2, 0},
   };
   for (const Command& c : commands) {
     QToolButton* button =
@@ -829,12 +834,12 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
     bool (DrawingCanvas::*run)();
   };
   const Edit edits[] = {
-      {"cmdZoomAll", "Global", "Zoom Global", 1, 3, &DrawingCanvas::zoomToExtents},
-      {"CommandTrim", "Limiter", "Limiter", 3, 0, &DrawingCanvas::trim},
-      {"CommandExplode", "Décompose", "Décompose Polyline", 3, 1, &DrawingCanvas::explode},
-      {"CmdRotation", "Rotation", "Rotation Dessin", 3, 2, &DrawingCanvas::rotate},
-      {"CommandCoupe", "Effacer", "Effacer Sélection", 4, 3, &DrawingCanvas::eraseSelection},
-      {"cmdUndo", "Annuler", "Annuler la dernière commande (Ctrl+Z)", 2, 2, &DrawingCanvas::undo},
+      {"cmdZoomAll", "Zoom Global", "Zoom Global", 2, 1, &DrawingCanvas::zoomToExtents},
+      {"CommandTrim", "Limiter", "Limiter", 4, 0, &DrawingCanvas::trim},
+      {"CommandExplode", "Décompose", "Décompose Polyline", 4, 1, &DrawingCanvas::explode},
+      {"CmdRotation", "Rotation", "Rotation Dessin", 4, 2, &DrawingCanvas::rotate},
+      {"CommandCoupe", "Effacer", "Effacer Sélection", 6, 2, &DrawingCanvas::eraseSelection},
+      {"cmdUndo", "Annuler", "Annuler la dernière commande (Ctrl+Z)", 3, 2, &DrawingCanvas::undo},
   };
   for (const Edit& e : edits) {
     QToolButton* button =
@@ -851,23 +856,24 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
       textButton(elements, "cmdZoomOut", QStringLiteral("Zoom -"), QStringLiteral("Zoom -"));
   connect(zoomIn, &QToolButton::clicked, this, [this] { canvas_->zoomIn(); });
   connect(zoomOut, &QToolButton::clicked, this, [this] { canvas_->zoomOut(); });
-  grid->addWidget(zoomIn, 2, 0);
-  grid->addWidget(zoomOut, 2, 1);
+  grid->addWidget(zoomIn, 2, 2);
+  grid->addWidget(zoomOut, 3, 0);
   chkChain_ = checkBox(elements, "chkChain", QStringLiteral("Chaîner"), false);
   chkChain_->setToolTip(QStringLiteral("Une ligne repart du bout de la précédente"));
-  grid->addWidget(chkChain_, 2, 3);
+  grid->addWidget(chkChain_, 3, 1);
   txtRot_ = smallField(elements, "txtRot", QStringLiteral("90"), QStringLiteral("Angle Rotation"));
-  grid->addWidget(labelled(elements, QStringLiteral("°"), txtRot_), 3, 3);
+  grid->addWidget(labelled(elements, QStringLiteral("Angle"), txtRot_, QStringLiteral("°")), 5, 2);
   textSize_ = smallField(elements, "TextSize_Value", QStringLiteral("5"),
                          QStringLiteral("Taille du texte"));
-  grid->addWidget(labelled(elements, QStringLiteral("Texte cote"), textSize_), 4, 0, 1, 3);
+  grid->addWidget(labelled(elements, QStringLiteral("Texte cote"), textSize_, QStringLiteral("mm")),
+                  5, 0, 1, 2);
   chain_ = textButton(elements, "CommandLink", QStringLiteral("Créer Polyligne Porte-outil"),
                       QStringLiteral("Créer Polyligne pour définir Porte-outil"));
   connect(chain_, &QToolButton::clicked, this, [this] {
     checkOnly(commandButtons_, nullptr);
     canvas_->chainSelectedLines();
   });
-  grid->addWidget(chain_, 5, 0, 1, 4);
+  grid->addWidget(chain_, 6, 0, 1, 2);
   column->addWidget(elements);
 
   QGroupBox* selection = frameBox(QStringLiteral("Sélection"), body);
@@ -892,9 +898,9 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
        [](ToolWindow& w) { w.canvas_->drafting().selectLeftOfAxis(w.canvas_->view().visible()); }},
       {"CmdLayer", "Calques", "Sélection Calques", 0, 2,
        [](ToolWindow& w) { w.canvas_->drafting().selectFilteredLayer(); }},
-      {"CmdSelecttype", "Type DXF", "Sélection type entités DXf", 0, 3,
+      {"CmdSelecttype", "Type DXF", "Sélection type entités DXf", 1, 0,
        [](ToolWindow& w) { w.canvas_->drafting().selectDxfOnlyKinds(); }},
-      {"CmdMultiLayer", "Multi-Calques", "Sélection Multi-Calques", 1, 0,
+      {"CmdMultiLayer", "Multi-Calques", "Sélection Multi-Calques", 1, 1,
        [](ToolWindow& w) {
          w.canvas_->drafting().selectOtherLayers(toUtf8(w.textLayer_->text()),
                                                  toUtf8(w.textLayer2_->text()));
@@ -921,14 +927,14 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
   layersRow->addWidget(textLayer_);
   layersRow->addWidget(textLayer2_);
   layersRow->addStretch(1);
-  selectionGrid->addWidget(layers, 1, 1, 1, 2);
+  selectionGrid->addWidget(layers, 1, 2);
   QToolButton* erase = textButton(selection, "CmdEfface", QStringLiteral("Effacer"),
                                   QStringLiteral("Effacer Sélection"));
   connect(erase, &QToolButton::clicked, this, [this] {
     checkOnly(commandButtons_, nullptr);
     canvas_->eraseSelection();
   });
-  selectionGrid->addWidget(erase, 1, 3);
+  selectionGrid->addWidget(erase, 2, 2);
   column->addWidget(selection);
   return body;
 }
@@ -943,7 +949,7 @@ QWidget* ToolWindow::buildLayerFrame(QWidget* parent) {
   layerTree_ = new QTreeWidget(frame);
   layerTree_->setObjectName(QStringLiteral("TreeViewLayer"));
   layerTree_->setHeaderHidden(true);
-  layerTree_->setFixedHeight(150);
+  layerTree_->setFixedHeight(110);
   layerTree_->setFocusPolicy(Qt::NoFocus);
   connect(layerTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
     const LayerTreeNode node{toUtf8(item->data(0, Qt::UserRole).toString()), toUtf8(item->text(0))};
