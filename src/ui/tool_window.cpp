@@ -727,6 +727,14 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, bool
   return box;
 }
 
+// A zone's body: its frames one under the other.
+QVBoxLayout* zoneColumn(QWidget* body) {
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  return column;
+}
+
 QGridLayout* frameGrid(QGroupBox* box) {
   auto* grid = new QGridLayout(box);
   grid->setContentsMargins(6, 4, 6, 6);
@@ -765,9 +773,7 @@ QGroupBox* ToolWindow::frameBox(const QString& title, QWidget* parent) {
 QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
   auto* body = new QWidget(parent);
   body->setStyleSheet(QString::fromUtf8(kDraftingStyle));
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  QVBoxLayout* column = zoneColumn(body);
 
   QGroupBox* file = frameBox(QStringLiteral("Fichier"), body);
   QGridLayout* fileGrid = frameGrid(file);
@@ -941,8 +947,7 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
 
 QWidget* ToolWindow::buildLayerFrame(QWidget* parent) {
   auto* body = new QWidget(parent);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* column = zoneColumn(body);
   QGroupBox* frame = frameBox(QStringLiteral("Calques"), body);
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -963,8 +968,7 @@ QWidget* ToolWindow::buildLayerFrame(QWidget* parent) {
 
 QWidget* ToolWindow::buildOptionFrame(QWidget* parent) {
   auto* body = new QWidget(parent);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* column = zoneColumn(body);
   QGroupBox* frame = frameBox(QStringLiteral("Grille"), body);
   QGridLayout* grid = frameGrid(frame);
   chkGrid_ = checkBox(frame, "chkGrid", QStringLiteral("Grille"), true);

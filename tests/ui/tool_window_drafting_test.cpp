@@ -27,6 +27,7 @@
 #include "ui/drawing_canvas.hpp"
 #include "ui/gl_support.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/scripted_dialogs.hpp"
 #include "ui/tool_window.hpp"
 
 namespace fs = std::filesystem;
@@ -39,27 +40,6 @@ const QString kRealDxf = QStringLiteral(TARVELO_SOURCE_DIR "/../shared/real-worl
 const char* const kLibrary[] = {
     "[LIB_OUTIL]", "Nom=Essai",   "Nb_Outil=1",      "",      "[Outil1]",
     "Type=2",      "Diametre=10", "DiametreCorp=10", "LG=60", "LG_Coupe=25",
-};
-
-class ScriptedDialogs : public Dialogs {
- public:
-  QString openFile(QWidget*, const QString& title, const QString& filter, const QString&) override {
-    asked << title + QStringLiteral(" / ") + filter;
-    return openAnswer;
-  }
-  QString saveFile(QWidget*, const QString& title, const QString& filter, const QString&,
-                   bool) override {
-    asked << title + QStringLiteral(" / ") + filter;
-    return saveAnswer;
-  }
-  MessageAnswer message(QWidget*, const QString& text, const QString&, MessageButtons,
-                        MessageIcon) override {
-    asked << text;
-    return MessageAnswer::Ok;
-  }
-  QStringList asked;
-  QString openAnswer;
-  QString saveAnswer;
 };
 
 // Pixels of the area that are neither the white ground nor the black grid.
@@ -158,9 +138,9 @@ class ToolWindowDraftingTest : public QObject {
     window->toggleZone(2);
     const int before = drawnPixels(canvas());
     openDxf(file);
-    QCOMPARE(dialogs->asked,
-             QStringList{QStringLiteral("Sélection Fichier Source / Fichier DXF (*.dxf)|*.dxf|"
-                                        "Fichier Texte (*.txt)|*.txt")});
+    QCOMPARE(dialogs->asked, QStringList{QStringLiteral("Sélection Fichier Source")});
+    QCOMPARE(dialogs->filters, QStringList{QStringLiteral("Fichier DXF (*.dxf)|*.dxf|"
+                                                          "Fichier Texte (*.txt)|*.txt")});
     QCOMPARE(window->windowTitle(), QStringLiteral("Dessin DXF ") + file);
     QVERIFY(!drawing().lines.empty());
     QVERIFY2(drawnPixels(canvas()) > before + 500, "the drawing is not on the area");
@@ -274,11 +254,11 @@ class ToolWindowDraftingTest : public QObject {
     QCOMPARE(writeGeo(canvas().drafting().drawings), drawn);
     QCOMPARE(canvas().view().visible(), view);  // the load keeps the view
     QVERIFY(window->statusBar()->currentMessage().isEmpty());
-    QCOMPARE(dialogs->asked.mid(1),
-             (QStringList{QStringLiteral("Sélection Fichier Destination / Fichier GEO "
-                                         "(*.geo)|*.geo|Fichier Texte (*.txt)|*.txt"),
-                          QStringLiteral("Sélection Fichier Géométrie / Fichier GEO "
-                                         "(*.geo)|*.geo|Fichier Texte (*.txt)|*.txt")}));
+    QCOMPARE(dialogs->asked.mid(1), (QStringList{QStringLiteral("Sélection Fichier Destination"),
+                                                 QStringLiteral("Sélection Fichier Géométrie")}));
+    const QString geoFilter =
+        QStringLiteral("Fichier GEO (*.geo)|*.geo|Fichier Texte (*.txt)|*.txt");
+    QCOMPARE(dialogs->filters.mid(1), (QStringList{geoFilter, geoFilter}));
 
     // A file that cannot be written is said, and nothing else changes.
     window->saveDrawing(dir->filePath(QStringLiteral("absent/dessin.geo")));
