@@ -270,6 +270,8 @@ constexpr Text kTexts[] = {
     {21109, "Ligne %1 : fichier DXF binaire, non lu", "Line %1: binary DXF file, not read"},
     {21110, "%1 valeur(s) illisible(s) ignorée(s), la première ligne %2",
      "%1 unreadable value(s) skipped, the first on line %2"},
+    {21150, "Le dessin n'a pas pu être écrit dans %1 : %2",
+     "The drawing could not be written to %1: %2"},
 };
 
 // Texts written in several places at once can pick the same number: refuse it at build time.

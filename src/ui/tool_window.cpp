@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,13 +15,19 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include "app/session.hpp"
+#include "base/text.hpp"
 #include "drafting/drafting.hpp"
+#include "drafting/dxf_reader.hpp"
+#include "drafting/geo_file.hpp"
+#include "ui/dialogs.hpp"
 #include "ui/drawing_canvas.hpp"
 #include "ui/qt_text.hpp"
 
@@ -159,7 +166,8 @@ QLabel* boldLabel(const QString& text, QWidget* parent, bool bold = true) {
 ToolWindow::ToolWindow(Session& session, std::function<int()> toolNumber, QWidget* parent)
     : QMainWindow(parent, Qt::Window),
       session_(session),
-      definition_(session, std::move(toolNumber)) {
+      definition_(session, std::move(toolNumber)),
+      dialogs_(std::make_unique<Dialogs>()) {
   setObjectName(QStringLiteral("Def_Outil"));
 
   auto* central = new QWidget(this);
@@ -182,6 +190,8 @@ ToolWindow::ToolWindow(Session& session, std::function<int()> toolNumber, QWidge
   row->addWidget(drawingArea_, 1);
   setCentralWidget(central);
   connectDrawing();
+  readOptions();
+  refreshLayerTree();
 
   buildMenus();
   resize(1040, 760);
@@ -219,6 +229,13 @@ void ToolWindow::connectDrawing() {
     canvas_->drafting().selection.clear();
     canvas_->redraw();
   };
+  connect(canvas_, &DrawingCanvas::captionChanged, this, &QWidget::setWindowTitle);
+  // An undo can bring back the layers of an earlier import.
+  connect(canvas_, &DrawingCanvas::drawingEdited, this, &ToolWindow::refreshLayerTree);
+  // A command that ended by itself releases its button at the next move.
+  connect(canvas_, &DrawingCanvas::drawingMoved, this, [this] {
+    if (canvas_->commands().command() == DraftCommand::None) checkOnly(commandButtons_, nullptr);
+  });
 }
 
 QWidget* ToolWindow::buildLeftPanel() {
@@ -240,42 +257,9 @@ QWidget* ToolWindow::buildLeftPanel() {
 
   zones->addWidget(buildZone(0, QStringLiteral("Définition Outil"), buildToolZone(), true));
 
-  auto frameBox = [this](const QString& title, QWidget* parent) {
-    auto* box = new QGroupBox(title, parent);
-    box->setObjectName(title);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(6, 4, 6, 4);
-    box->setMinimumHeight(34);
-    frames_.push_back(box);
-    return box;
-  };
-  auto* drawing = new QWidget(panel);
-  auto* drawingLayout = new QVBoxLayout(drawing);
-  drawingLayout->setContentsMargins(0, 0, 0, 0);
-  drawingLayout->addWidget(frameBox(QStringLiteral("Fichier"), drawing));
-  QGroupBox* elements = frameBox(QStringLiteral("Elements"), drawing);
-  chain_ = new QToolButton(elements);
-  chain_->setObjectName(QStringLiteral("CommandLink"));
-  chain_->setToolTip(QStringLiteral("Créer Polyligne pour définir Porte-outil"));
-  chain_->setText(QStringLiteral("Polyligne"));
-  chain_->setEnabled(false);
-  elements->layout()->addWidget(chain_);
-  static_cast<QHBoxLayout*>(elements->layout())->addStretch(1);
-  drawingLayout->addWidget(elements);
-  drawingLayout->addWidget(frameBox(QStringLiteral("Sélection"), drawing));
-  zones->addWidget(buildZone(1, QStringLiteral("Dessin"), drawing, true));
-
-  auto* layers = new QWidget(panel);
-  auto* layersLayout = new QVBoxLayout(layers);
-  layersLayout->setContentsMargins(0, 0, 0, 0);
-  layersLayout->addWidget(frameBox(QStringLiteral("Calques"), layers));
-  zones->addWidget(buildZone(2, QStringLiteral("Layer"), layers, false));
-
-  auto* options = new QWidget(panel);
-  auto* optionsLayout = new QVBoxLayout(options);
-  optionsLayout->setContentsMargins(0, 0, 0, 0);
-  optionsLayout->addWidget(frameBox(QStringLiteral("Grille"), options));
-  zones->addWidget(buildZone(3, QStringLiteral("Options"), options, false));
+  zones->addWidget(buildZone(1, QStringLiteral("Dessin"), buildDrawingFrames(panel), true));
+  zones->addWidget(buildZone(2, QStringLiteral("Layer"), buildLayerFrame(panel), false));
+  zones->addWidget(buildZone(3, QStringLiteral("Options"), buildOptionFrame(panel), false));
   zones->addStretch(1);
 
   zoneAnimation_ = new QVariantAnimation(this);
@@ -477,9 +461,10 @@ void ToolWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("Fichier"));
   openDxf_ = file->addAction(QStringLiteral("Ouvrir DXF"));
   saveDxf_ = file->addAction(QStringLiteral("Enregistrer DXF"));
-  // The DXF commands come with the drawing's import and export.
-  openDxf_->setEnabled(false);
-  saveDxf_->setEnabled(false);
+  openDxf_->setObjectName(QStringLiteral("mnuOuvrirDXF"));
+  saveDxf_->setObjectName(QStringLiteral("mnuEnregistrer"));
+  connect(openDxf_, &QAction::triggered, this, &ToolWindow::importDxf);
+  connect(saveDxf_, &QAction::triggered, this, &ToolWindow::saveDrawingAs);
   QMenu* about = menuBar()->addMenu(QStringLiteral("A Propos"));
   connect(about->addAction(QStringLiteral("De cette application")), &QAction::triggered, this,
           [this] {
@@ -514,6 +499,7 @@ void ToolWindow::open() {
   if (onHolderLoaded) {
     if (const HolderRecord* holder = definition_.holder()) onHolderLoaded(*holder);
   }
+  refreshLayerTree();
   toolChanged();
 }
 
@@ -690,6 +676,442 @@ void ToolWindow::toolChanged() {
   const ToolRecord* tool = definition_.tool();
   const HolderRecord* holder = definition_.holder();
   if (tool && holder) onToolChanged(*tool, *holder);
+}
+
+}  // namespace tarvelo
+
+namespace tarvelo {
+
+namespace {
+
+// Command buttons must show which one runs; disabled ones must look it.
+const char* const kDraftingStyle =
+    "QToolButton { border: 1px solid #9aa3c0; border-radius: 3px; background: #f4f5fb;"
+    " padding: 2px 2px; min-height: 18px; }"
+    "QToolButton:hover { background: #e2e8fa; }"
+    "QToolButton:checked { border: 2px solid #203c9a; background: #9fb4ee; }"
+    "QToolButton:disabled { color: #9a9a9a; }";
+
+const QString kDxfFilter = QStringLiteral("Fichier DXF (*.dxf)|*.dxf|Fichier Texte (*.txt)|*.txt");
+const QString kGeoFilter = QStringLiteral("Fichier GEO (*.geo)|*.geo|Fichier Texte (*.txt)|*.txt");
+
+QToolButton* textButton(QWidget* parent, const char* name, const QString& text,
+                        const QString& tip) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromUtf8(name));
+  button->setText(text);
+  button->setToolTip(tip);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Three to a row in the narrow panel, whatever their captions.
+  button->setMinimumWidth(40);
+  // The typing stays in the field it was in; the drawing keeps its keys.
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+QLineEdit* smallField(QWidget* parent, const char* name, const QString& text, const QString& tip) {
+  auto* box = new QLineEdit(text, parent);
+  box->setObjectName(QString::fromUtf8(name));
+  box->setToolTip(tip);
+  box->setFixedWidth(40);
+  box->setAlignment(Qt::AlignCenter);
+  return box;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, bool checked) {
+  auto* box = new QCheckBox(text, parent);
+  box->setObjectName(QString::fromUtf8(name));
+  box->setChecked(checked);
+  box->setFocusPolicy(Qt::NoFocus);
+  return box;
+}
+
+// A zone's body: its frames one under the other.
+QVBoxLayout* zoneColumn(QWidget* body) {
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  return column;
+}
+
+QGridLayout* frameGrid(QGroupBox* box) {
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(6, 4, 6, 6);
+  grid->setHorizontalSpacing(3);
+  grid->setVerticalSpacing(3);
+  return grid;
+}
+
+// A field with its label before it and its unit after, in one cell.
+QWidget* labelled(QWidget* parent, const QString& label, QLineEdit* field,
+                  const QString& unit = {}) {
+  auto* cell = new QWidget(parent);
+  auto* row = new QHBoxLayout(cell);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(3);
+  auto* text = new QLabel(label, cell);
+  text->setBuddy(field);
+  row->addWidget(text);
+  row->addWidget(field);
+  if (!unit.isEmpty()) row->addWidget(new QLabel(unit, cell));
+  row->addStretch(1);
+  return cell;
+}
+
+}  // namespace
+
+ToolWindow::~ToolWindow() = default;
+
+QGroupBox* ToolWindow::frameBox(const QString& title, QWidget* parent) {
+  auto* box = new QGroupBox(title, parent);
+  box->setObjectName(title);
+  frames_.push_back(box);
+  return box;
+}
+
+QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
+  auto* body = new QWidget(parent);
+  body->setStyleSheet(QString::fromUtf8(kDraftingStyle));
+  QVBoxLayout* column = zoneColumn(body);
+
+  QGroupBox* file = frameBox(QStringLiteral("Fichier"), body);
+  QGridLayout* fileGrid = frameGrid(file);
+  struct FileCommand {
+    const char* name;
+    const char* text;
+    const char* tip;
+    void (ToolWindow::*run)();
+  };
+  const FileCommand fileCommands[] = {
+      {"cmdImport", "Ouvrir DXF", "Ouverture fichier DXF", &ToolWindow::importDxf},
+      {"cmdSave", "Sauver", "Sauver dessin", &ToolWindow::saveDrawingAs},
+      {"cmdLoad", "Charger", "Chargement dessin", &ToolWindow::openDrawing},
+      {"cmdClear", "Tout effacer", "Efface dessin", &ToolWindow::clearDrawing},
+  };
+  int place = 0;
+  for (const FileCommand& c : fileCommands) {
+    QToolButton* button =
+        textButton(file, c.name, QString::fromUtf8(c.text), QString::fromUtf8(c.tip));
+    connect(button, &QToolButton::clicked, this, c.run);
+    fileGrid->addWidget(button, place / 3, place % 3);
+    ++place;
+  }
+  column->addWidget(file);
+
+  QGroupBox* elements = frameBox(QStringLiteral("Elements"), body);
+  QGridLayout* grid = frameGrid(elements);
+  commandButtons_ = new QButtonGroup(this);
+  struct Command {
+    int index;
+    const char* text;
+    const char* tip;
+    int row;
+    int column;
+  };
+  const Command commands[] = {
+      {0, "Ligne", "Line", 0, 0},
+      {1, "Polyligne", "Polyline", 0, 1},
+      {9, "Cote", "Ajout Cote", 0, 2},
+      {10, "Centre", "Fixer point centre", 1, 0},
+      {8, "Sélection",
+       "Séléction Géométrie Select geometry. (Appuyer sur CTRL pour ajouter à la sélection)", 1, 1},
+      {11, "Translation", "Translation", 1, 2},
+      {12, "Zoom", "Zoom", 2, 0},
+  };
+  for (const Command& c : commands) {
+    QToolButton* button =
+        textButton(elements, "", QString::fromUtf8(c.text), QString::fromUtf8(c.tip));
+    button->setObjectName(QStringLiteral("optCommand%1").arg(c.index));
+    button->setCheckable(true);
+    commandButtons_->addButton(button, c.index);
+    grid->addWidget(button, c.row, c.column);
+    connect(button, &QToolButton::clicked, this, [this, index = c.index] {
+      canvas_->redraw();
+      canvas_->startCommand(index);
+    });
+  }
+  struct Edit {
+    const char* name;
+    const char* text;
+    const char* tip;
+    int row;
+    int column;
+    bool (DrawingCanvas::*run)();
+  };
+  const Edit edits[] = {
+      {"cmdZoomAll", "Zoom Global", "Zoom Global", 2, 1, &DrawingCanvas::zoomToExtents},
+      {"CommandTrim", "Limiter", "Limiter", 4, 0, &DrawingCanvas::trim},
+      {"CommandExplode", "Décompose", "Décompose Polyline", 4, 1, &DrawingCanvas::explode},
+      {"CmdRotation", "Rotation", "Rotation Dessin", 4, 2, &DrawingCanvas::rotate},
+      {"CommandCoupe", "Effacer", "Effacer Sélection", 6, 2, &DrawingCanvas::eraseSelection},
+      {"cmdUndo", "Annuler", "Annuler la dernière commande (Ctrl+Z)", 3, 2, &DrawingCanvas::undo},
+  };
+  for (const Edit& e : edits) {
+    QToolButton* button =
+        textButton(elements, e.name, QString::fromUtf8(e.text), QString::fromUtf8(e.tip));
+    grid->addWidget(button, e.row, e.column);
+    connect(button, &QToolButton::clicked, this, [this, run = e.run] {
+      checkOnly(commandButtons_, nullptr);
+      (canvas_->*run)();
+    });
+  }
+  QToolButton* zoomIn =
+      textButton(elements, "cmdZoomIn", QStringLiteral("Zoom +"), QStringLiteral("Zoom +"));
+  QToolButton* zoomOut =
+      textButton(elements, "cmdZoomOut", QStringLiteral("Zoom -"), QStringLiteral("Zoom -"));
+  connect(zoomIn, &QToolButton::clicked, this, [this] { canvas_->zoomIn(); });
+  connect(zoomOut, &QToolButton::clicked, this, [this] { canvas_->zoomOut(); });
+  grid->addWidget(zoomIn, 2, 2);
+  grid->addWidget(zoomOut, 3, 0);
+  chkChain_ = checkBox(elements, "chkChain", QStringLiteral("Chaîner"), false);
+  chkChain_->setToolTip(QStringLiteral("Une ligne repart du bout de la précédente"));
+  grid->addWidget(chkChain_, 3, 1);
+  txtRot_ = smallField(elements, "txtRot", QStringLiteral("90"), QStringLiteral("Angle Rotation"));
+  grid->addWidget(labelled(elements, QStringLiteral("Angle"), txtRot_, QStringLiteral("°")), 5, 2);
+  textSize_ = smallField(elements, "TextSize_Value", QStringLiteral("5"),
+                         QStringLiteral("Taille du texte"));
+  grid->addWidget(labelled(elements, QStringLiteral("Texte cote"), textSize_, QStringLiteral("mm")),
+                  5, 0, 1, 2);
+  chain_ = textButton(elements, "CommandLink", QStringLiteral("Créer Polyligne Porte-outil"),
+                      QStringLiteral("Créer Polyligne pour définir Porte-outil"));
+  connect(chain_, &QToolButton::clicked, this, [this] {
+    checkOnly(commandButtons_, nullptr);
+    canvas_->chainSelectedLines();
+  });
+  grid->addWidget(chain_, 6, 0, 1, 2);
+  column->addWidget(elements);
+
+  QGroupBox* selection = frameBox(QStringLiteral("Sélection"), body);
+  QGridLayout* selectionGrid = frameGrid(selection);
+  QToolButton* single = textButton(selection, "CommandSelectBox", QStringLiteral("Individuelle"),
+                                   QStringLiteral("Sélection Individuelle (CTRL pour ajouter)"));
+  connect(single, &QToolButton::clicked, this, [this] {
+    checkOnly(commandButtons_, nullptr);
+    canvas_->startCommand(8);
+  });
+  selectionGrid->addWidget(single, 0, 0);
+  struct Select {
+    const char* name;
+    const char* text;
+    const char* tip;
+    int row;
+    int column;
+    std::function<void(ToolWindow&)> run;
+  };
+  const Select selects[] = {
+      {"CmdSelectBox", "X-", "Sélection X-", 0, 1,
+       [](ToolWindow& w) { w.canvas_->drafting().selectLeftOfAxis(w.canvas_->view().visible()); }},
+      {"CmdLayer", "Calques", "Sélection Calques", 0, 2,
+       [](ToolWindow& w) { w.canvas_->drafting().selectFilteredLayer(); }},
+      {"CmdSelecttype", "Type DXF", "Sélection type entités DXf", 1, 0,
+       [](ToolWindow& w) { w.canvas_->drafting().selectDxfOnlyKinds(); }},
+      {"CmdMultiLayer", "Multi-Calques", "Sélection Multi-Calques", 1, 1,
+       [](ToolWindow& w) {
+         w.canvas_->drafting().selectOtherLayers(toUtf8(w.textLayer_->text()),
+                                                 toUtf8(w.textLayer2_->text()));
+       }},
+  };
+  for (const Select& s : selects) {
+    QToolButton* button =
+        textButton(selection, s.name, QString::fromUtf8(s.text), QString::fromUtf8(s.tip));
+    selectionGrid->addWidget(button, s.row, s.column);
+    connect(button, &QToolButton::clicked, this, [this, run = s.run] {
+      checkOnly(commandButtons_, nullptr);
+      canvas_->commands().end();
+      run(*this);
+      selected();
+    });
+  }
+  textLayer_ = smallField(selection, "TextLayer", QStringLiteral("1"), QStringLiteral("Calque"));
+  textLayer2_ =
+      smallField(selection, "TextLayer2", QStringLiteral("SK1"), QStringLiteral("Calque"));
+  auto* layers = new QWidget(selection);
+  auto* layersRow = new QHBoxLayout(layers);
+  layersRow->setContentsMargins(0, 0, 0, 0);
+  layersRow->setSpacing(3);
+  layersRow->addWidget(textLayer_);
+  layersRow->addWidget(textLayer2_);
+  layersRow->addStretch(1);
+  selectionGrid->addWidget(layers, 1, 2);
+  QToolButton* erase = textButton(selection, "CmdEfface", QStringLiteral("Effacer"),
+                                  QStringLiteral("Effacer Sélection"));
+  connect(erase, &QToolButton::clicked, this, [this] {
+    checkOnly(commandButtons_, nullptr);
+    canvas_->eraseSelection();
+  });
+  selectionGrid->addWidget(erase, 2, 2);
+  column->addWidget(selection);
+  return body;
+}
+
+QWidget* ToolWindow::buildLayerFrame(QWidget* parent) {
+  auto* body = new QWidget(parent);
+  QVBoxLayout* column = zoneColumn(body);
+  QGroupBox* frame = frameBox(QStringLiteral("Calques"), body);
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layerTree_ = new QTreeWidget(frame);
+  layerTree_->setObjectName(QStringLiteral("TreeViewLayer"));
+  layerTree_->setHeaderHidden(true);
+  layerTree_->setFixedHeight(110);
+  layerTree_->setFocusPolicy(Qt::NoFocus);
+  connect(layerTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    const LayerTreeNode node{toUtf8(item->data(0, Qt::UserRole).toString()), toUtf8(item->text(0))};
+    canvas_->drafting().layerFilter = layerFilterOf(node);
+    canvas_->redraw();
+  });
+  layout->addWidget(layerTree_);
+  column->addWidget(frame);
+  return body;
+}
+
+QWidget* ToolWindow::buildOptionFrame(QWidget* parent) {
+  auto* body = new QWidget(parent);
+  QVBoxLayout* column = zoneColumn(body);
+  QGroupBox* frame = frameBox(QStringLiteral("Grille"), body);
+  QGridLayout* grid = frameGrid(frame);
+  chkGrid_ = checkBox(frame, "chkGrid", QStringLiteral("Grille"), true);
+  txtGridX_ = smallField(frame, "txtGridX", QStringLiteral("1"), QStringLiteral("Pas X"));
+  txtGridY_ = smallField(frame, "txtGridY", QStringLiteral("1"), QStringLiteral("Pas Y"));
+  grid->addWidget(chkGrid_, 0, 0);
+  grid->addWidget(labelled(frame, QStringLiteral("X"), txtGridX_), 0, 1);
+  grid->addWidget(labelled(frame, QStringLiteral("Y"), txtGridY_), 0, 2);
+  chkSnapEndMid_ = checkBox(frame, "chkSnapEndMid", QStringLiteral("Accroche Fin/Millieu"), false);
+  chkSnapEdit_ = checkBox(frame, "chkSnapEdit", QStringLiteral("Accroche Point Edition"), true);
+  chkSnapIntersect_ =
+      checkBox(frame, "chkSnapIntersect", QStringLiteral("Accroche Intersection"), false);
+  chkSnapGrid_ = checkBox(frame, "chkSnapGrid", QStringLiteral("Accroche Grille"), false);
+  int row = 1;
+  for (QCheckBox* box : {chkSnapEndMid_, chkSnapEdit_, chkSnapIntersect_, chkSnapGrid_})
+    grid->addWidget(box, row++, 0, 1, 3);
+  column->addWidget(frame);
+
+  for (QCheckBox* box :
+       {chkChain_, chkGrid_, chkSnapEndMid_, chkSnapEdit_, chkSnapIntersect_, chkSnapGrid_})
+    connect(box, &QCheckBox::toggled, this, [this] { readOptions(); });
+  for (QLineEdit* box : {txtGridX_, txtGridY_, textSize_, txtRot_})
+    connect(box, &QLineEdit::textChanged, this, [this] { readOptions(); });
+  return body;
+}
+
+void ToolWindow::readOptions() {
+  if (!canvas_) return;
+  DraftingOptions& o = canvas_->commands().options();
+  auto number = [](const QLineEdit* box) { return readNumber(toUtf8(box->text())); };
+  o.snap.endMid = chkSnapEndMid_->isChecked();
+  o.snap.edit = chkSnapEdit_->isChecked();
+  o.snap.intersect = chkSnapIntersect_->isChecked();
+  o.snap.grid = chkSnapGrid_->isChecked();
+  o.snap.gridX = number(txtGridX_);
+  o.snap.gridY = number(txtGridY_);
+  o.chain = chkChain_->isChecked();
+  o.textSize = number(textSize_);
+  o.rotation = number(txtRot_);
+  canvas_->setGrid(chkGrid_->isChecked(), o.snap.gridX, o.snap.gridY);
+  canvas_->redraw();
+}
+
+QToolButton* ToolWindow::commandButton(int index) const {
+  return qobject_cast<QToolButton*>(commandButtons_->button(index));
+}
+
+void ToolWindow::setDialogs(std::unique_ptr<Dialogs> dialogs) {
+  dialogs_ = std::move(dialogs);
+}
+
+void ToolWindow::selected() {
+  setWindowTitle(toQt(selectionCaption(canvas_->drafting().selection, session_.setup.texts)));
+  canvas_->redraw();
+}
+
+void ToolWindow::importDxf() {
+  const QString file =
+      dialogs_->openFile(this, QStringLiteral("Sélection Fichier Source"), kDxfFilter, {});
+  if (!file.isEmpty()) loadDxf(file);
+}
+
+void ToolWindow::saveDrawingAs() {
+  const QString file =
+      dialogs_->saveFile(this, QStringLiteral("Sélection Fichier Destination"), kGeoFilter, {});
+  if (!file.isEmpty()) saveDrawing(file);
+}
+
+void ToolWindow::openDrawing() {
+  const QString file =
+      dialogs_->openFile(this, QStringLiteral("Sélection Fichier Géométrie"), kGeoFilter, {});
+  if (!file.isEmpty()) loadDrawing(file);
+}
+
+void ToolWindow::clearDrawing() {
+  checkOnly(commandButtons_, nullptr);
+  canvas_->commands().end();
+  canvas_->commands().recordUndo();
+  canvas_->drafting().clear();
+  canvas_->redraw();
+  refreshLayerTree();
+}
+
+bool ToolWindow::loadDxf(const QString& path) {
+  checkOnly(commandButtons_, nullptr);
+  canvas_->commands().end();
+  Drafting before = canvas_->drafting();
+  const auto read = importDxfFile(canvas_->drafting(), toPath(path), session_.setup.texts);
+  if (!read) return false;
+  canvas_->commands().recordUndo(std::move(before));
+  setWindowTitle(toQt(dxfCaption(toPath(path), session_.setup.texts)));
+  canvas_->zoomToExtents();
+  canvas_->redraw();
+  refreshLayerTree();
+  // What the reader could not take is said where it stays in sight.
+  statusBar()->showMessage(read->clean() ? QString() : toQt(read->status()));
+  return true;
+}
+
+bool ToolWindow::saveDrawing(const QString& path) {
+  std::string error;
+  if (saveGeoFile(canvas_->drafting().drawings, toPath(path), &error)) {
+    statusBar()->clearMessage();
+    return true;
+  }
+  dialogs_->message(this, toQt(session_.Msg(21150, {toUtf8(path), error})), windowTitle(),
+                    MessageButtons::Ok, MessageIcon::Critical);
+  return false;
+}
+
+bool ToolWindow::loadDrawing(const QString& path) {
+  checkOnly(commandButtons_, nullptr);
+  canvas_->commands().end();
+  Drafting before = canvas_->drafting();
+  const auto read = loadGeoFile(canvas_->drafting().drawings, toPath(path), session_.setup.texts);
+  if (!read) return false;
+  canvas_->commands().recordUndo(std::move(before));
+  canvas_->redraw();
+  statusBar()->showMessage(toQt(read->status));
+  return true;
+}
+
+void ToolWindow::refreshLayerTree() {
+  layerTree_->clear();
+  const LayerTable& table = canvas_->drafting().layers;
+  QTreeWidgetItem* root = nullptr;
+  for (const LayerTreeNode& node : layerTree(table, session_.setup.texts)) {
+    auto* item =
+        root && !node.isRoot() ? new QTreeWidgetItem(root) : new QTreeWidgetItem(layerTree_);
+    item->setText(0, toQt(node.text));
+    item->setData(0, Qt::UserRole, toQt(node.key));
+    if (node.isRoot()) {
+      root = item;
+      continue;
+    }
+    // The layer's colour beside its name, as the drawing shows it.
+    if (const Attributes* layer = table.find(node.text)) {
+      QPixmap swatch(10, 10);
+      swatch.fill(toQColor(layer->colour));
+      item->setIcon(0, QIcon(swatch));
+    }
+  }
+  layerTree_->expandAll();
 }
 
 }  // namespace tarvelo

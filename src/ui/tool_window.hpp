@@ -4,20 +4,25 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/tool_definition.hpp"
 
 class QAction;
+class QButtonGroup;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QTreeWidget;
 class QVariantAnimation;
 
 namespace tarvelo {
 
+class Dialogs;
 class DrawingCanvas;
 
 struct Session;
@@ -34,6 +39,7 @@ class ToolWindow : public QMainWindow {
  public:
   // toolNumber: the tool chosen in the tree, read at each edit.
   ToolWindow(Session& session, std::function<int()> toolNumber, QWidget* parent = nullptr);
+  ~ToolWindow() override;
 
   // "Définir outil": the first display after a close loads the fields from the tool; while
   // the window is open it is only brought forward.
@@ -64,10 +70,27 @@ class ToolWindow : public QMainWindow {
   // The frames of the drawing zones, for their commands: "Fichier", "Elements", "Sélection",
   // "Calques", "Grille".
   QGroupBox* frame(const QString& title) const;
-  // "Créer Polyligne pour définir Porte-outil" in "Elements"; disabled until wired.
+  // "Créer Polyligne pour définir Porte-outil" in "Elements": the selected lines become the
+  // holder polyline.
   QToolButton* chainButton() const { return chain_; }
+  // "Ouvrir DXF" (the import dialog) and "Enregistrer DXF" (which writes the drawing file).
   QAction* openDxfAction() const { return openDxf_; }
   QAction* saveDxfAction() const { return saveDxf_; }
+  // The drafting command buttons of "Elements" by index (0, 1, 8..12), nullptr for others.
+  QToolButton* commandButton(int index) const;
+  // The layers of the drawing; a click on a node filters the drawing to it.
+  QTreeWidget* layerTreeWidget() const { return layerTree_; }
+
+  // The file questions of the drawing commands; tests answer them.
+  void setDialogs(std::unique_ptr<Dialogs> dialogs);
+  // The drawing commands once their dialog has answered. A file that does not exist changes
+  // nothing (false). The import frames the drawing and rebuilds the layer tree; the drawing
+  // file's load keeps the view.
+  bool loadDxf(const QString& path);
+  bool saveDrawing(const QString& path);
+  bool loadDrawing(const QString& path);
+  // The layer tree from the drawing's layer table.
+  void refreshLayerTree();
   // The white area where the holder profile is drawn; its layout takes the drawing widget.
   QWidget* drawingArea() const { return drawingArea_; }
   DrawingCanvas* canvas() const { return canvas_; }
@@ -95,6 +118,20 @@ class ToolWindow : public QMainWindow {
  private:
   // The hooks below answered by the window's own drawing.
   void connectDrawing();
+  // The frames of "Dessin", "Layer" and "Options" with their commands.
+  QWidget* buildDrawingFrames(QWidget* parent);
+  QWidget* buildLayerFrame(QWidget* parent);
+  QWidget* buildOptionFrame(QWidget* parent);
+  QGroupBox* frameBox(const QString& title, QWidget* parent);
+  // The option fields into the commands' options and the grid.
+  void readOptions();
+  // After a selection command: its count in the caption, the drawing redrawn.
+  void selected();
+  // The file commands through their dialogs.
+  void importDxf();
+  void saveDrawingAs();
+  void openDrawing();
+  void clearDrawing();
   struct Zone {
     QWidget* header = nullptr;
     QToolButton* toggle = nullptr;
@@ -136,6 +173,21 @@ class ToolWindow : public QMainWindow {
   QAction* saveDxf_ = nullptr;
   QWidget* drawingArea_ = nullptr;
   DrawingCanvas* canvas_ = nullptr;
+  std::unique_ptr<Dialogs> dialogs_;
+  QButtonGroup* commandButtons_ = nullptr;
+  QTreeWidget* layerTree_ = nullptr;
+  QCheckBox* chkChain_ = nullptr;
+  QCheckBox* chkGrid_ = nullptr;
+  QCheckBox* chkSnapEndMid_ = nullptr;
+  QCheckBox* chkSnapEdit_ = nullptr;
+  QCheckBox* chkSnapIntersect_ = nullptr;
+  QCheckBox* chkSnapGrid_ = nullptr;
+  QLineEdit* txtGridX_ = nullptr;
+  QLineEdit* txtGridY_ = nullptr;
+  QLineEdit* textSize_ = nullptr;
+  QLineEdit* txtRot_ = nullptr;
+  QLineEdit* textLayer_ = nullptr;
+  QLineEdit* textLayer2_ = nullptr;
   std::array<Zone, 4> zones_{};
   QVariantAnimation* zoneAnimation_ = nullptr;
   std::vector<QGroupBox*> frames_;

@@ -26,6 +26,7 @@
 #include "ui/main_window.hpp"
 #include "ui/program_editor_widget.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/scripted_dialogs.hpp"
 #include "ui/session_tree_widget.hpp"
 #include "ui/view_widget.hpp"
 
@@ -39,32 +40,6 @@ namespace {
 const fs::path kExamples = fs::path(TARVELO_SOURCE_DIR) / "examples";
 
 // Answers every question the way a test sets, and remembers what was asked.
-class ScriptedDialogs : public Dialogs {
- public:
-  QString openFile(QWidget*, const QString& title, const QString&, const QString&) override {
-    asked << title;
-    return openAnswer;
-  }
-  QString saveFile(QWidget*, const QString& title, const QString&, const QString&, bool) override {
-    asked << title;
-    return saveAnswer;
-  }
-  QColor colour(QWidget*, const QColor&) override {
-    asked << QStringLiteral("colour");
-    return colourAnswer;
-  }
-  MessageAnswer message(QWidget*, const QString& text, const QString&, MessageButtons,
-                        MessageIcon) override {
-    asked << text;
-    return messageAnswer;
-  }
-
-  QStringList asked;
-  QString openAnswer;
-  QString saveAnswer;
-  QColor colourAnswer;
-  MessageAnswer messageAnswer = MessageAnswer::Cancel;
-};
 
 // A program long enough that a run is still going when the test steps in.
 fs::path writeLongProgram(const QTemporaryDir& dir, int lines) {
