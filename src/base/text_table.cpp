@@ -231,6 +231,12 @@ constexpr Text kTexts[] = {
     {21313, "Dans la tolérance ±%1 mm", "Within tolerance ±%1 mm"},
     {21314, "Surépaisseur jusqu'à %1 mm", "Excess up to %1 mm"},
     {21315, "Non comparé", "Not compared"},
+    {21320, "Brut automatique", "Automatic stock"},
+    {21321, "Marge", "Margin"},
+    {21322, "Le brut couvre l'étendue du programme, élargie de la marge en X, Y et en dessous",
+     "The stock covers the program's extent, widened by the margin in X, Y and below"},
+    {21323, "Le programme n'a pas pu être analysé : brut inchangé",
+     "The program could not be analysed: stock unchanged"},
     // What a run over a whole program watches: time, warnings, limits.
     {20771, "Déplacement en avance sans F programmé (%1) : compté à la vitesse rapide (%2 mm/min)",
      "Feed move with no F programmed (%1): counted at the rapid rate (%2 mm/min)"},

@@ -2,13 +2,16 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/session.hpp"
@@ -171,9 +174,34 @@ StockWindow::StockWindow(Session& session, QWidget* parent)
   originGrid->setColumnStretch(2, 1);
   connect(update_, &QToolButton::clicked, this, [this] { updateStockCommand(session_); });
 
+  // A program from elsewhere meets material: the stock from the program's extent.
+  auto* autoFrame = new QGroupBox(toQt(session_.Msg(21320)), this);
+  auto* autoRow = new QHBoxLayout(autoFrame);
+  margin_ = numberBox("TextMargeBrut", autoFrame);
+  margin_->setText(QStringLiteral("5"));
+  auto* marginLabel = new QLabel(toQt(session_.Msg(21321)), autoFrame);
+  marginLabel->setBuddy(margin_);
+  auto* fromProgram = new QPushButton(toQt(session_.Msg(21320)), autoFrame);
+  fromProgram->setObjectName(QStringLiteral("CommandBrutAuto"));
+  fromProgram->setToolTip(toQt(session_.Msg(21322)));
+  autoRow->addWidget(marginLabel);
+  autoRow->addWidget(margin_);
+  autoRow->addWidget(new QLabel(QStringLiteral("mm"), autoFrame));
+  autoRow->addWidget(fromProgram);
+  connect(fromProgram, &QPushButton::clicked, this, [this] {
+    const double margin = std::max(0.0, readNumber(toUtf8(margin_->text())));
+    if (!stockFromProgramExtent(session_, margin)) {
+      session_.Afficher_Statut(session_.Msg(21323), 1);
+      return;
+    }
+    fillSizes();
+    fillOrigin();
+  });
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(sizeFrame);
   layout->addWidget(originFrame);
+  layout->addWidget(autoFrame);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

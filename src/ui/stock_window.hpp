@@ -36,6 +36,7 @@ class StockWindow : public QDialog {
   Session& session_;
   std::array<QLineEdit*, 3> sizes_{};
   std::array<QLineEdit*, 3> origins_{};
+  QLineEdit* margin_ = nullptr;  // of the stock made from the program's extent
   QToolButton* update_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
+#include "base/text.hpp"
 #include "iso/full_interpreter.hpp"
 #include "ports/memory_ports.hpp"
 #include "ui/g77_window.hpp"
@@ -149,6 +151,31 @@ class SmallWindowsTest : public QObject {
     QCOMPARE(ui->statusHistory,
              (std::vector<std::string>{"Réinitialisation  Brut", "Fin de réinitialisation brut"}));
     screenshot(window, "stock_window");
+  }
+
+  // A program from elsewhere gets a stock from its extent, widened by the margin typed.
+  void automaticStockFromTheProgramsExtent() {
+    StockWindow window(*session);
+    window.show();
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("CommandBrutAuto"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);  // no program yet: said, stock unchanged
+    QCOMPARE(ui->statusHistory.back(), session->Msg(21323));
+    QCOMPARE(session->stock.setup.lengthX, 100.0);
+
+    const auto program = dir / "elsewhere.nc";
+    std::ofstream(program) << "G0 X10 Y20 Z5\nG1 Z-3 F100\nG1 X50 Y40\n";
+    session->run.FichierIso = program.string();
+    type(window.findChild<QLineEdit*>(QStringLiteral("TextMargeBrut")), QStringLiteral("2"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    const StockSetup& stock = session->stock.setup;
+    QCOMPARE(stock.origin.z, -5.0);  // 3 deep plus the margin, the top at Z0
+    QCOMPARE(stock.heightZ, 5.0);
+    QCOMPARE(stock.origin.x + stock.lengthX, 52.0);
+    QCOMPARE(stock.origin.y + stock.lengthY, 42.0);
+    QCOMPARE(window.sizeBox(0)->text(), QString::fromStdString(numberText(stock.lengthX)));
+    QCOMPARE(window.originBox(2)->text(), QStringLiteral("-5"));
+    QVERIFY(session->stock.grid.countX() > 0);
   }
 
   void stockBoxesFollowTheSession() {
