@@ -21,7 +21,9 @@
 #include "app/editor_services.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "mesh/stl_reader.hpp"
 #include "ports/memory_ports.hpp"
+#include "ui/dialogs.hpp"
 #include "ui/gl_support.hpp"
 #include "ui/main_window.hpp"
 #include "ui/program_editor_widget.hpp"
@@ -49,6 +51,12 @@ class ScriptedDialogs : public Dialogs {
     asked << title;
     return saveAnswer;
   }
+  SaveChoice saveFileChoosing(QWidget*, const QString& title, const QString& filter,
+                              const QString&) override {
+    asked << title;
+    askedFilter = filter;
+    return {saveAnswer, saveFilter};
+  }
   QColor colour(QWidget*, const QColor&) override {
     asked << QStringLiteral("colour");
     return colourAnswer;
@@ -62,6 +70,8 @@ class ScriptedDialogs : public Dialogs {
   QStringList asked;
   QString openAnswer;
   QString saveAnswer;
+  int saveFilter = 0;
+  QString askedFilter;
   QColor colourAnswer;
   MessageAnswer messageAnswer = MessageAnswer::Cancel;
 };
@@ -479,6 +489,26 @@ class MainWindowTest : public QObject {
     dialogs_->messageAnswer = MessageAnswer::No;
     QVERIFY(window_->close());
     QCOMPARE(dialogs_->asked.size(), 1);
+  }
+
+  // "Exporter STL" offers both layouts; the entry chosen decides the file written.
+  void exporterStlWritesTheLayoutChosenInItsDialog() {
+    start();
+    for (const int filter : {0, 1}) {
+      const QString path = dir_->filePath(QStringLiteral("stock%1.stl").arg(filter));
+      dialogs_->saveAnswer = path;
+      dialogs_->saveFilter = filter;
+      window_->runCommand("ExporterStl");
+      QCOMPARE(qtFileFilter(dialogs_->askedFilter),
+               QStringLiteral("Fichier STL (*.stl);;STL binaire (*.stl)"));
+      MeshRecord mesh;
+      MeshBox box;
+      const StlReadResult read = ReadStlFile(toPath(path), mesh, box);
+      QVERIFY(read.ok());
+      QCOMPARE(read.format, filter == 1 ? StlFormat::Binary : StlFormat::Ascii);
+      QVERIFY(mesh.facetCount() > 0);
+      QCOMPARE(status(), QStringLiteral("Fin Ecriture Fichier STL :") + path);
+    }
   }
 
   void splittersKeepTheirLimitsAndTheBarFoldsTheLeftColumn() {
