@@ -99,9 +99,9 @@ bool saveMeshStlCommand(Session& session, const AskPath& askPath) {
   return reportWrite(session, written, saveStlStatusText(written.ok, path, session.setup.texts));
 }
 
-bool exportStockStlCommand(Session& session, const fs::path& path) {
+bool exportStockStlCommand(Session& session, const fs::path& path, StlFormat format) {
   session.part.StlPath = path;
-  const StlWriteResult written = WriteStockStl(path, session.stock.grid);
+  const StlWriteResult written = WriteStockStl(path, session.stock.grid, format);
   return reportWrite(session, written, exportStlStatusText(written.ok, path, session.setup.texts));
 }
 
@@ -110,13 +110,10 @@ void stockFromPartCommand(Session& session, const AskPath& askStlPath) {
   if ((mesh.normals.empty() || mesh.vertices.empty()) && askStlPath)
     loadPartCommand(session, askStlPath());
 
-  const StockFromMeshResult made =
-      StockFromMesh(session.part.mesh, session.part.box, session.stock);
-  for (int32_t k = 0; k < made.resolutionCoarsenings; ++k) {
-    // Worded as the re-initialisation's box, trailing blank included.
-    session.ui.messageBox(session.Msg(kResolutionLimitMessage) + " ", session.Msg(20000),
-                          MessageButtons::Ok, MessageIcon::None);
-  }
+  const double asked = session.stock.IncrementCourant;
+  const StockFromMeshResult made = StockFromMesh(session.part.mesh, session.part.box, session.stock,
+                                                 session.setup.user.maxNodes);
+  noteResolutionCoarsening(session, asked, made.resolutionCoarsenings);
   session.ui.rebuildStockDisplay(true);
   session.ui.rebuildStockDisplay(false);
   UpdateStockTexts(session);

@@ -48,8 +48,10 @@ bool saveMeshStlCommand(Session& session, const AskPath& askPath);
 
 // "Exporter STL" once its dialog (preset to StlPath) has answered: StlPath := path, the stock's
 // top surface written there, a failure in a box titled " Sauver Direct STL", and the status
-// text of the end or of the failure. True when written.
-bool exportStockStlCommand(Session& session, const std::filesystem::path& path);
+// text of the end or of the failure. True when written. Binary: the same facets in the binary
+// layout.
+bool exportStockStlCommand(Session& session, const std::filesystem::path& path,
+                           StlFormat format = StlFormat::Ascii);
 
 // "Init Maillage selon STL": without a mesh, askStlPath() names the part to load first (an
 // empty answer or a missing file goes on with the box as it is); then the stock is the part

@@ -21,12 +21,9 @@ void rebuildGrid(Session& session, double& increment) {
   grid.lengthX = stock.lengthX;
   grid.lengthY = stock.lengthY;
   grid.heightZ = stock.heightZ;
-  const ReinitResult result = ReinitStock(grid, increment);
-  for (int32_t k = 0; k < result.resolutionCoarsenings; ++k) {
-    // The box has always shown a blank after the text, which the table cannot hold.
-    session.ui.messageBox(session.Msg(kResolutionLimitMessage) + " ", session.Msg(20000),
-                          MessageButtons::Ok, MessageIcon::None);
-  }
+  const double asked = increment;
+  const ReinitResult result = ReinitStock(grid, increment, session.setup.user.maxNodes);
+  noteResolutionCoarsening(session, asked, result.resolutionCoarsenings);
   session.stock.adoptGrid();
   session.ui.rebuildStockDisplay(true);
 }
@@ -36,6 +33,24 @@ void setNodeText(Session& session, const char* key, const std::string& text) {
 }
 
 }  // namespace
+
+void noteResolutionCoarsening(Session& session, double asked, int32_t coarsenings) {
+  session.stock.askedIncrement = asked;
+  session.stock.resolutionCoarsenings = coarsenings;
+  if (coarsenings == 0) return;
+  for (int32_t k = 0; k < coarsenings; ++k) {
+    // The box has always shown a blank after the text, which the table cannot hold.
+    session.ui.messageBox(session.Msg(kResolutionLimitMessage) + " ", session.Msg(20000),
+                          MessageButtons::Ok, MessageIcon::None);
+  }
+  session.Afficher_Statut(resolutionCoarseningText(session), 0);
+}
+
+std::string resolutionCoarseningText(const Session& session) {
+  const StockState& stock = session.stock;
+  return session.Msg(21400, {numberText(stock.grid.increment), numberText(stock.askedIncrement),
+                             numberText(session.setup.user.maxNodes)});
+}
 
 void ReinitStock(Session& session) {
   rebuildGrid(session, session.stock.IncrementCourant);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tarvelo {
@@ -11,6 +13,13 @@ struct Session;
 // for each step; IncrementCourant and the stock keep the increment used, and the stock the
 // lengths the grid was built with. The stock display is rebuilt at its coarse step.
 void ReinitStock(Session& session);
+
+// After a grid was built at `asked` and coarsened `coarsenings` times by the resolution check:
+// the stock notes both; for each coarsening the "Limite de résolution dépasssée" box, then the
+// status text naming the step used, the step asked and the limit.
+void noteResolutionCoarsening(Session& session, double asked, int32_t coarsenings);
+// That status text.
+std::string resolutionCoarseningText(const Session& session);
 
 // The grid takes the stock a situation file has just given, at that stock's own increment;
 // IncrementCourant is the caller's (start-up adopts the stock's, a project keeps its own).

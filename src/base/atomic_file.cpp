@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -88,8 +89,28 @@ bool AtomicFileWriter::flush() {
       return failAndAbandon("cannot write");
     }
     rest.remove_prefix(static_cast<size_t>(n));
+    flushed_ += static_cast<uint64_t>(n);
   }
   buffer_.clear();
+  return true;
+}
+
+bool AtomicFileWriter::patch(uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0) return false;
+  if (offset + bytes.size() > flushed_ + buffer_.size())
+    return fail(target_, "cannot patch", EINVAL);
+  // The part already on disk, then the part still in the buffer.
+  while (offset < flushed_ && !bytes.empty()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes.size(), flushed_ - offset));
+    const ssize_t put = ::pwrite(fd_, bytes.data(), n, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return failAndAbandon("cannot write");
+    }
+    offset += static_cast<uint64_t>(put);
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  if (!bytes.empty()) std::memcpy(buffer_.data() + (offset - flushed_), bytes.data(), bytes.size());
   return true;
 }
 

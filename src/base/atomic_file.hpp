@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ class AtomicFileWriter {
   bool open(const std::filesystem::path& path);
   std::string& buffer() { return buffer_; }
   bool spill() { return buffer_.size() < kBufferSize || flush(); }
+  // Replaces bytes already given (written out or still in the buffer) at offset from the
+  // file's start: a count known only at the end goes into a header written first.
+  bool patch(uint64_t offset, std::string_view bytes);
   bool commit();
   const std::string& error() const { return error_; }
 
@@ -45,6 +49,7 @@ class AtomicFileWriter {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   int fd_ = -1;
+  uint64_t flushed_ = 0;  // bytes written to fd_
   bool hadOld_ = false;
   unsigned oldMode_ = 0;
   std::string buffer_;

@@ -103,6 +103,9 @@ constexpr Text kTexts[] = {
      "No convergence after %1 iterations\r\rY=%2  A=%3  D=%4  Eps=%5"},
     {20302, "Fin de conversion de maillage", "Mesh conversion finished"},
     {20303, "Erreur memoire", "Memory error"},
+    {21400, "Pas de la grille %1 mm au lieu de %2 mm : plus de %3 nœuds (limite de résolution)",
+     "Grid step %1 mm instead of %2 mm: more than %3 nodes (resolution limit)"},
+    {21401, "STL binaire", "Binary STL"},
 
     // Reading and writing STL files.
     {20400, "CHARGEMENT DE %1", "LOADING %1"},

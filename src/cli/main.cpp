@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
   session.display.TestCollAvecHolder = o.holder;
   session.display.ArretSurErreur = o.full;
   session.setup.user.dogLegRapids = o.dogLegRapids;
+  if (o.maxNodes) session.setup.user.maxNodes = *o.maxNodes;
   if (o.increment) session.stock.IncrementCourant = session.stock.setup.increment = *o.increment;
   if (o.stockSize) {
     session.stock.setup.lengthX = o.stockSize->x;
@@ -224,6 +225,12 @@ int main(int argc, char** argv) {
   }
   report.cycleSeconds = session.interp.machiningTime;
   report.warnings = session.run.watch.warnings;
+  if (session.stock.resolutionCoarsenings > 0) {
+    report.requestedIncrement = session.stock.askedIncrement;
+    report.maxNodes = session.setup.user.maxNodes;
+    report.incrementReason = "resolution-limit";
+    report.warnings.insert(report.warnings.begin(), resolutionCoarseningText(session));
+  }
   report.calculationSeconds = seconds;
   report.statusTexts = ui.statusTexts();
 
@@ -254,7 +261,8 @@ int main(int argc, char** argv) {
   }
 
   if (!o.stl.empty()) {
-    const StlWriteResult written = WriteStockStl(o.stl, session.stock.grid);
+    const StlWriteResult written = WriteStockStl(
+        o.stl, session.stock.grid, o.stlBinary ? StlFormat::Binary : StlFormat::Ascii);
     if (!written.ok) {
       std::fprintf(stderr, "tarvelo-sim: cannot write %s: %s\n", o.stl.c_str(),
                    written.error.c_str());

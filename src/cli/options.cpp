@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/text.hpp"
+#include "config/user_settings.hpp"
 
 namespace tarvelo::cli {
 
@@ -23,6 +24,8 @@ Options:
   --holder           test the tool holder for collisions (exact mode)
   --full             use the full interpreter (arcs, variables, sub-programs, jumps)
   --increment MM     grid step of the stock Z-map
+  --max-nodes N      resolution limit: a grid of more nodes than N is coarsened by ten until
+                     it fits (default 5000000, at most 500000000)
   --stock X,Y,Z      stock size in mm (overrides the situation's)
   --stock auto[,MARGIN]
                      stock made from the program's extent (as the "Brut" command reads
@@ -32,7 +35,9 @@ Options:
   --max-lines N      stop after N program lines (exit status 3)
   --timeout SECONDS  stop after the line running when SECONDS have passed (exit status 3)
   --origin X,Y,Z     stock origin in program coordinates (overrides the situation's)
-  --stl OUT.stl      write the machined stock as an ASCII STL file
+  --stl OUT.stl      write the machined stock as an STL file
+  --stl-format ascii|binary
+                     layout of that file (default: ascii); binary is a fifth of the size
   --report OUT.json  write a report of the run as JSON
   --picture OUT.png  write a picture of the machined stock (no display needed)
   --view SIDE        side the picture is taken from: iso (default), top, front or right
@@ -112,6 +117,20 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       throw CLI::ValidationError("--increment must be a positive number of millimetres, not " + v);
     }
     o.increment = inc;
+  });
+  checked("--stl-format", [&](const std::string& v) {
+    if (v != "ascii" && v != "binary") {
+      throw CLI::ValidationError("--stl-format must be ascii or binary, not " + v);
+    }
+    o.stlBinary = v == "binary";
+  });
+  checked("--max-nodes", [&](const std::string& v) {
+    const auto n = readWholeNumber(v);
+    if (!validMaxNodes(n)) {
+      throw CLI::ValidationError("--max-nodes must be a whole number of nodes from 1 to " +
+                                 numberText(kMaxResolutionLimit) + ", not " + v);
+    }
+    o.maxNodes = n;
   });
   checked("--tolerance", [&](const std::string& v) {
     const auto t = readWholeNumber(v);

@@ -25,6 +25,9 @@ struct Options {
   double timeoutSeconds = 0;  // 0: no limit
   std::optional<Point3> origin;
   std::filesystem::path stl;
+  bool stlBinary = false;  // --stl-format binary
+  // --max-nodes N: the resolution limit for this run.
+  std::optional<double> maxNodes;
   std::filesystem::path report;
   std::filesystem::path picture;
   std::string pictureView = "iso";  // iso, top, front or right

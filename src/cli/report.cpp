@@ -37,8 +37,13 @@ std::string reportJson(const Report& r) {
   out += "  \"interpreter\": " + jsonString(r.interpreter) + ",\n";
   out += "  \"threads\": " + std::to_string(r.threads) + ",\n";
   out += "  \"stock\": {\"origin\": " + jsonPoint(r.stockOrigin) +
-         ", \"size\": " + jsonPoint(r.stockSize) + ", \"increment\": " + jsonNumber(r.increment) +
-         "},\n";
+         ", \"size\": " + jsonPoint(r.stockSize) + ", \"increment\": " + jsonNumber(r.increment);
+  if (!r.incrementReason.empty()) {
+    out += ", \"requestedIncrement\": " + jsonNumber(r.requestedIncrement) +
+           ", \"maxNodes\": " + jsonNumber(r.maxNodes) +
+           ", \"incrementReason\": " + jsonString(r.incrementReason);
+  }
+  out += "},\n";
   out += "  \"lines\": " + std::to_string(r.lines) + ",\n";
   out += "  \"moves\": " + std::to_string(r.moves) + ",\n";
   out += "  \"toolChanges\": [";

@@ -53,6 +53,11 @@ struct Report {
   Point3 stockOrigin;
   Point3 stockSize;
   double increment = 0;
+  // When the resolution limit coarsened the grid: the step asked, the limit and the reason
+  // ("resolution-limit"); empty reason otherwise.
+  double requestedIncrement = 0;
+  double maxNodes = 0;
+  std::string incrementReason;
   int64_t lines = 0;
   int64_t moves = 0;
   std::vector<ReportToolChange> toolChanges;

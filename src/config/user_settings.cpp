@@ -1,6 +1,7 @@
 #include "config/user_settings.hpp"
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
@@ -22,6 +23,7 @@ constexpr const char* kNames[] = {"Couleur_Piece", "Couleur_Digit", "Couleur_Ecr
 
 constexpr const char* kToleranceName = "CompareTolerance";
 constexpr const char* kDogLegName = "DogLegRapids";
+constexpr const char* kMaxNodesName = "MaxNodes";
 
 std::array<int32_t*, 4> fields(UserSettings& s) {
   return {&s.Couleur_Piece, &s.Couleur_Digit, &s.Couleur_Ecran, &s.MYLangId};
@@ -124,6 +126,13 @@ void CheckLocaleAndLoadSettings(SetupState& setup) {
   const auto tolerance = ini ? readWholeNumber(ini->get(kSection, kToleranceName)) : std::nullopt;
   s.compareTolerance = tolerance && *tolerance >= 0 ? *tolerance : defaults.compareTolerance;
   s.dogLegRapids = ini && readNumber(ini->get(kSection, kDogLegName)) != 0;
+  // A limit that is not a whole number of nodes within bounds keeps the default.
+  const auto maxNodes = ini ? readWholeNumber(ini->get(kSection, kMaxNodesName)) : std::nullopt;
+  s.maxNodes = validMaxNodes(maxNodes) ? *maxNodes : defaults.maxNodes;
+}
+
+bool validMaxNodes(std::optional<double> nodes) {
+  return nodes && *nodes >= 1 && *nodes <= kMaxResolutionLimit && *nodes == std::floor(*nodes);
 }
 
 bool SaveUserSettings(const SetupState& setup, UiPort& ui) {
@@ -140,10 +149,11 @@ bool SaveUserSettings(const SetupState& setup, UiPort& ui) {
     // The later preferences are written once they leave their defaults, so that the file of
     // a user who never set them keeps its four keys.
     const UserSettings defaults;
-    const std::array<std::array<std::string, 3>, 2> later{{
+    const std::array<std::array<std::string, 3>, 3> later{{
         {kToleranceName, numberText(current.compareTolerance),
          numberText(defaults.compareTolerance)},
         {kDogLegName, current.dogLegRapids ? "1" : "0", "0"},
+        {kMaxNodesName, numberText(current.maxNodes), numberText(defaults.maxNodes)},
     }};
     for (const auto& [name, text, defaultText] : later) {
       if (text != defaultText || !ini->get(kSection, name).empty())

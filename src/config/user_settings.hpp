@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/text_table.hpp"
+#include "stock/stock_grid.hpp"
 
 namespace tarvelo {
 
@@ -25,7 +27,13 @@ struct UserSettings {
   // Rapids tested as the axes move them, each at its own full speed (a dog-leg), rather than
   // along the straight line.
   bool dogLegRapids = false;
+  // The resolution limit: a grid of more nodes is coarsened by ten until it fits
+  // (1..kMaxResolutionLimit).
+  double maxNodes = kResolutionLimit;
 };
+
+// A resolution limit a user may set: a whole number of nodes from 1 to kMaxResolutionLimit.
+bool validMaxNodes(std::optional<double> nodes);
 
 // Where the preferences of the user live: $XDG_CONFIG_HOME/tarvelo/settings.ini, or
 // ~/.config/tarvelo/settings.ini; empty when neither folder can be named.

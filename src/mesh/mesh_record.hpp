@@ -9,6 +9,9 @@
 
 namespace tarvelo {
 
+// The two layouts of an STL file: text, or an 80-byte header, a count and 50-byte records.
+enum class StlFormat { Ascii, Binary };
+
 struct MeshBox {
   Point3 min;
   Point3 max;

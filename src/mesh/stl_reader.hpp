@@ -13,8 +13,6 @@ namespace tarvelo {
 
 inline constexpr double kMillimetresPerInch = 25.4;
 
-enum class StlFormat { Ascii, Binary };
-
 enum class StlReadStatus {
   Ok,
   // Missing, a folder, or not readable: the mesh is left empty.

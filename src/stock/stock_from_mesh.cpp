@@ -32,15 +32,10 @@ Dimensions dimensionsFor(const MeshBox& box, double inc) {
   return d;
 }
 
-// The limits a re-initialisation enforces.
-bool tooFine(const Dimensions& d, double inc) {
-  return (d.lengthX / inc) * (d.lengthY / inc) > kResolutionLimit ||
-         (d.nx + 1) * (d.ny + 1) > kMaxStockCells;
-}
-
 }  // namespace
 
-StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockState& stock) {
+StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockState& stock,
+                                  double resolutionLimit) {
   StockGrid& grid = stock.grid;
   Point3& stockOrigin = stock.setup.origin;
   double& incrementCourant = stock.IncrementCourant;
@@ -49,7 +44,7 @@ StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockSta
   incrementCourant = std::fabs(incrementCourant);
   Dimensions dims = dimensionsFor(box, incrementCourant);
   // The dimensions depend on the increment, so they are taken again after each coarsening.
-  while (tooFine(dims, incrementCourant)) {
+  while (exceedsResolutionLimit(dims.lengthX, dims.lengthY, incrementCourant, resolutionLimit)) {
     ++result.resolutionCoarsenings;
     incrementCourant *= 10;
     dims = dimensionsFor(box, incrementCourant);

@@ -28,7 +28,8 @@ struct StockFromMeshResult {
 // The mesh is consumed: its facets are cleared, its name, placement and colour stay. Loading a
 // mesh first when none is held is the caller's (it needs the file dialog). The stock's set-up
 // takes the new origin, size and step.
-StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockState& stock);
+StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockState& stock,
+                                  double resolutionLimit = kResolutionLimit);
 
 // Casts a vertical ray from every node of the grid within the stock through the facets
 // (vertices in threes, program coordinates, turned into stock coordinates by subtracting

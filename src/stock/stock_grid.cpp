@@ -82,7 +82,13 @@ void fillSampledColours(StockGrid& grid) {
 
 }  // namespace
 
-ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant) {
+bool exceedsResolutionLimit(double lengthX, double lengthY, double increment, double limit) {
+  const double nx = std::nearbyint(lengthX / increment);
+  const double ny = std::nearbyint(lengthY / increment);
+  return (lengthX / increment) * (lengthY / increment) > limit || (nx + 1) * (ny + 1) > 2 * limit;
+}
+
+ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant, double resolutionLimit) {
   ReinitResult result;
   grid.lengthX = sanitisedLength(grid.lengthX);
   grid.lengthY = sanitisedLength(grid.lengthY);
@@ -102,8 +108,7 @@ ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant) {
     grid.increment = incrementCourant;
     nx = std::nearbyint(grid.lengthX / grid.increment);
     ny = std::nearbyint(grid.lengthY / grid.increment);
-    const double product = (grid.lengthX / grid.increment) * (grid.lengthY / grid.increment);
-    if (product > kResolutionLimit || (nx + 1) * (ny + 1) > kMaxStockCells) {
+    if (exceedsResolutionLimit(grid.lengthX, grid.lengthY, grid.increment, resolutionLimit)) {
       ++result.resolutionCoarsenings;
       incrementCourant *= 10;
       continue;
@@ -142,7 +147,7 @@ void CropStockToZone(StockGrid& grid, double x0, double y0, double x1, double y1
   }
   const double nx = std::nearbyint((x1 - x0) / inc);
   const double ny = std::nearbyint((y1 - y0) / inc);
-  if ((nx + 1) * (ny + 1) > kMaxStockCells) return;
+  if ((nx + 1) * (ny + 1) > 2 * kMaxResolutionLimit) return;
 
   StockGrid cropped;
   cropped.lengthX = x1 - x0;

@@ -19,11 +19,16 @@ inline constexpr uint32_t kClearedColour = 0;            // node of a removed bl
 
 inline constexpr double kRemovedBlockHeight = -9999;
 
-// (length X / increment) x (length Y / increment) may not exceed this.
+// (length X / increment) x (length Y / increment) may not exceed this by default; the user
+// setting of the limit may move it up to kMaxResolutionLimit.
 inline constexpr double kResolutionLimit = 5'000'000;
-// Hard bound on the cells of the arrays. The resolution limit alone lets a stock a fraction of
-// an increment wide have any length (0 x 1E9 passes it).
-inline constexpr double kMaxStockCells = 10'000'000;
+// At 16 bytes a node, 8 GB; twice as many cells still count in an int32.
+inline constexpr double kMaxResolutionLimit = 500'000'000;
+// The grid of lengthX x lengthY at this increment passes the limit: the product above, or the
+// cells of the arrays beyond twice the limit (the product alone lets a stock a fraction of an
+// increment wide have any length: 0 x 1E9 passes it).
+bool exceedsResolutionLimit(double lengthX, double lengthY, double increment,
+                            double limit = kResolutionLimit);
 // The number of the text shown when the limit coarsens the grid.
 inline constexpr int32_t kResolutionLimitMessage = 20300;
 
@@ -101,8 +106,10 @@ struct ReinitResult {
 };
 
 // Rebuilds the grid from its lengths, its height and the working increment (which the
-// resolution check may coarsen, in place). Display lists are the caller's.
-ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant);
+// resolution check may coarsen, in place, until the grid is within `resolutionLimit`). Display
+// lists are the caller's.
+ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant,
+                         double resolutionLimit = kResolutionLimit);
 
 // Every node within the stock back to the untouched colour; heights and lines kept.
 void ResetStockColours(StockGrid& grid);

@@ -30,6 +30,10 @@ struct StockState {
   std::unique_ptr<WorkerPool> workers;
   // The swept envelope of the last mesh-mode move, kept for drawing.
   EnvelopeList envelope;
+  // The step the last grid was asked at, and how many times the resolution check multiplied it
+  // by 10 (0: the grid has the step asked).
+  double askedIncrement = 0;
+  int32_t resolutionCoarsenings = 0;
 
   // The set-up takes the size and step the grid was built with (a re-initialisation may
   // coarsen the step; a stock made from a part or cropped has its own size).

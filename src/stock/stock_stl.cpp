@@ -58,7 +58,17 @@ class StockFacetTexts {
 
 }  // namespace
 
-StlWriteResult WriteStockStl(const std::filesystem::path& path, const StockGrid& grid) {
+StlWriteResult WriteStockStl(const std::filesystem::path& path, const StockGrid& grid,
+                             StlFormat format) {
+  if (format == StlFormat::Binary) {
+    return writeBinaryStl(path, kWriteStockStlTitle, [&](auto&& add) {
+      bool ok = true;
+      forEachTopSurfaceFacet(grid, [&](const TopVertex& a, const TopVertex& b, const TopVertex& c) {
+        if (ok) ok = add(upwardFacetNormal(a.point, b.point, c.point), a.point, b.point, c.point);
+      });
+      return ok;
+    });
+  }
   return writeStl(path, kWriteStockStlTitle, [&](std::string& out, auto&& spill) {
     StockFacetTexts texts;
     bool ok = true;

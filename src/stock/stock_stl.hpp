@@ -9,6 +9,8 @@ namespace tarvelo {
 
 // The stock's top surface (forEachTopSurfaceFacet, stock coordinates) written the same way,
 // each facet as soon as it is made: no array of facets is built, whatever the grid's size.
-StlWriteResult WriteStockStl(const std::filesystem::path& path, const StockGrid& grid);
+// Binary: the same facets as float32 records, normals as upwardFacetNormal gives them.
+StlWriteResult WriteStockStl(const std::filesystem::path& path, const StockGrid& grid,
+                             StlFormat format = StlFormat::Ascii);
 
 }  // namespace tarvelo

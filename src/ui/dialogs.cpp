@@ -1,5 +1,7 @@
 #include "ui/dialogs.hpp"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -29,6 +31,17 @@ QString Dialogs::saveFile(QWidget* parent, const QString& title, const QString& 
   return QFileDialog::getSaveFileName(
       parent, title, name, qtFileFilter(filter), nullptr,
       confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+}
+
+Dialogs::SaveChoice Dialogs::saveFileChoosing(QWidget* parent, const QString& title,
+                                              const QString& filter, const QString& name) {
+  const QString entries = qtFileFilter(filter);
+  QString selected;
+  SaveChoice choice;
+  choice.path = QFileDialog::getSaveFileName(parent, title, name, entries, &selected);
+  choice.filter =
+      std::max<int>(0, static_cast<int>(entries.split(QStringLiteral(";;")).indexOf(selected)));
+  return choice;
 }
 
 QColor Dialogs::colour(QWidget* parent, const QColor& initial) {

@@ -20,6 +20,14 @@ class Dialogs {
   // confirmOverwrite false: the caller asks its own question about an existing file.
   virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                            const QString& name, bool confirmOverwrite = true);
+  // The same question with several entries in `filter`: also which entry the user chose
+  // (0 for the first).
+  struct SaveChoice {
+    QString path;
+    int filter = 0;
+  };
+  virtual SaveChoice saveFileChoosing(QWidget* parent, const QString& title, const QString& filter,
+                                      const QString& name);
   // Invalid when cancelled.
   virtual QColor colour(QWidget* parent, const QColor& initial);
   virtual MessageAnswer message(QWidget* parent, const QString& text, const QString& title,

@@ -395,9 +395,14 @@ void MainWindow::registerCommands() {
     saveMeshStlCommand(session_, [this] { return toPath(askSave(kStlSaveTitle, kStlSaveFilter)); });
   };
   c["ExporterStl"] = [this] {
-    const QString path = askSave(kStlSaveTitle, kStlSaveFilter, toQt(session_.part.StlPath));
-    session_.part.StlPath = toPath(path);
-    runGuarded([this] { exportStockStlCommand(session_, session_.part.StlPath); });
+    // The second entry of the filter list writes the binary layout.
+    const QString filter =
+        kStlSaveFilter + QLatin1Char('|') + toQt(session_.Msg(21401)) + QStringLiteral("|*.stl");
+    const Dialogs::SaveChoice choice =
+        dialogs_->saveFileChoosing(this, kStlSaveTitle, filter, toQt(session_.part.StlPath));
+    session_.part.StlPath = toPath(choice.path);
+    const StlFormat format = choice.filter == 1 ? StlFormat::Binary : StlFormat::Ascii;
+    runGuarded([this, format] { exportStockStlCommand(session_, session_.part.StlPath, format); });
   };
   c["Maillage"] = [this] {
     runGuarded([this] { convertStockToMeshCommand(session_); });

@@ -64,20 +64,30 @@ TEST_F(StockCommandsTest, ReinitBuildsTheGridFromTheStockAndTheWorkingIncrement)
   EXPECT_EQ(ui.stockDisplays, std::vector<bool>{true});
 }
 
+// The user's resolution limit decides; the status text names the step used, the step asked
+// and the limit.
 TEST_F(StockCommandsTest, TooFineAGridIsCoarsenedWithOneBoxPerStep) {
   struct Case {
-    double length, increment;
+    double length, increment, maxNodes;
     size_t boxes;
     double coarsened;
     int32_t nodes;
+    const char* status;  // "" when the step asked is kept
   } cases[] = {
-      {1000, 0.4, 1, 4, 251},
-      {1000, 0.04, 2, 4, 251},
-      {1000, 0.5, 0, 0.5, 2001},
+      {1000, 0.4, kResolutionLimit, 1, 4, 251,
+       "Pas de la grille 4 mm au lieu de 0.4 mm : plus de 5000000 nœuds (limite de résolution)"},
+      {1000, 0.04, kResolutionLimit, 2, 4, 251,
+       "Pas de la grille 4 mm au lieu de 0.04 mm : plus de 5000000 nœuds (limite de résolution)"},
+      {1000, 0.5, kResolutionLimit, 0, 0.5, 2001, ""},
+      {1000, 0.4, 7'000'000, 0, 0.4, 2501, ""},
+      {100, 0.5, 10'000, 1, 5, 21,
+       "Pas de la grille 5 mm au lieu de 0.5 mm : plus de 10000 nœuds (limite de résolution)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.increment);
     ui.boxes.clear();
+    ui.statusHistory.clear();
+    session.setup.user.maxNodes = c.maxNodes;
     session.stock.setup.lengthX = session.stock.setup.lengthY = c.length;
     session.stock.IncrementCourant = c.increment;
     ReinitStock(session);
@@ -90,6 +100,13 @@ TEST_F(StockCommandsTest, TooFineAGridIsCoarsenedWithOneBoxPerStep) {
     EXPECT_EQ(session.stock.setup.increment, session.stock.IncrementCourant);
     EXPECT_EQ(session.stock.grid.countX(), c.nodes);
     EXPECT_EQ(session.stock.grid.countY(), c.nodes);
+    EXPECT_EQ(session.stock.askedIncrement, c.increment);
+    EXPECT_EQ(session.stock.resolutionCoarsenings, static_cast<int32_t>(c.boxes));
+    if (*c.status) {
+      EXPECT_EQ(ui.statusHistory, std::vector<std::string>{c.status});
+    } else {
+      EXPECT_TRUE(ui.statusHistory.empty());
+    }
   }
 }
 

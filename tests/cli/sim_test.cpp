@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "mesh/stl_reader.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,6 +157,11 @@ TEST_F(SimTest, BadArgumentsAndInputsGiveOneLineReasonsAndStatusTwo) {
       {{"--stock", "automatic", example}, "--stock must be X,Y,Z in millimetres, not automatic"},
       {{"--max-lines", "0", example}, "--max-lines must be a whole number of lines from 1, not 0"},
       {{"--timeout", "soon", example}, "--timeout must be a positive number of seconds, not soon"},
+      {{"--stl-format", "stl", example}, "--stl-format must be ascii or binary, not stl"},
+      {{"--max-nodes", "0", example},
+       "--max-nodes must be a whole number of nodes from 1 to 500000000, not 0"},
+      {{"--max-nodes", "1e12", example},
+       "--max-nodes must be a whole number of nodes from 1 to 500000000, not 1e12"},
   };
   for (const auto& [args, reason] : cases) {
     const Result r = run(args);
@@ -290,6 +297,74 @@ TEST_F(SimTest, MachinedStockIsWrittenAsStl) {
   const Result bad =
       run({"-q", "--mode", "mesh", "--stl", (dir / "no" / "x.stl").string(), example});
   EXPECT_EQ(bad.status, 2);
+
+  // Binary: the same facets as float32, behind an 80-byte header and their count.
+  const fs::path binary = dir / "out-binary.stl";
+  const Result b =
+      run({"-q", "--increment", "2", "--stl", binary.string(), "--stl-format", "binary", example});
+  EXPECT_EQ(b.status, 1) << b.err;
+  tarvelo::MeshRecord fromAscii;
+  tarvelo::MeshRecord fromBinary;
+  tarvelo::MeshBox box;
+  ASSERT_TRUE(tarvelo::ReadStlFile(stl, fromAscii, box).ok());
+  const tarvelo::StlReadResult read = tarvelo::ReadStlFile(binary, fromBinary, box);
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_EQ(read.format, tarvelo::StlFormat::Binary);
+  EXPECT_EQ(fs::file_size(binary), 84u + 50u * 60u * 40u * 2u);
+  ASSERT_EQ(fromBinary.facetCount(), fromAscii.facetCount());
+  for (size_t k = 0; k < fromAscii.vertices.size(); ++k) {
+    const tarvelo::Point3& a = fromAscii.vertices[k];
+    const tarvelo::Point3& v = fromBinary.vertices[k];
+    ASSERT_EQ(v.x, static_cast<float>(a.x)) << k;
+    ASSERT_EQ(v.y, static_cast<float>(a.y)) << k;
+    ASSERT_EQ(v.z, static_cast<float>(a.z)) << k;
+  }
+}
+
+// A grid beyond the resolution limit is coarsened by ten with the limit's message, and the
+// status text and the report say which step was used and why; --max-nodes moves the limit.
+TEST_F(SimTest, TheResolutionLimitCoarsensTheGridAndSaysWhy) {
+  const auto program = write("r.nc", "T1 M6\nG0 X10 Y10 Z5\nG1 Z-1 F600\nG1 X70\nM30\n");
+  const fs::path report = dir / "r.json";
+  struct Case {
+    std::vector<std::string> args;
+    const char* used;
+    std::string reason;  // the status text, "" when the step asked is kept
+  } cases[] = {
+      {{"--stock", "300,200,30", "--increment", "0.05"},
+       "0.5",
+       "Pas de la grille 0.5 mm au lieu de 0.05 mm : plus de 5000000 nœuds (limite de "
+       "résolution)"},
+      {{"--stock", "100,100,30", "--increment", "0.5", "--max-nodes", "10000"},
+       "5",
+       "Pas de la grille 5 mm au lieu de 0.5 mm : plus de 10000 nœuds (limite de résolution)"},
+      {{"--stock", "100,100,30", "--increment", "0.5", "--max-nodes", "50000"}, "0.5", ""},
+      {{"--stock", "100,100,30", "--increment", "0.5"}, "0.5", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--situation", base, "--report", report.string(), program.string()});
+    const Result r = run(args);
+    std::string joined;
+    for (const auto& a : c.args)
+      joined += a + " ";
+    SCOPED_TRACE(joined);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string json = readFile(report);
+    EXPECT_NE(json.find("\"increment\": " + std::string(c.used)), std::string::npos) << json;
+    const bool coarsened = !c.reason.empty();
+    EXPECT_EQ(r.err.find("Limite de résolution dépasssée") != std::string::npos, coarsened)
+        << r.err;
+    EXPECT_EQ(json.find("\"incrementReason\": \"resolution-limit\"") != std::string::npos,
+              coarsened)
+        << json;
+    if (coarsened) {
+      EXPECT_NE(json.find("\"warnings\": [\"" + c.reason + "\""), std::string::npos) << json;
+      EXPECT_NE(json.find("\"" + c.reason + "\"", json.find("\"statusTexts\"")), std::string::npos)
+          << json;
+      EXPECT_NE(r.out.find(c.reason + "\n"), std::string::npos) << r.out;
+    }
+  }
 }
 
 // A batch run gets a picture of the machined stock without any display: from above, the

@@ -90,6 +90,28 @@ TEST_F(UserSettingsTest, CompareToleranceAndDogLegRapids) {
   }
 }
 
+// The resolution limit joins the file once set; one that is not a whole number of nodes
+// within bounds keeps the default.
+TEST_F(UserSettingsTest, MaxNodes) {
+  CheckLocaleAndLoadSettings(session.setup);
+  EXPECT_EQ(session.setup.user.maxNodes, kResolutionLimit);
+  ASSERT_TRUE(SaveUserSettings(session.setup, session.ui));
+  EXPECT_EQ(GetUserSetting(session.setup.settingsFile, "MaxNodes"), "");
+  session.setup.user.maxNodes = 50'000'000;
+  ASSERT_TRUE(SaveUserSettings(session.setup, session.ui));
+  EXPECT_EQ(GetUserSetting(session.setup.settingsFile, "MaxNodes"), "50000000");
+  session.setup.user = {};
+  CheckLocaleAndLoadSettings(session.setup);
+  EXPECT_EQ(session.setup.user.maxNodes, 50'000'000);
+
+  for (const char* bad : {"0", "-5", "2.5", "1e12", "abc", ""}) {
+    ASSERT_TRUE(SaveUserSetting(session.setup.settingsFile, "MaxNodes", bad));
+    session.setup.user.maxNodes = 7;
+    CheckLocaleAndLoadSettings(session.setup);
+    EXPECT_EQ(session.setup.user.maxNodes, kResolutionLimit) << bad;
+  }
+}
+
 TEST_F(UserSettingsTest, SelectLanguage) {
   CheckLocaleAndLoadSettings(session.setup);
   EXPECT_TRUE(SelectLanguage(session.setup, session.ui, "Debug Menu"));

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/test_folder.hpp"
 #include "mesh/stl_reader.hpp"
@@ -105,6 +107,74 @@ TEST(WriteStockStl, SameFileAsConvertingThenSaving) {
   EXPECT_EQ(back.vertices, mesh.vertices);
 }
 
+uint32_t littleEndian32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t k = 0; k < 4; ++k)
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
+  return value;
+}
+
+std::vector<Point3> asFloats(std::vector<Point3> points) {
+  for (Point3& p : points) {
+    p = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+  }
+  return points;
+}
+
+// The binary file holds the ASCII file's facets as float32, behind its header and count; the
+// larger stock's file passes the writer's buffer, so its count is put right on disk.
+TEST(WriteStockStl, BinaryHoldsTheAsciiFacets) {
+  TestFolder folder;
+  struct Case {
+    const char* name;
+    double length;
+    double increment;
+  } cases[] = {{"small", 12, 0.5}, {"past the buffer", 110, 0.5}};
+  for (const auto& c : cases) {
+    StockGrid g = freshStock(c.length, c.length * 0.6, 10, c.increment);
+    for (int32_t i = 0; i < g.countX(); ++i) {
+      for (int32_t j = 0; j < g.countY(); ++j)
+        g.setCell(i, j, {0, std::min(2.5, std::sin(i * 0.7) * 4 + std::cos(j * 1.3) * 3 - 1), 0});
+    }
+    const fs::path ascii = folder / "ascii.stl";
+    const fs::path binary = folder / "binary.stl";
+    ASSERT_TRUE(WriteStockStl(ascii, g).ok) << c.name;
+    ASSERT_TRUE(WriteStockStl(binary, g, StlFormat::Binary).ok) << c.name;
+
+    MeshRecord fromAscii;
+    MeshRecord fromBinary;
+    MeshBox box;
+    ASSERT_TRUE(ReadStlFile(ascii, fromAscii, box).ok()) << c.name;
+    const StlReadResult read = ReadStlFile(binary, fromBinary, box);
+    ASSERT_TRUE(read.ok()) << c.name << read.error;
+    EXPECT_EQ(read.format, StlFormat::Binary) << c.name;
+    EXPECT_EQ(read.name, binary.string()) << c.name;
+    ASSERT_GT(fromAscii.facetCount(), 0) << c.name;
+    EXPECT_EQ(fromBinary.normals, asFloats(fromAscii.normals)) << c.name;
+    EXPECT_EQ(fromBinary.vertices, asFloats(fromAscii.vertices)) << c.name;
+
+    const std::string bytes = TestFolder::bytes(binary);
+    const auto count = static_cast<size_t>(fromAscii.facetCount());
+    ASSERT_EQ(bytes.size(), 84 + 50 * count) << c.name;
+    std::string header = binary.string();
+    header.resize(80, '\0');
+    EXPECT_EQ(bytes.substr(0, 80), header) << c.name;
+    EXPECT_EQ(littleEndian32(bytes, 80), count) << c.name;
+    for (size_t k = 0; k < count; ++k) {
+      ASSERT_EQ(bytes.substr(84 + 50 * k + 48, 2), std::string(2, '\0')) << c.name << k;
+    }
+    if (c.length > 50) {
+      EXPECT_GT(bytes.size(), size_t{1} << 20) << c.name;
+    }
+
+    // The converted mesh saved as binary is the same file.
+    MeshRecord mesh;
+    ASSERT_TRUE(ConvertStockToMesh(g, {}, mesh, box));
+    ASSERT_TRUE(WriteMeshStl(ascii, mesh, StlFormat::Binary).ok);
+    EXPECT_EQ(TestFolder::bytes(ascii).substr(80), bytes.substr(80)) << c.name;
+  }
+}
+
 TEST(WriteStockStl, CutThroughStockWritesOnlyTheSolidLines) {
   TestFolder folder;
   StockGrid g = freshStock(10, 10, 5, 1);
@@ -113,6 +183,11 @@ TEST(WriteStockStl, CutThroughStockWritesOnlyTheSolidLines) {
   const fs::path path = folder / "empty.stl";
   ASSERT_TRUE(WriteStockStl(path, g).ok);
   EXPECT_EQ(TestFolder::bytes(path), crlf({"solid " + path.string(), "endsolid " + path.string()}));
+  // Binary: the header and a count of 0.
+  ASSERT_TRUE(WriteStockStl(path, g, StlFormat::Binary).ok);
+  const std::string bytes = TestFolder::bytes(path);
+  ASSERT_EQ(bytes.size(), 84u);
+  EXPECT_EQ(littleEndian32(bytes, 80), 0u);
 }
 
 TEST(WriteStockStl, ReplacesAnExistingFileAndKeepsItsPermissions) {
@@ -140,16 +215,17 @@ TEST(WriteStockStl, FailuresLeaveTheOldFileAndNoTemporary) {
       {"a folder", folder / "sub"},
       {"no file name", ""},
   };
-  for (const auto& c : cases) {
-    const StlWriteResult r = WriteStockStl(c.path, g);
-    EXPECT_FALSE(r.ok) << c.name;
-    EXPECT_FALSE(r.error.empty()) << c.name;
-    EXPECT_EQ(r.title, kWriteStockStlTitle) << c.name;
-  }
-  {
-    // The disk fills up halfway through the file.
+  for (const StlFormat format : {StlFormat::Ascii, StlFormat::Binary}) {
+    for (const auto& c : cases) {
+      const StlWriteResult r = WriteStockStl(c.path, g, format);
+      EXPECT_FALSE(r.ok) << c.name;
+      EXPECT_FALSE(r.error.empty()) << c.name;
+      EXPECT_EQ(r.title, kWriteStockStlTitle) << c.name;
+    }
+    // The disk fills up halfway through the file (the binary one, a fifth of the size, fills it
+    // at its last write).
     DiskFull full(64 * 1024);
-    const StlWriteResult r = WriteStockStl(existing, g);
+    const StlWriteResult r = WriteStockStl(existing, g, format);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("cannot write"), std::string::npos) << r.error;
   }

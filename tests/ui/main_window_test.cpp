@@ -21,7 +21,9 @@
 #include "app/editor_services.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "mesh/stl_reader.hpp"
 #include "ports/memory_ports.hpp"
+#include "ui/dialogs.hpp"
 #include "ui/gl_support.hpp"
 #include "ui/main_window.hpp"
 #include "ui/program_editor_widget.hpp"
@@ -38,8 +40,6 @@ using namespace tarvelo;
 namespace {
 
 const fs::path kExamples = fs::path(TARVELO_SOURCE_DIR) / "examples";
-
-// Answers every question the way a test sets, and remembers what was asked.
 
 // A program long enough that a run is still going when the test steps in.
 fs::path writeLongProgram(const QTemporaryDir& dir, int lines) {
@@ -454,6 +454,26 @@ class MainWindowTest : public QObject {
     dialogs_->messageAnswer = MessageAnswer::No;
     QVERIFY(window_->close());
     QCOMPARE(dialogs_->asked.size(), 1);
+  }
+
+  // "Exporter STL" offers both layouts; the entry chosen decides the file written.
+  void exporterStlWritesTheLayoutChosenInItsDialog() {
+    start();
+    for (const int filter : {0, 1}) {
+      const QString path = dir_->filePath(QStringLiteral("stock%1.stl").arg(filter));
+      dialogs_->saveAnswer = path;
+      dialogs_->saveFilter = filter;
+      window_->runCommand("ExporterStl");
+      QCOMPARE(qtFileFilter(dialogs_->askedFilter),
+               QStringLiteral("Fichier STL (*.stl);;STL binaire (*.stl)"));
+      MeshRecord mesh;
+      MeshBox box;
+      const StlReadResult read = ReadStlFile(toPath(path), mesh, box);
+      QVERIFY(read.ok());
+      QCOMPARE(read.format, filter == 1 ? StlFormat::Binary : StlFormat::Ascii);
+      QVERIFY(mesh.facetCount() > 0);
+      QCOMPARE(status(), QStringLiteral("Fin Ecriture Fichier STL :") + path);
+    }
   }
 
   void splittersKeepTheirLimitsAndTheBarFoldsTheLeftColumn() {

@@ -21,6 +21,13 @@ class ScriptedDialogs : public Dialogs {
     filters << filter;
     return saveAnswer;
   }
+  SaveChoice saveFileChoosing(QWidget*, const QString& title, const QString& filter,
+                              const QString&) override {
+    asked << title;
+    filters << filter;
+    askedFilter = filter;
+    return {saveAnswer, saveFilter};
+  }
   QColor colour(QWidget*, const QColor&) override {
     asked << QStringLiteral("colour");
     return colourAnswer;
@@ -35,6 +42,8 @@ class ScriptedDialogs : public Dialogs {
   QStringList filters;  // of the file dialogs, in turn
   QString openAnswer;
   QString saveAnswer;
+  int saveFilter = 0;   // the entry of the filter list chosen with saveAnswer
+  QString askedFilter;  // of the last dialog that lets the user choose the file type
   QColor colourAnswer;
   MessageAnswer messageAnswer = MessageAnswer::Cancel;
 };
