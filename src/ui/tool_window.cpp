@@ -837,15 +837,22 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
     const char* tip;
     int row;
     int column;
-    bool (DrawingCanvas::*run)();
+    // A plain function rather than a member pointer: a member pointer captured by the slot's
+    // lambda made the address sanitizer report a read below the slot's frame.
+    bool (*run)(DrawingCanvas&);
   };
   const Edit edits[] = {
-      {"cmdZoomAll", "Zoom Global", "Zoom Global", 2, 1, &DrawingCanvas::zoomToExtents},
-      {"CommandTrim", "Limiter", "Limiter", 4, 0, &DrawingCanvas::trim},
-      {"CommandExplode", "Décompose", "Décompose Polyline", 4, 1, &DrawingCanvas::explode},
-      {"CmdRotation", "Rotation", "Rotation Dessin", 4, 2, &DrawingCanvas::rotate},
-      {"CommandCoupe", "Effacer", "Effacer Sélection", 6, 2, &DrawingCanvas::eraseSelection},
-      {"cmdUndo", "Annuler", "Annuler la dernière commande (Ctrl+Z)", 3, 2, &DrawingCanvas::undo},
+      {"cmdZoomAll", "Zoom Global", "Zoom Global", 2, 1,
+       [](DrawingCanvas& c) { return c.zoomToExtents(); }},
+      {"CommandTrim", "Limiter", "Limiter", 4, 0, [](DrawingCanvas& c) { return c.trim(); }},
+      {"CommandExplode", "Décompose", "Décompose Polyline", 4, 1,
+       [](DrawingCanvas& c) { return c.explode(); }},
+      {"CmdRotation", "Rotation", "Rotation Dessin", 4, 2,
+       [](DrawingCanvas& c) { return c.rotate(); }},
+      {"CommandCoupe", "Effacer", "Effacer Sélection", 6, 2,
+       [](DrawingCanvas& c) { return c.eraseSelection(); }},
+      {"cmdUndo", "Annuler", "Annuler la dernière commande (Ctrl+Z)", 3, 2,
+       [](DrawingCanvas& c) { return c.undo(); }},
   };
   for (const Edit& e : edits) {
     QToolButton* button =
@@ -853,7 +860,7 @@ QWidget* ToolWindow::buildDrawingFrames(QWidget* parent) {
     grid->addWidget(button, e.row, e.column);
     connect(button, &QToolButton::clicked, this, [this, run = e.run] {
       checkOnly(commandButtons_, nullptr);
-      (canvas_->*run)();
+      run(*canvas_);
     });
   }
   QToolButton* zoomIn =
