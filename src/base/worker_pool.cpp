@@ -12,8 +12,12 @@ namespace {
 constexpr uint64_t jobOf(uint64_t state) {
   return state >> 32;
 }
+constexpr uint64_t kPinned = uint64_t{1} << 31;
 constexpr int partsOf(uint64_t state) {
-  return static_cast<int>((state >> 16) & 0xFFFF);
+  return static_cast<int>((state >> 16) & 0x7FFF);
+}
+constexpr bool pinnedOf(uint64_t state) {
+  return (state & kPinned) != 0;
 }
 constexpr int nextOf(uint64_t state) {
   return static_cast<int>(state & 0xFFFF);
@@ -33,7 +37,7 @@ constexpr auto kSpinTime = std::chrono::microseconds(200);
 
 WorkerPool::WorkerPool(int threads) {
   for (int t = 1; t < threads; ++t)
-    workers_.emplace_back([this] { work(); });
+    workers_.emplace_back([this, t] { work(t); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -50,15 +54,29 @@ void WorkerPool::claimParts(uint64_t state) {
   // only once every part of that job has been claimed, and then the claim below fails.
   const PartFunction fn = fn_.load(std::memory_order_relaxed);
   void* const context = context_.load(std::memory_order_relaxed);
+  const uint64_t job = jobOf(state);
   while (nextOf(state) < partsOf(state)) {
     if (!state_.compare_exchange_weak(state, state + 1, std::memory_order_acquire)) {
-      if (jobOf(state) != jobOf(state_.load(std::memory_order_relaxed))) return;
+      // A failed exchange loads the current state: a later job's parts are not ours to claim
+      // with this job's function.
+      if (jobOf(state) != job) return;
       continue;
     }
     fn(context, nextOf(state));
     finished_.fetch_add(1, std::memory_order_release);
     ++state;
   }
+}
+
+uint64_t WorkerPool::publish(int parts, bool pinned, PartFunction fn, void* context) {
+  fn_.store(fn, std::memory_order_relaxed);
+  context_.store(context, std::memory_order_relaxed);
+  finished_.store(0, std::memory_order_relaxed);
+  const uint64_t state = ((jobOf(state_.load()) + 1) << 32) | (pinned ? kPinned : 0) |
+                         (static_cast<uint64_t>(parts) << 16);
+  state_.store(state);  // sequentially consistent: ordered before the look at the sleepers
+  if (sleepers_.load() > 0) state_.notify_all();
+  return state;
 }
 
 void WorkerPool::runParts(int parts, PartFunction fn, void* context) {
@@ -68,18 +86,25 @@ void WorkerPool::runParts(int parts, PartFunction fn, void* context) {
       fn(context, p);
     return;
   }
-  fn_.store(fn, std::memory_order_relaxed);
-  context_.store(context, std::memory_order_relaxed);
-  finished_.store(0, std::memory_order_relaxed);
-  const uint64_t state = ((jobOf(state_.load()) + 1) << 32) | (static_cast<uint64_t>(parts) << 16);
-  state_.store(state);  // sequentially consistent: ordered before the look at the sleepers
-  if (sleepers_.load() > 0) state_.notify_all();
-  claimParts(state);
+  claimParts(publish(parts, false, fn, context));
   while (finished_.load(std::memory_order_acquire) < parts)
     relax();
 }
 
-void WorkerPool::work() {
+void WorkerPool::runPinned(PartFunction fn, void* context) {
+  const int parts = threads();
+  if (parts <= 1) {
+    fn(context, 0);
+    return;
+  }
+  // Part 0 is the caller's; the workers count themselves in as they finish theirs.
+  publish(parts, true, fn, context);
+  fn(context, 0);
+  while (finished_.load(std::memory_order_acquire) < parts - 1)
+    relax();
+}
+
+void WorkerPool::work(int index) {
   uint64_t seen = 0;
   for (;;) {
     uint64_t state = state_.load(std::memory_order_acquire);
@@ -97,7 +122,14 @@ void WorkerPool::work() {
     }
     if (stopping_.load()) return;
     seen = state;
-    claimParts(state);
+    if (pinnedOf(state)) {
+      // Read after the job's state (acquire above); the caller waits for this part before it
+      // publishes another job.
+      fn_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), index);
+      finished_.fetch_add(1, std::memory_order_release);
+    } else {
+      claimParts(state);
+    }
   }
 }
 

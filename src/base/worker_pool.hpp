@@ -30,18 +30,28 @@ class WorkerPool {
         parts, [](void* t, int part) { (*static_cast<Task*>(t))(part); }, &task);
   }
 
-  static constexpr int kMaxParts = 0xFFFF;
+  // Calls task(t) on thread t for every t in 0..threads()-1 (0 is the caller) and returns when
+  // all have returned: work split the same way every time stays in the same core's cache.
+  template <class Task>
+  void runOnEach(Task& task) {
+    runPinned([](void* t, int part) { (*static_cast<Task*>(t))(part); }, &task);
+  }
+
+  static constexpr int kMaxParts = 0x7FFF;
 
  private:
   using PartFunction = void (*)(void*, int);
 
   void runParts(int parts, PartFunction fn, void* context);
-  void work();
+  void runPinned(PartFunction fn, void* context);
+  uint64_t publish(int parts, bool pinned, PartFunction fn, void* context);
+  void work(int index);
   // Claims and runs parts of the job published in state until none is left.
   void claimParts(uint64_t state);
 
-  // Job number (high 32 bits), part count (16 bits), next unclaimed part (low 16 bits): a
-  // claim is one compare-and-swap that fails once the job has changed.
+  // Job number (high 32 bits), whether part t is thread t's (1 bit), part count (15 bits), next
+  // unclaimed part (low 16 bits): a claim is one compare-and-swap that fails once the job has
+  // changed, and one load tells a worker all it needs of a new job.
   std::atomic<uint64_t> state_{0};
   std::atomic<PartFunction> fn_{nullptr};
   std::atomic<void*> context_{nullptr};

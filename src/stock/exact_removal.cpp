@@ -571,32 +571,49 @@ TARVELO_VECTOR_CLONES double scanFilteredRows(StockGrid& grid, const Footprint& 
   return out.length;
 }
 
-// Footprints of fewer nodes than this are not worth sharing: below it the rows changing hands
-// between the cores cost more than the second thread saves (a D6 ball at 0.1 mm is 3 000).
-constexpr double kSharedFootprintNodes = 6000;
-constexpr int kMaxShares = 16;
+// Footprints of fewer nodes than this are not worth sharing: below it the threads' meeting
+// costs more than the second thread saves (a D6 ball at 0.1 mm is 3 000 nodes, at 0.05 mm
+// 12 000; a D3 drill at 0.05 mm 2 800).
+constexpr double kSharedFootprintNodes = 1500;
+// Rows are dealt out to the threads in blocks of this many, by their place in the grid.
+constexpr int32_t kSharedRowBlock = 8;
+constexpr int kMaxShares = 64;
 
 // Runs scanRows(rows) over the rows of the footprint, shared among the grid's worker threads
-// when the footprint is large enough. Each node is computed by one thread with the same code
-// whatever the sharing, so the grid ends the same bit for bit with any number of threads.
-// Returns the greatest collision length of the shares.
+// when the footprint is large enough: thread t takes the blocks of rows whose number in the
+// grid is t modulo the thread count, so a row is lowered by the same thread move after move and
+// stays in that core's cache. Each node is computed by one thread with the same code whatever
+// the sharing, so the grid ends the same bit for bit with any number of threads. Returns the
+// greatest collision length of the shares.
 template <class ScanRows>
 double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
   const RowRange all = RowRange::of(grid, fp);
-  int shares = grid.workers ? std::min(grid.workers->threads(), kMaxShares) : 1;
-  if (shares > 1) {
+  const int threads = grid.workers ? std::min(grid.workers->threads(), kMaxShares) : 1;
+  bool share = threads > 1 && all.last / kSharedRowBlock > all.first / kSharedRowBlock &&
+               grid.workers->threads() == threads;
+  if (share) {
     const double length = std::hypot(fp.ex - fp.sx, fp.ey - fp.sy);
     const double nodes =
         (2 * fp.r * length + std::numbers::pi * fp.r * fp.r) / (grid.increment * grid.increment);
     // A move above the stock's top lowers nothing: its scan is the cheap test alone.
-    if (!(nodes >= kSharedFootprintNodes) || !(fp.lowest < grid.heightZ)) shares = 1;
-    shares = std::min(shares, all.last - all.first + 1);
+    share = nodes >= kSharedFootprintNodes && fp.lowest < grid.heightZ;
   }
-  if (shares <= 1) return scanRows(all);
+  if (!share) return scanRows(all);
   std::array<double, kMaxShares> lengths{};
-  auto task = [&](int p) { lengths[p] = scanRows(all.slice(p, shares)); };
-  grid.workers->run(shares, task);
-  return *std::max_element(lengths.begin(), lengths.begin() + shares);
+  auto task = [&](int t) {
+    double length = 0;
+    const int32_t firstBlock = all.first / kSharedRowBlock;
+    const int32_t lastBlock = all.last / kSharedRowBlock;
+    for (int32_t block = firstBlock + (t - firstBlock % threads + threads) % threads;
+         block <= lastBlock; block += threads) {
+      const RowRange rows{std::max(all.first, block * kSharedRowBlock),
+                          std::min(all.last, block * kSharedRowBlock + kSharedRowBlock - 1)};
+      length = std::max(length, scanRows(rows));
+    }
+    lengths[t] = length;
+  };
+  grid.workers->runOnEach(task);
+  return *std::max_element(lengths.begin(), lengths.begin() + threads);
 }
 
 template <class Kernel>
