@@ -37,7 +37,8 @@ AtomicFileWriter::~AtomicFileWriter() {
   abandon();
 }
 
-bool AtomicFileWriter::open(const fs::path& path) {
+bool AtomicFileWriter::open(const fs::path& path, FileSync sync) {
+  sync_ = sync;
   if (path.empty() || !path.has_filename()) return fail(path, "no file name", ENOENT);
   target_ = path;
   std::error_code ec;
@@ -65,12 +66,13 @@ bool AtomicFileWriter::open(const fs::path& path) {
 bool AtomicFileWriter::commit() {
   if (!flush()) return false;
   if (hadOld_) ::fchmod(fd_, static_cast<mode_t>(oldMode_));  // best effort: we may not own it
-  if (::fsync(fd_) != 0) return failAndAbandon("cannot flush");
+  if (sync_ == FileSync::ToDisk && ::fsync(fd_) != 0) return failAndAbandon("cannot flush");
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return failAndAbandon("cannot close");
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return failAndAbandon("cannot replace");
   temp_.clear();
+  if (sync_ == FileSync::Skip) return true;
   const fs::path folder = target_.parent_path();
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -132,9 +134,10 @@ void AtomicFileWriter::abandon() {
   temp_.clear();
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::string* error) {
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::string* error,
+                         FileSync sync) {
   AtomicFileWriter file;
-  bool ok = file.open(path);
+  bool ok = file.open(path, sync);
   if (ok) {
     file.buffer().assign(bytes);
     ok = file.commit();

@@ -8,6 +8,12 @@
 
 namespace tarvelo {
 
+// Whether a replacement waits until the bytes are on the disk. What the user keeps (situation,
+// programs, drawings, exported files) does; a batch run's results, made again by running
+// again, may skip it: the replacement stays one step for readers, and the run does not wait for
+// the disk (a few milliseconds each time).
+enum class FileSync { ToDisk, Skip };
+
 // Replaces the file's content as one step: the bytes go to a temporary file in the same
 // folder, are flushed to disk, and the temporary is renamed over the file. On failure
 // (folder missing or read-only, disk full, target read-only or a folder) the old file is
@@ -15,7 +21,7 @@ namespace tarvelo {
 // is false. A symbolic link is followed: the file it points to is replaced. The old file's
 // permission bits are kept.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, FileSync sync = FileSync::ToDisk);
 
 // The same replacement for content of any size: the caller appends to buffer() and calls
 // spill() now and then, which writes the buffer out once it is large; commit() puts the file
@@ -29,7 +35,7 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  bool open(const std::filesystem::path& path);
+  bool open(const std::filesystem::path& path, FileSync sync = FileSync::ToDisk);
   std::string& buffer() { return buffer_; }
   bool spill() { return buffer_.size() < kBufferSize || flush(); }
   // Replaces bytes already given (written out or still in the buffer) at offset from the
@@ -51,6 +57,7 @@ class AtomicFileWriter {
   int fd_ = -1;
   uint64_t flushed_ = 0;  // bytes written to fd_
   bool hadOld_ = false;
+  FileSync sync_ = FileSync::ToDisk;
   unsigned oldMode_ = 0;
   std::string buffer_;
   std::string error_;

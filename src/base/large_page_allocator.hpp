@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace tarvelo {
 
@@ -11,6 +12,10 @@ namespace tarvelo {
 // tens of thousands (each costs microseconds under a hypervisor), and its rows stay within
 // reach of the translation cache. Smaller arrays, and systems without large pages, get
 // ordinary memory.
+//
+// Elements made without a value are left as the memory holds them (no write): an array of a
+// large page or more then reads as zero, since fresh anonymous pages are zero, and its pages
+// cost nothing until first written, so the threads that fill it share the page faults.
 void* allocateLargePages(std::size_t bytes);
 void freeLargePages(void* p, std::size_t bytes);
 inline constexpr std::size_t kLargePageThreshold = std::size_t{2} << 20;
@@ -37,6 +42,17 @@ struct LargePageAllocator {
       freeLargePages(p, bytes);
     }
   }
+  // No write for an element made without a value; see above.
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+  // Whether an array of n elements from allocate() reads as zero before any write.
+  static bool zeroOnAllocation(std::size_t n) { return n * sizeof(T) >= kLargePageThreshold; }
   template <class U>
   bool operator==(const LargePageAllocator<U>&) const {
     return true;

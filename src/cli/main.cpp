@@ -28,6 +28,7 @@
 #include "mesh/stl_reader.hpp"
 #include "mesh/stl_writer.hpp"
 #include "ports/memory_ports.hpp"
+#include "stock/stock_grid.hpp"
 #include "stock/stock_stl.hpp"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,10 @@ using namespace tarvelo;
 namespace {
 
 enum ExitStatus { kCompleted = 0, kStopped = 1, kBadInput = 2, kInterrupted = 3 };
+
+// The STL and the report are a run's results, made again by running again: each replaces its
+// file in one step, without waiting for the disk (which cost a small run half its time).
+constexpr FileSync kResultSync = FileSync::Skip;
 
 int fail(const std::string& reason) {
   std::fprintf(stderr, "tarvelo-sim: %s\n", reason.c_str());
@@ -67,22 +72,6 @@ fs::path defaultSituation(const fs::path& program) {
   const fs::path installed = self.parent_path().parent_path() / "share" / "tarvelo" / "Base.dat";
   if (!ec && fs::is_regular_file(installed, ec)) return installed;
   return fs::path(TARVELO_EXAMPLES_DIR) / "Base.dat";
-}
-
-// Material removed since the stock was made: the height lowered at every node of the stock
-// times the cell area. The stock starts flat at its height, so no copy of it is needed.
-double removedVolume(const StockGrid& grid) {
-  const auto heights = grid.heights();
-  const int32_t lastX = grid.lastNodeX();
-  const int32_t lastY = grid.lastNodeY();
-  double sum = 0;
-  for (int32_t i = 0; i <= lastX; ++i) {
-    for (int32_t j = 0; j <= lastY; ++j) {
-      const double h = heights[static_cast<size_t>(grid.index(i, j))];
-      if (h < grid.heightZ) sum += grid.heightZ - h;
-    }
-  }
-  return sum * grid.increment * grid.increment;
 }
 
 }  // namespace
@@ -262,7 +251,7 @@ int main(int argc, char** argv) {
 
   if (!o.stl.empty()) {
     const StlWriteResult written = WriteStockStl(
-        o.stl, session.stock.grid, o.stlBinary ? StlFormat::Binary : StlFormat::Ascii);
+        o.stl, session.stock.grid, o.stlBinary ? StlFormat::Binary : StlFormat::Ascii, kResultSync);
     if (!written.ok) {
       std::fprintf(stderr, "tarvelo-sim: cannot write %s: %s\n", o.stl.c_str(),
                    written.error.c_str());
@@ -284,7 +273,7 @@ int main(int argc, char** argv) {
   }
   if (!o.report.empty()) {
     std::string why;
-    if (!writeFileAtomically(o.report, cli::reportJson(report), &why)) {
+    if (!writeFileAtomically(o.report, cli::reportJson(report), &why, kResultSync)) {
       std::fprintf(stderr, "tarvelo-sim: cannot write report %s: %s\n", o.report.c_str(),
                    why.c_str());
       if (status == kCompleted) status = kBadInput;

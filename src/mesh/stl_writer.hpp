@@ -69,12 +69,13 @@ std::string stlSolidName(const std::filesystem::path& path);
 // Opens the file, writes the "solid" line, lets facets(out, spill) add the facets, writes the
 // "endsolid" line and puts the file in place.
 template <class Facets>
-StlWriteResult writeStl(const std::filesystem::path& path, int32_t title, Facets&& facets) {
+StlWriteResult writeStl(const std::filesystem::path& path, int32_t title, Facets&& facets,
+                        FileSync sync = FileSync::ToDisk) {
   StlWriteResult result;
   result.title = title;
   AtomicFileWriter file;
   const std::string name = stlSolidName(path);
-  if (!file.open(path)) {
+  if (!file.open(path, sync)) {
     result.error = file.error();
     return result;
   }
@@ -97,11 +98,12 @@ StlWriteResult writeStl(const std::filesystem::path& path, int32_t title, Facets
 // add(normal, a, b, c) for every facet (add returns false once a write has failed; facets
 // then returns false), records gathered in the writer's buffer. Atomic as writeStl.
 template <class Facets>
-StlWriteResult writeBinaryStl(const std::filesystem::path& path, int32_t title, Facets&& facets) {
+StlWriteResult writeBinaryStl(const std::filesystem::path& path, int32_t title, Facets&& facets,
+                              FileSync sync = FileSync::ToDisk) {
   StlWriteResult result;
   result.title = title;
   AtomicFileWriter file;
-  if (!file.open(path)) {
+  if (!file.open(path, sync)) {
     result.error = file.error();
     return result;
   }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 #include "base/text.hpp"
+#include "base/worker_pool.hpp"
 
 namespace tarvelo {
 
@@ -59,9 +61,29 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint
   heights_ = {};
   colours_ = {};
   linePositions_ = {};
-  heights_ = NodeArray<double>(n, height);
-  colours_ = NodeArray<uint32_t>(n, colour);
-  linePositions_ = NodeArray<int32_t>(n, 0);
+  heights_ = NodeArray<double>(n);
+  colours_ = NodeArray<uint32_t>(n);
+  linePositions_ = NodeArray<int32_t>(n);
+  // Filled by slices of whole large pages, shared among the threads: writing fresh memory is
+  // mostly the system's page faults, which each thread then takes for its own slices. Line
+  // positions on fresh large pages are zero already, and their pages are made where a move
+  // first stamps them.
+  const bool linesAreZero = LargePageAllocator<int32_t>::zeroOnAllocation(n);
+  constexpr size_t kSlice = kLargePageThreshold / sizeof(double);
+  const size_t slices = (n + kSlice - 1) / kSlice;
+  auto fill = [&](int slice) {
+    const size_t from = static_cast<size_t>(slice) * kSlice;
+    const size_t to = std::min(n, from + kSlice);
+    std::fill(heights_.begin() + from, heights_.begin() + to, height);
+    std::fill(colours_.begin() + from, colours_.begin() + to, colour);
+    if (!linesAreZero) std::fill(linePositions_.begin() + from, linePositions_.begin() + to, 0);
+  };
+  if (workers && workers->threads() > 1 && slices > 1 && slices <= WorkerPool::kMaxParts) {
+    workers->run(static_cast<int>(slices), fill);
+  } else {
+    for (size_t slice = 0; slice < slices; ++slice)
+      fill(static_cast<int>(slice));
+  }
 }
 
 namespace {
@@ -133,6 +155,61 @@ ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant, double resol
     }
   }
   return result;
+}
+
+namespace {
+
+// Four sums side by side in two pairs of vector lanes (the compiler keeps a scalar sum in
+// order); their order is fixed, so the result does not depend on the machine.
+typedef double Pair __attribute__((vector_size(16)));
+
+double loweredInRow(const double* heights, int32_t count, double top) {
+  Pair low = {0, 0};
+  Pair high = {0, 0};
+  const Pair tops = {top, top};
+  int32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    Pair a;
+    Pair b;
+    std::memcpy(&a, heights + j, sizeof a);
+    std::memcpy(&b, heights + j + 2, sizeof b);
+    const Pair dropA = tops - a;
+    const Pair dropB = tops - b;
+    low += dropA > 0 ? dropA : 0;
+    high += dropB > 0 ? dropB : 0;
+  }
+  double sum = (low[0] + low[1]) + (high[0] + high[1]);
+  for (; j < count; ++j)
+    sum += std::max(top - heights[j], 0.0);
+  return sum;
+}
+
+}  // namespace
+
+double removedVolume(const StockGrid& grid) {
+  const int32_t rows = grid.lastNodeX() + 1;
+  const int32_t count = grid.lastNodeY() + 1;
+  if (rows <= 0 || count <= 0) return 0;
+  std::vector<double> rowSums(static_cast<size_t>(rows));
+  const double* heights = grid.heights().data();
+  constexpr int32_t kRowsPerPart = 64;
+  const int32_t parts = (rows + kRowsPerPart - 1) / kRowsPerPart;
+  auto sumRows = [&](int part) {
+    const int32_t to = std::min(rows, (part + 1) * kRowsPerPart);
+    for (int32_t i = part * kRowsPerPart; i < to; ++i)
+      rowSums[static_cast<size_t>(i)] =
+          loweredInRow(heights + grid.index(i, 0), count, grid.heightZ);
+  };
+  if (grid.workers && grid.workers->threads() > 1 && parts > 1 && parts <= WorkerPool::kMaxParts) {
+    grid.workers->run(parts, sumRows);
+  } else {
+    for (int part = 0; part < parts; ++part)
+      sumRows(part);
+  }
+  double sum = 0;
+  for (double s : rowSums)
+    sum += s;
+  return sum * grid.increment * grid.increment;
 }
 
 void ResetStockColours(StockGrid& grid) {

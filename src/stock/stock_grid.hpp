@@ -111,6 +111,11 @@ struct ReinitResult {
 ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant,
                          double resolutionLimit = kResolutionLimit);
 
+// Material removed since the stock was made (mm³ in the grid's units): the height lowered at
+// every node within the stock times the cell area. The stock starts flat at heightZ, so no copy
+// of it is needed. Rows are summed apart and then in order: the same bits on any thread count.
+double removedVolume(const StockGrid& grid);
+
 // Every node within the stock back to the untouched colour; heights and lines kept.
 void ResetStockColours(StockGrid& grid);
 

@@ -59,36 +59,45 @@ class StockFacetTexts {
 }  // namespace
 
 StlWriteResult WriteStockStl(const std::filesystem::path& path, const StockGrid& grid,
-                             StlFormat format) {
+                             StlFormat format, FileSync sync) {
   if (format == StlFormat::Binary) {
-    return writeBinaryStl(path, kWriteStockStlTitle, [&](auto&& add) {
-      bool ok = true;
-      forEachTopSurfaceFacet(grid, [&](const TopVertex& a, const TopVertex& b, const TopVertex& c) {
-        if (ok) ok = add(upwardFacetNormal(a.point, b.point, c.point), a.point, b.point, c.point);
-      });
-      return ok;
-    });
+    return writeBinaryStl(
+        path, kWriteStockStlTitle,
+        [&](auto&& add) {
+          bool ok = true;
+          forEachTopSurfaceFacet(
+              grid, [&](const TopVertex& a, const TopVertex& b, const TopVertex& c) {
+                if (ok)
+                  ok = add(upwardFacetNormal(a.point, b.point, c.point), a.point, b.point, c.point);
+              });
+          return ok;
+        },
+        sync);
   }
-  return writeStl(path, kWriteStockStlTitle, [&](std::string& out, auto&& spill) {
-    StockFacetTexts texts;
-    bool ok = true;
-    forEachTopSurfaceFacet(grid, [&](const TopVertex& a, const TopVertex& b, const TopVertex& c) {
-      if (!ok) return;
-      out += stl_text::kFacetStart;
-      out += texts.normal(upwardFacetNormal(a.point, b.point, c.point));
-      out += stl_text::kLoopStart;
-      for (const TopVertex* v : {&a, &b, &c}) {
-        out += stl_text::kVertexStart;
-        stl_text::appendNumber(out, texts.x(*v));
-        stl_text::appendNumber(out, texts.y(*v));
-        stl_text::appendNumber(out, texts.z(*v));
-        out += stl_text::kLineEnd;
-      }
-      out += stl_text::kFacetEnd;
-      ok = spill();
-    });
-    return ok;
-  });
+  return writeStl(
+      path, kWriteStockStlTitle,
+      [&](std::string& out, auto&& spill) {
+        StockFacetTexts texts;
+        bool ok = true;
+        forEachTopSurfaceFacet(grid,
+                               [&](const TopVertex& a, const TopVertex& b, const TopVertex& c) {
+                                 if (!ok) return;
+                                 out += stl_text::kFacetStart;
+                                 out += texts.normal(upwardFacetNormal(a.point, b.point, c.point));
+                                 out += stl_text::kLoopStart;
+                                 for (const TopVertex* v : {&a, &b, &c}) {
+                                   out += stl_text::kVertexStart;
+                                   stl_text::appendNumber(out, texts.x(*v));
+                                   stl_text::appendNumber(out, texts.y(*v));
+                                   stl_text::appendNumber(out, texts.z(*v));
+                                   out += stl_text::kLineEnd;
+                                 }
+                                 out += stl_text::kFacetEnd;
+                                 ok = spill();
+                               });
+        return ok;
+      },
+      sync);
 }
 
 }  // namespace tarvelo

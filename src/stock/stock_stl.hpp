@@ -11,6 +11,6 @@ namespace tarvelo {
 // each facet as soon as it is made: no array of facets is built, whatever the grid's size.
 // Binary: the same facets as float32 records, normals as upwardFacetNormal gives them.
 StlWriteResult WriteStockStl(const std::filesystem::path& path, const StockGrid& grid,
-                             StlFormat format = StlFormat::Ascii);
+                             StlFormat format = StlFormat::Ascii, FileSync sync = FileSync::ToDisk);
 
 }  // namespace tarvelo

@@ -48,17 +48,20 @@ class AtomicFileTest : public ::testing::Test {
 
 using Names = std::vector<std::string>;
 
+// The same replacement whether or not it waits for the disk.
 TEST_F(AtomicFileTest, CreatesAndReplacesWithExactBytes) {
-  const fs::path file = folder_ / "Base.dat";
-  const std::string first("a\0b\r\n\xE9\r", 7);
-  std::string error;
-  ASSERT_TRUE(writeFileAtomically(file, first, &error)) << error;
-  EXPECT_EQ(readFileBytes(file), first);
-  ASSERT_TRUE(writeFileAtomically(file, "second", &error)) << error;
-  EXPECT_EQ(readFileBytes(file), "second");
-  ASSERT_TRUE(writeFileAtomically(file, "", &error)) << error;
-  EXPECT_EQ(readFileBytes(file), "");
-  EXPECT_EQ(folderEntries(), Names{"Base.dat"});
+  for (const FileSync sync : {FileSync::ToDisk, FileSync::Skip}) {
+    const fs::path file = folder_ / "Base.dat";
+    const std::string first("a\0b\r\n\xE9\r", 7);
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(file, first, &error, sync)) << error;
+    EXPECT_EQ(readFileBytes(file), first);
+    ASSERT_TRUE(writeFileAtomically(file, "second", &error, sync)) << error;
+    EXPECT_EQ(readFileBytes(file), "second");
+    ASSERT_TRUE(writeFileAtomically(file, "", &error, sync)) << error;
+    EXPECT_EQ(readFileBytes(file), "");
+    EXPECT_EQ(folderEntries(), Names{"Base.dat"});
+  }
 }
 
 TEST_F(AtomicFileTest, KeepsThePermissionsOfTheOldFile) {
@@ -81,18 +84,20 @@ TEST_F(AtomicFileTest, ReplacesTheFileALinkPointsTo) {
 }
 
 TEST_F(AtomicFileTest, AFullDiskLeavesTheOldFileAndNoTemporary) {
-  const fs::path file = folder_ / "Base.dat";
-  put(file, "old content");
-  std::string error;
-  bool written = true;
-  {
-    testing::DiskFull limit(16);
-    written = writeFileAtomically(file, std::string(4096, 'x'), &error);
+  for (const FileSync sync : {FileSync::ToDisk, FileSync::Skip}) {
+    const fs::path file = folder_ / "Base.dat";
+    put(file, "old content");
+    std::string error;
+    bool written = true;
+    {
+      testing::DiskFull limit(16);
+      written = writeFileAtomically(file, std::string(4096, 'x'), &error, sync);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readFileBytes(file), "old content");
+    EXPECT_EQ(folderEntries(), Names{"Base.dat"});
   }
-  EXPECT_FALSE(written);
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(readFileBytes(file), "old content");
-  EXPECT_EQ(folderEntries(), Names{"Base.dat"});
 }
 
 TEST_F(AtomicFileTest, AFolderInTheWayIsNotReplaced) {

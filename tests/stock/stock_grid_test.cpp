@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/text_table.hpp"
+#include "base/worker_pool.hpp"
 
 namespace tarvelo {
 namespace {
@@ -119,6 +122,71 @@ StockGrid freshStock(double lx, double ly, double hz, double inc) {
   StockGrid g = stock(lx, ly, hz);
   ReinitStock(g, inc);
   return g;
+}
+
+// A grid of large pages is filled by the threads in slices; every node must come out as on one
+// thread: the height and colour given, line position 0.
+TEST(StockGridCells, FilledTheSameWithAnyThreads) {
+  for (const int threads : {1, 2, 3}) {
+    WorkerPool pool(threads);
+    for (const int32_t count : {7, 1001}) {
+      StockGrid grid;
+      grid.workers = &pool;
+      grid.replaceCells(count, count + 3, 12.5, 0x123456);
+      const size_t n = static_cast<size_t>(count) * static_cast<size_t>(count + 3);
+      ASSERT_EQ(grid.heights().size(), n);
+      EXPECT_TRUE(std::ranges::all_of(grid.heights(), [](double h) { return h == 12.5; }));
+      EXPECT_TRUE(std::ranges::all_of(grid.colours(), [](uint32_t c) { return c == 0x123456; }));
+      EXPECT_TRUE(std::ranges::all_of(grid.linePositions(), [](int32_t l) { return l == 0; }));
+    }
+  }
+}
+
+// The removed volume counts the drop below the stock's top at every node of the stock, not the
+// nodes beyond its last row and column, nor heights above the top; the same on any threads.
+TEST(RemovedVolume, DropsBelowTheTopTimesTheCellArea) {
+  StockGrid grid;
+  grid.lengthX = 0.96;  // rows 0..9 lie on the stock, row 10 beyond it
+  grid.lengthY = 2.0;
+  grid.heightZ = 10;
+  double increment = 0.1;
+  ReinitStock(grid, increment);
+  ASSERT_EQ(grid.countX(), 11);
+  ASSERT_EQ(grid.lastNodeX(), 9);
+  ASSERT_EQ(grid.lastNodeY(), 20);
+  EXPECT_EQ(removedVolume(grid), 0);
+  auto heights = grid.heights();
+  heights[static_cast<size_t>(grid.index(0, 0))] = 9;     // 1 mm down
+  heights[static_cast<size_t>(grid.index(9, 20))] = 7.5;  // 2.5 mm down, the last node
+  heights[static_cast<size_t>(grid.index(4, 13))] = 11;   // above the top: nothing removed
+  heights[static_cast<size_t>(grid.index(10, 3))] = -50;  // beyond the stock
+  EXPECT_DOUBLE_EQ(removedVolume(grid), 3.5 * 0.01);
+}
+
+// Every node lowered by its own amount, on a grid whose rows the threads share: one thread and
+// three give the same bits, and the sum is the plain one.
+TEST(RemovedVolume, TheSameBitsOnAnyThreads) {
+  StockGrid grid;
+  grid.lengthX = 30;
+  grid.lengthY = 5;
+  grid.heightZ = 10;
+  double increment = 0.1;
+  ReinitStock(grid, increment);
+  auto heights = grid.heights();
+  double plain = 0;
+  for (int32_t i = 0; i <= grid.lastNodeX(); ++i) {
+    for (int32_t j = 0; j <= grid.lastNodeY(); ++j) {
+      const double drop = 0.001 * ((i * 37 + j * 11) % 17);
+      heights[static_cast<size_t>(grid.index(i, j))] = 10 - drop;
+      plain += drop;
+    }
+  }
+  const double alone = removedVolume(grid);
+  WorkerPool pool(3);
+  grid.workers = &pool;
+  const double shared = removedVolume(grid);
+  EXPECT_EQ(std::memcmp(&alone, &shared, sizeof alone), 0);
+  EXPECT_NEAR(alone, plain * 0.01, 1e-9);
 }
 
 TEST(ResetStockColours, OnlyColoursOfNodesOnTheStock) {
