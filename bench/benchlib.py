@@ -45,15 +45,17 @@ def run_measured(argv, env=None):
 
 
 def run_ours(build, program, mode, increment, threads=1):
-    """One run of tarvelo-sim on the given number of threads: calc (the run loop alone, from its report), wall (the whole
-    process), rss_kb (its peak memory)."""
+    """One run of tarvelo-sim on the given number of threads (None: its default, one per
+    processor): calc (the run loop alone, from its report), wall (the whole process), rss_kb
+    (its peak memory)."""
     d = programs_dir(build)
     with tempfile.TemporaryDirectory() as tmp:
         report = os.path.join(tmp, "r.json")
         argv = [sim_path(build), "--quiet", "--situation", os.path.join(d, program + ".dat"),
-                "--mode", mode, "--increment", repr(increment), "--threads", str(threads),
-                "--report", report,
-                os.path.join(d, program + ".nc")]
+                "--mode", mode, "--increment", repr(increment)]
+        if threads is not None:
+            argv += ["--threads", str(threads)]
+        argv += ["--report", report, os.path.join(d, program + ".nc")]
         status, wall, rss, _, err = run_measured(argv)
         if status != 0:
             raise RuntimeError("tarvelo-sim failed (%d): %s" % (status, err.strip()))
