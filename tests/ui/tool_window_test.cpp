@@ -36,19 +36,19 @@ namespace {
 
 // One tool of each type, slots 1..5, with a holder on the cone; slot 6 empty.
 const char* const kLibrary[] = {
-    "[LIB_OUTIL]",     "Nom=Essai",     "Nb_Outil=6",     "",
-    "[Outil1]",        "Type=1",        "Diametre=10",    "RayonCoin=5",
-    "DiametreCorp=10", "LG=60",         "LG_Coupe=25",    "LG_Prog=5",
-    "[Outil2]",        "Type=2",        "Nom=Ébauche 16", "Diametre=16",
-    "DiametreCorp=16", "LG=75",         "LG_Coupe=30",    "[Outil3]",
-    "Type=3",          "Diametre=12",   "RayonCoin=1.5",  "DiametreCorp=12",
-    "LG=70",           "LG_Coupe=28",   "[Outil4]",       "Type=4",
-    "Diametre=10",     "DiametreBou=2", "AngleCone=45",   "LgCone=4",
-    "DiametreCorp=10", "LG=50",         "LG_Coupe=12",    "[Porte_Outil4]",
-    "NB_Point=4",      "Dec_Z=35",      "P1=8.0,0.0",     "P2=16.0,0.0",
-    "P3=16.0,40.0",    "P4=25.0,40.0",  "[Outil5]",       "Type=5",
-    "Diametre=8",      "AngleCone=59",  "DiametreCorp=8", "LG=90",
-    "LG_Coupe=45",
+    "[LIB_OUTIL]",     "Nom=Essai",     "Nb_Outil=6",      "",
+    "[Outil1]",        "Type=1",        "Diametre=10",     "RayonCoin=5",
+    "DiametreCorp=10", "LG=60",         "LG_Coupe=25",     "LG_Prog=5",
+    "[Outil2]",        "Type=2",        "Nom=Ébauche 16",  "Diametre=16",
+    "DiametreCorp=16", "LG=75",         "LG_Coupe=30",     "[Outil3]",
+    "Type=3",          "Diametre=12",   "RayonCoin=1.5",   "DiametreCorp=12",
+    "LG=70",           "LG_Coupe=28",   "[Outil4]",        "Type=4",
+    "Diametre=10",     "DiametreBou=2", "AngleCone=45",    "LgCone=4",
+    "DiametreCorp=10", "LG=50",         "LG_Coupe=12",     "[Porte_Outil4]",
+    "NB_Point=4",      "Dec_Z=35",      "P1=8.0,0.0",      "P2=16.0,0.0",
+    "P3=16.0,40.0",    "P4=25.0,40.0",  "[Outil5]",        "Type=5",
+    "Diametre=8",      "AngleCone=59",  "LgCone=2.403442", "DiametreCorp=8",
+    "LG=90",           "LG_Coupe=45",
 };
 
 std::string libraryBytes() {
@@ -159,13 +159,19 @@ class ToolWindowTest : public QObject {
     QFETCH(bool, tip);
     QFETCH(int, reference);
     QFETCH(QString, designation);
+    // Watched on their way to the drawing area, which still draws them (the screenshots).
     ToolRecord* drawn = nullptr;
-    window->onToolChanged = [&](const ToolRecord& t, const HolderRecord&) {
+    window->onToolChanged = [&, draw = window->onToolChanged](const ToolRecord& t,
+                                                              const HolderRecord& h) {
       drawn = &session->magazine.tools[static_cast<size_t>(slot)];
       QCOMPARE(&t, drawn);
+      draw(t, h);
     };
     std::vector<HolderPoint> loaded;
-    window->onHolderLoaded = [&](const HolderRecord& h) { loaded = h.points; };
+    window->onHolderLoaded = [&, load = window->onHolderLoaded](const HolderRecord& h) {
+      loaded = h.points;
+      load(h);
+    };
     openOn(slot);
     QCOMPARE(window->windowTitle(), QStringLiteral("Dessin Porte-outil %1").arg(slot));
     QCOMPARE(window->toolNumberBox()->text(), QString::number(slot));
