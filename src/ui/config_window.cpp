@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 #include "app/configuration_file.hpp"
 #include "app/session.hpp"
@@ -212,6 +213,41 @@ QWidget* ConfigWindow::buildGeneralPage() {
   grid->addWidget(zoom_, row, 1, Qt::AlignLeft);
   ++row;
 
+  // Preferences of the user beside those of the situation: a typed value that is not one is
+  // marked, and the preference is the one shown when the page was filled until the box holds
+  // one again; the file gets them when the window closes.
+  const auto preferenceBox = [&](const char* name, const char* label, const QString& tip,
+                                 auto keep) {
+    auto* box = new QLineEdit(page);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(tip);
+    box->setFixedWidth(90);
+    connect(box, &QLineEdit::textEdited, this, [box, keep](const QString& text) {
+      const bool kept = keep(readWholeNumber(toUtf8(text)));
+      box->setStyleSheet(kept ? QString()
+                              : QStringLiteral("QLineEdit { border: 2px solid rgb(200, 0, 0); }"));
+    });
+    grid->addWidget(new QLabel(QString::fromUtf8(label), page), row, 0);
+    grid->addWidget(box, row, 1, Qt::AlignLeft);
+    ++row;
+    return box;
+  };
+  tolerance_ = preferenceBox("Text_Tolerance_Comparaison", "Tolérance comparaison (mm)",
+                             QStringLiteral("Écart admis entre le brut usiné et la pièce"),
+                             [this](std::optional<double> v) {
+                               const bool valid = v && std::isfinite(*v) && *v >= 0;
+                               session_.setup.user.compareTolerance = valid ? *v : shownTolerance_;
+                               return valid;
+                             });
+  maxNodes_ = preferenceBox(
+      "Text_Limite_Noeuds", "Limite de résolution (nœuds)",
+      QStringLiteral("Au-delà, le pas du brut est multiplié par 10 (16 octets par nœud)"),
+      [this](std::optional<double> v) {
+        const bool valid = validMaxNodes(v);
+        session_.setup.user.maxNodes = valid ? *v : shownMaxNodes_;
+        return valid;
+      });
+
   language_ = new QComboBox(page);
   language_->setObjectName(QStringLiteral("ComboLangue"));
   for (const char* name : kLanguages)
@@ -351,6 +387,13 @@ void ConfigWindow::fillGeneral() {
     swatches_[which]->setPalette(palette);
   }
   zoom_->setText(QString::fromStdString(singleNumberText(config.zoomFactor)));
+  const UserSettings& user = session_.setup.user;
+  shownTolerance_ = user.compareTolerance;
+  shownMaxNodes_ = user.maxNodes;
+  for (QLineEdit* box : {tolerance_, maxNodes_})
+    box->setStyleSheet({});
+  tolerance_->setText(QString::fromStdString(numberText(user.compareTolerance)));
+  maxNodes_->setText(QString::fromStdString(numberText(user.maxNodes)));
 }
 
 void ConfigWindow::fillLights() {

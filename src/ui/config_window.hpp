@@ -94,6 +94,10 @@ class ConfigWindow : public QDialog {
   std::array<QLabel*, 3> swatches_{};
   QLineEdit* folder_ = nullptr;
   QLineEdit* zoom_ = nullptr;
+  QLineEdit* tolerance_ = nullptr;
+  QLineEdit* maxNodes_ = nullptr;
+  double shownTolerance_ = 0;
+  double shownMaxNodes_ = 0;
   QComboBox* language_ = nullptr;
   QCheckBox* secondLight_ = nullptr;
   QSlider* alpha_ = nullptr;

@@ -118,6 +118,38 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(session->setup.config.zoomFactor, 0.5f);
   }
 
+  // The user's comparison tolerance and resolution limit: shown as held, a typed value kept
+  // when it is one; when not, marked, and the value shown at opening holds.
+  void preferencesOfTheUserAreTypedOnTheGeneralPage() {
+    session->setup.user.compareTolerance = 0.02;
+    session->setup.user.maxNodes = 24e6;
+    window->show();
+    QLineEdit* tolerance = child<QLineEdit>("Text_Tolerance_Comparaison");
+    QLineEdit* nodes = child<QLineEdit>("Text_Limite_Noeuds");
+    QCOMPARE(tolerance->text(), QStringLiteral("0.02"));
+    QCOMPARE(nodes->text(), QStringLiteral("24000000"));
+    struct Typed {
+      QLineEdit* box;
+      const char* text;
+      bool kept;
+    };
+    const Typed cases[] = {
+        {tolerance, "0.1", true},  {tolerance, "0", true},      {tolerance, "-0.1", false},
+        {tolerance, "abc", false}, {nodes, "50000000", true},   {nodes, "0", false},
+        {nodes, "2.5", false},     {nodes, "900000000", false}, {nodes, "", false},
+    };
+    for (const Typed& c : cases) {
+      c.box->clear();
+      QTest::keyClicks(c.box, QString::fromLatin1(c.text));
+      double tol = 0.02;
+      double max = 24e6;
+      if (c.kept) (c.box == tolerance ? tol : max) = std::stod(c.text);
+      QCOMPARE(session->setup.user.compareTolerance, tol);
+      QCOMPARE(session->setup.user.maxNodes, max);
+      QCOMPARE(c.box->styleSheet().isEmpty(), c.kept);
+    }
+  }
+
   void shadingPageShowsTheLightsInMemory() {
     session->setup.config.lights[1].position = {-1, -2.5f, -3, 1};
     session->setup.config.lights[0].ambient = {0.3f, 0.2f, 0.1f, 1};
