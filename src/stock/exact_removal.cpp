@@ -575,14 +575,11 @@ TARVELO_VECTOR_CLONES double scanFilteredRows(StockGrid& grid, const Footprint& 
 // costs more than the second thread saves (a D6 ball at 0.1 mm is 3 000 nodes, at 0.05 mm
 // 12 000; a D3 drill at 0.05 mm 2 800).
 constexpr double kSharedFootprintNodes = 1500;
-// Rows are dealt out to the threads in blocks of this many, by their place in the grid.
-constexpr int32_t kSharedRowBlock = 8;
 constexpr int kMaxShares = 64;
 
 // Runs scanRows(rows) over the rows of the footprint, shared among the grid's worker threads
-// when the footprint is large enough: thread t takes the blocks of rows whose number in the
-// grid is t modulo the thread count, so a row is lowered by the same thread move after move and
-// stays in that core's cache. Each node is computed by one thread with the same code whatever
+// when the footprint is large enough, each thread its own blocks of rows (forEachOwnedRows).
+// Each node is computed by one thread with the same code whatever
 // the sharing, so the grid ends the same bit for bit with any number of threads. Returns the
 // greatest collision length of the shares.
 template <class ScanRows>
@@ -602,14 +599,9 @@ double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
   std::array<double, kMaxShares> lengths{};
   auto task = [&](int t) {
     double length = 0;
-    const int32_t firstBlock = all.first / kSharedRowBlock;
-    const int32_t lastBlock = all.last / kSharedRowBlock;
-    for (int32_t block = firstBlock + (t - firstBlock % threads + threads) % threads;
-         block <= lastBlock; block += threads) {
-      const RowRange rows{std::max(all.first, block * kSharedRowBlock),
-                          std::min(all.last, block * kSharedRowBlock + kSharedRowBlock - 1)};
-      length = std::max(length, scanRows(rows));
-    }
+    forEachOwnedRows(all.first, all.last, t, threads, [&](int32_t from, int32_t to) {
+      length = std::max(length, scanRows(RowRange{from, to}));
+    });
     lengths[t] = length;
   };
   grid.workers->runOnEach(task);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/worker_pool.hpp"
 #include "stock/mesh_coverage.hpp"
 
 namespace tarvelo {
@@ -512,6 +513,40 @@ class EnvelopeFacet {
 // Up to this many nodes in its widened bounding box, a triangle tests them all.
 constexpr int32_t kSmallFacetNodes = 64;
 
+// Envelopes over fewer nodes than this are not worth sharing among threads: below it the
+// threads' meeting costs more than they save (a D6 ball's move at 0.1 mm spans about 4 000).
+constexpr double kSharedEnvelopeNodes = 1500;
+// Each thread looks at every triangle to find its own rows: sharing pays only where the
+// triangles hold many nodes each (a D6 ball's 648 triangles over 4 000 nodes at 0.1 mm are
+// 1.8 times slower on two threads than on one, a D3 drill's plunge at 0.05 mm 1.3 times; a
+// D10 flat end's long moves twice as fast).
+constexpr double kSharedNodesPerTriangle = 64;
+
+// Whether the nodes under the envelope's box are enough to share its triangles' rows. The box
+// is taken from at most 64 of the triangles: a choice of speed only, the nodes come out the
+// same either way, and looking at every triangle cost the moves that are not shared 5 %.
+bool sharedEnvelope(const StockGrid& grid, const EnvelopeList& list) {
+  const auto triangles = list.triangles();
+  if (triangles.empty()) return false;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double xLo = kInf, xHi = -kInf, yLo = kInf, yHi = -kInf, zLo = kInf;
+  const size_t step = std::max<size_t>(1, triangles.size() / 64);
+  for (size_t k = 0; k < triangles.size(); k += step) {
+    const EnvelopeTriangle& tri = triangles[k];
+    for (const Point3* p : {&tri.a, &tri.b, &tri.c}) {
+      xLo = std::min(xLo, p->x);
+      xHi = std::max(xHi, p->x);
+      yLo = std::min(yLo, p->y);
+      yHi = std::max(yHi, p->y);
+      zLo = std::min(zLo, p->z);
+    }
+  }
+  // An envelope above the stock's top lowers nothing.
+  if (!(zLo <= grid.heightZ)) return false;
+  const double nodes = (xHi - xLo) * (yHi - yLo) / (grid.increment * grid.increment);
+  return nodes >= kSharedEnvelopeNodes && nodes >= kSharedNodesPerTriangle * list.size();
+}
+
 }  // namespace
 
 void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
@@ -551,44 +586,68 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
       lines[k] = line;
     }
   };
-  for (const EnvelopeTriangle& tri : list.triangles()) {
-    // Most small triangles of a move lie wholly above the material already cut: their nodes
-    // are looked at before anything else is worked out.
-    const double zMin = std::min({tri.a.z, tri.b.z, tri.c.z});
-    const double xLo = std::min({tri.a.x, tri.b.x, tri.c.x});
-    const double xHi = std::max({tri.a.x, tri.b.x, tri.c.x});
-    const double yLo = std::min({tri.a.y, tri.b.y, tri.c.y});
-    const double yHi = std::max({tri.a.y, tri.b.y, tri.c.y});
-    if (!(xLo <= xHi && yLo <= yHi)) continue;
-    const double margin =
-        1e-7 + 1e-9 * (std::fabs(xLo) + std::fabs(xHi) + std::fabs(yLo) + std::fabs(yHi));
-    int32_t i0 = 0;
-    int32_t i1 = 0;
-    int32_t j0 = 0;
-    int32_t j1 = 0;
-    if (!nodeRange(xLo - margin, xHi + margin, invInc, lastX, i0, i1) ||
-        !nodeRange(yLo - margin, yHi + margin, invInc, lastY, j0, j1)) {
-      continue;
+  // Thread t of `threads` lowers the nodes of its own rows (all of them on one thread). Each
+  // node sees the triangles in the list's order whatever the sharing: the same bits.
+  const auto applyRows = [&](int t, int threads) {
+    for (const EnvelopeTriangle& tri : list.triangles()) {
+      // Most small triangles of a move lie wholly above the material already cut: their nodes
+      // are looked at before anything else is worked out.
+      const double zMin = std::min({tri.a.z, tri.b.z, tri.c.z});
+      const double xLo = std::min({tri.a.x, tri.b.x, tri.c.x});
+      const double xHi = std::max({tri.a.x, tri.b.x, tri.c.x});
+      const double yLo = std::min({tri.a.y, tri.b.y, tri.c.y});
+      const double yHi = std::max({tri.a.y, tri.b.y, tri.c.y});
+      if (!(xLo <= xHi && yLo <= yHi)) continue;
+      const double margin =
+          1e-7 + 1e-9 * (std::fabs(xLo) + std::fabs(xHi) + std::fabs(yLo) + std::fabs(yHi));
+      int32_t i0 = 0;
+      int32_t i1 = 0;
+      int32_t j0 = 0;
+      int32_t j1 = 0;
+      if (!nodeRange(xLo - margin, xHi + margin, invInc, lastX, i0, i1) ||
+          !nodeRange(yLo - margin, yHi + margin, invInc, lastY, j0, j1)) {
+        continue;
+      }
+      // The coverage is a constant of its own here, not held in storage that the stores into
+      // the heights could alias (measured 1.7x slower).
+      if ((i1 - i0 + 1) * (j1 - j0 + 1) <= kSmallFacetNodes) {
+        bool reached = false;
+        forEachOwnedRows(i0, i1, t, threads, [&](int32_t from, int32_t to) {
+          reached = reached || anyAtOrAbove(from, to, j0, j1, zMin);
+        });
+        if (!reached) continue;
+        const TriangleCoverage cover(tri.a, tri.b, tri.c);
+        if (!cover.coversAnything()) continue;
+        forEachOwnedRows(i0, i1, t, threads, [&](int32_t from, int32_t to) {
+          for (int32_t i = from; i <= to; ++i)
+            visit(cover, i, i * inc, j0, j1);
+        });
+        continue;
+      }
+      bool owned = false;
+      forEachOwnedRows(i0, i1, t, threads, [&](int32_t, int32_t) { owned = true; });
+      if (!owned) continue;
+      const EnvelopeFacet facet(tri);
+      if (!facet.cover().coversAnything()) continue;
+      forEachOwnedRows(i0, i1, t, threads, [&](int32_t from, int32_t to) {
+        for (int32_t i = from; i <= to; ++i) {
+          const double x = i * inc;
+          double lo = 0;
+          double hi = 0;
+          facet.columnSpan(std::clamp(x, facet.x0(), facet.xe()), lo, hi);
+          int32_t c0 = 0;
+          int32_t c1 = 0;
+          if (facet.range(lo, hi, invInc, lastY, c0, c1)) visit(facet.cover(), i, x, c0, c1);
+        }
+      });
     }
-    if ((i1 - i0 + 1) * (j1 - j0 + 1) <= kSmallFacetNodes) {
-      if (!anyAtOrAbove(i0, i1, j0, j1, zMin)) continue;
-      const TriangleCoverage cover(tri.a, tri.b, tri.c);
-      if (!cover.coversAnything()) continue;
-      for (int32_t i = i0; i <= i1; ++i)
-        visit(cover, i, i * inc, j0, j1);
-      continue;
-    }
-    const EnvelopeFacet facet(tri);
-    if (!facet.cover().coversAnything()) continue;
-    for (int32_t i = i0; i <= i1; ++i) {
-      const double x = i * inc;
-      double lo = 0;
-      double hi = 0;
-      facet.columnSpan(std::clamp(x, facet.x0(), facet.xe()), lo, hi);
-      int32_t c0 = 0;
-      int32_t c1 = 0;
-      if (facet.range(lo, hi, invInc, lastY, c0, c1)) visit(facet.cover(), i, x, c0, c1);
-    }
+  };
+  const int threads = grid.workers ? grid.workers->threads() : 1;
+  if (threads > 1 && sharedEnvelope(grid, list)) {
+    auto task = [&](int t) { applyRows(t, threads); };
+    grid.workers->runOnEach(task);
+  } else {
+    applyRows(0, 1);
   }
 }
 

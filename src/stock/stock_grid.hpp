@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -94,6 +95,32 @@ class StockGrid {
   NodeArray<uint32_t> colours_;
   NodeArray<int32_t> linePositions_;
 };
+
+// The rows of a move shared among threads go out in blocks of this many by their place in the
+// grid: thread t of n takes the blocks whose number is t modulo n, so that a row is lowered by
+// the same thread move after move and stays in that core's cache.
+inline constexpr int32_t kSharedRowBlock = 8;
+
+// Calls rows(from, to) for each stretch of the rows first..last (from 0) that thread t of
+// `threads` takes.
+// Called for every triangle of a move's envelope: no division by the thread count where it
+// can be helped (one costs more than the rest of the call).
+template <class Rows>
+void forEachOwnedRows(int32_t first, int32_t last, int t, int threads, Rows&& rows) {
+  if (first > last || threads < 1) return;
+  if (threads == 1) {
+    rows(first, last);
+    return;
+  }
+  const int32_t firstBlock = first / kSharedRowBlock;
+  const int32_t lastBlock = last / kSharedRowBlock;
+  const int32_t phase = threads == 2 ? (firstBlock & 1) : firstBlock % threads;
+  for (int32_t block = firstBlock + (t >= phase ? t - phase : t - phase + threads);
+       block <= lastBlock; block += threads) {
+    rows(std::max(first, block * kSharedRowBlock),
+         std::min(last, block * kSharedRowBlock + kSharedRowBlock - 1));
+  }
+}
 
 // Last node index within [0, length] for the increment: nodes i with i * increment <= length,
 // allowing a billionth of an increment for the decimal lengths that binary doubles miss.

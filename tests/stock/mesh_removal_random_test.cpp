@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "base/worker_pool.hpp"
+
 #include "stock/mesh_coverage.hpp"
 #include "stock/mesh_removal.hpp"
 
@@ -90,6 +92,35 @@ TEST(ApplyEnvelopeToStock, SameNodesAsEveryCandidateOfEveryTriangle) {
       ApplyEnvelopeToStock(engine, list);
       referenceApplyEnvelope(ref, list);
       ASSERT_TRUE(sameBits(engine, ref)) << "increment " << inc << ", move " << n;
+    }
+  }
+}
+
+// Shared among threads by rows, the stock update gives what it gives on one thread, to the last
+// bit, for moves small and large (the long moves of the flat ends are shared at 0.1 mm).
+TEST(ApplyEnvelopeToStock, SharedAmongThreadsGivesTheSameBits) {
+  const ToolShape tools[] = {{kToolFlat, 10, 0, 0, 0}, {kToolBall, 6, 3, 0, 0},
+                             {kToolFlat, 6, 0, 0, 0},  {kToolTorus, 8, 1.5, 0, 0},
+                             {kToolCone, 8, 0, 2, 3},  {kToolBall, 0.7, 0.35, 0, 0}};
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> coord(-3, 23);
+  std::uniform_real_distribution<double> height(12, 21);
+  EnvelopeList list;
+  for (const int threads : {2, 3}) {
+    WorkerPool pool(threads);
+    StockGrid alone = freshStock(20, 0.1);
+    StockGrid shared = alone;
+    shared.workers = &pool;
+    for (int n = 0; n < 200; ++n) {
+      const ToolShape& tool = tools[n % std::size(tools)];
+      const Point3 s{coord(rng), coord(rng), height(rng)};
+      Point3 e{coord(rng), coord(rng), height(rng)};
+      if (n / std::size(tools) % 2 == 0) e = s + Point3{2 * std::cos(n), 2 * std::sin(n), -0.5};
+      alone.currentLinePosition = shared.currentLinePosition = n + 1;
+      BuildMeshEnvelope(list, s, e, tool);
+      ApplyEnvelopeToStock(alone, list);
+      ApplyEnvelopeToStock(shared, list);
+      ASSERT_TRUE(sameBits(alone, shared)) << threads << " threads, move " << n;
     }
   }
 }
