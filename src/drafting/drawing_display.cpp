@@ -59,6 +59,8 @@ void drawOverlay(const Drafting& drafting, const ToolOverlay& overlay, const Dra
                      {drafting.main().polylines[0].attributes.colour, 1, kStyleDash});
   if (overlay.silhouette.size() >= 2)
     painter.polyline(onScreen(view, overlay.silhouette), {kOverlayToolColour, 2, kStyleSolid});
+  if (overlay.flutes.size() >= 2)
+    painter.polyline(onScreen(view, overlay.flutes), {kOverlayToolColour, 1, kStyleDash});
 }
 
 }  // namespace
@@ -131,6 +133,11 @@ ToolOverlay makeToolOverlay(const ToolRecord& tool, const HolderRecord& holder) 
     overlay.silhouette.push_back({-it->x, reference + it->y});
   for (Vec2 p : half)
     overlay.silhouette.push_back({p.x, reference + p.y});
+  // The profile ends with the top of the cutting length, the shank's two corners and the axis.
+  if (half.size() >= 4) {
+    const Vec2 fluteEnd = half[half.size() - 4];
+    overlay.flutes = {{-fluteEnd.x, reference + fluteEnd.y}, {fluteEnd.x, reference + fluteEnd.y}};
+  }
   double low = 0, high = 0;
   for (Vec2 p : overlay.silhouette) {
     low = std::min(low, p.y);

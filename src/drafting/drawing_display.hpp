@@ -63,6 +63,9 @@ ScreenText screenTextOf(const TextEntity& text, const Placement& placement, cons
 struct ToolOverlay {
   std::vector<Vec2> silhouette;
   std::vector<Vec2> axis;
+  // A line across the tool where its cutting length ends: the outline does not show it when
+  // the shank has the tool's diameter.
+  std::vector<Vec2> flutes;
   // Every point the overlay covers, for the zoom to extents.
   std::vector<Vec2> extent;
 };

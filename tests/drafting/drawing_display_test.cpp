@@ -296,6 +296,8 @@ TEST(ToolOverlay, TheToolHangsDecZBelowTheHolderBase) {
                                              {4, -20},
                                              {4, 10},
                                              {0, 10}}));
+  // The cutting length ends 20 above the tip, across the tool's diameter.
+  EXPECT_EQ(o.flutes, (std::vector<Vec2>{{-5, -20}, {5, -20}}));
   EXPECT_LT(o.axis.front().y, -40);
   EXPECT_GT(o.axis.back().y, 30);
   EXPECT_TRUE(makeToolOverlay(ToolRecord{}, holder).silhouette.empty());
