@@ -13,6 +13,21 @@
 
 namespace tarvelo {
 
+namespace {
+
+// task(0) .. task(parts - 1), shared among the threads when there are some.
+template <class Task>
+void runParts(WorkerPool* workers, size_t parts, Task& task) {
+  if (workers && parts <= static_cast<size_t>(WorkerPool::kMaxParts)) {
+    workers->run(static_cast<int>(parts), task);
+    return;
+  }
+  for (size_t part = 0; part < parts; ++part)
+    task(static_cast<int>(part));
+}
+
+}  // namespace
+
 int32_t CellIndex(double coordinate, double increment) {
   return roundToInt32(coordinate / increment);
 }
@@ -78,12 +93,7 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint
     std::fill(colours_.begin() + from, colours_.begin() + to, colour);
     if (!linesAreZero) std::fill(linePositions_.begin() + from, linePositions_.begin() + to, 0);
   };
-  if (workers && workers->threads() > 1 && slices > 1 && slices <= WorkerPool::kMaxParts) {
-    workers->run(static_cast<int>(slices), fill);
-  } else {
-    for (size_t slice = 0; slice < slices; ++slice)
-      fill(static_cast<int>(slice));
-  }
+  runParts(workers, slices, fill);
 }
 
 namespace {
@@ -200,12 +210,7 @@ double removedVolume(const StockGrid& grid) {
       rowSums[static_cast<size_t>(i)] =
           loweredInRow(heights + grid.index(i, 0), count, grid.heightZ);
   };
-  if (grid.workers && grid.workers->threads() > 1 && parts > 1 && parts <= WorkerPool::kMaxParts) {
-    grid.workers->run(parts, sumRows);
-  } else {
-    for (int part = 0; part < parts; ++part)
-      sumRows(part);
-  }
+  runParts(grid.workers, static_cast<size_t>(parts), sumRows);
   double sum = 0;
   for (double s : rowSums)
     sum += s;
