@@ -354,8 +354,11 @@ void ToggleRotationCentre(NavigationState& state) {
 }
 
 void CentreOnStock(ViewValues& view, NavigationState& state, const StockSetup& stock) {
-  const Point3 b0 = stock.origin;
-  const Point3 b1 = b0 + Point3{stock.lengthX, stock.lengthY, stock.heightZ};
+  // The view draws the stock from its own corner (program points are shifted by the stock's
+  // origin): the middle is taken there, or a stock whose origin is not program zero would land
+  // off the centre by its origin.
+  const Point3 b0{0, 0, 0};
+  const Point3 b1{stock.lengthX, stock.lengthY, stock.heightZ};
   const Point3 middle = (b0 + b1) * 0.5;
   double span = length(b1 - b0);
   if (span == 0) span = 1;

@@ -521,8 +521,8 @@ TEST(Navigation, CentringOnTheStockPutsItsMiddleAtTheViewCentre) {
       {StockSetup{{3, 4, 5}, 0, 0, 0, 2}, 0.2f},
   };
   for (const Case& c : cases) {
-    const Point3 middle =
-        c.stock.origin + Point3{c.stock.lengthX, c.stock.lengthY, c.stock.heightZ} * 0.5;
+    // The view draws the stock from its own corner, whatever its origin.
+    const Point3 middle = Point3{c.stock.lengthX, c.stock.lengthY, c.stock.heightZ} * 0.5;
     for (const ViewValues start : {kStart, ViewValues{-90, 0, 90, 1, 5, 5, 5}}) {
       ViewValues view = start;
       NavigationState state;

@@ -81,7 +81,8 @@ TEST(NavigationMatrices, AreThoseGlBuildsForTheView) {
   }
 }
 
-// Centring on the stock, drawn by GL: the stock's middle lands on the view's middle pixels.
+// Centring on the stock, drawn by GL: the stock's middle lands on the view's middle pixels (the
+// scene draws the stock from its own corner; its origin is where program points are shifted).
 TEST(NavigationMatrices, CentredStockMiddleIsDrawnAtTheViewCentre) {
   OffscreenContext context(kWidth, kHeight);
   ASSERT_TRUE(context.ok()) << context.error();
@@ -95,7 +96,7 @@ TEST(NavigationMatrices, CentredStockMiddleIsDrawnAtTheViewCentre) {
   glPointSize(2);
   glColor3f(1, 1, 0);
   glBegin(GL_POINTS);
-  glVertex3d(-20 + 75, 35 + 40, 15);
+  glVertex3d(75, 40, 15);
   glEnd();
   EXPECT_EQ(context.pixel(kWidth / 2, kHeight / 2), 0xFFFF00u);
   EXPECT_EQ(context.pixel(kWidth / 2 - 1, kHeight / 2 - 1), 0xFFFF00u);

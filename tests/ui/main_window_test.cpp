@@ -1,6 +1,7 @@
 // The main window: its commands, its runs and what it asks the operator.
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -531,6 +532,17 @@ class MainWindowTest : public QObject {
     window_->runCommand("Simulation_fichier");
     QTest::qWait(200);
     window_->grab().save(folder + QStringLiteral("/main-window-events.png"));
+    // A stock made from a part of another program's, the part then cleared to show the stock.
+    const QString part =
+        QStringLiteral(TARVELO_SOURCE_DIR "/../shared/real-world/stl/rear_case.stl");
+    if (QFileInfo::exists(part)) {
+      dialogs_->openAnswer = part;
+      window_->runCommand("InitMaillageStl");
+      window_->runCommand("RazStl");
+      window_->runCommand("Centrer");
+      QTest::qWait(200);
+      window_->grab().save(folder + QStringLiteral("/main-window-stock-from-part.png"));
+    }
   }
 };
 
