@@ -418,6 +418,10 @@ void MainWindow::registerCommands() {
         return toPath(askOpen(QStringLiteral("Charger Fichier STL"), kStlOpenFilter));
       });
       if (stockWindow_) stockWindow_->fillSizes();
+      // The new stock may lie anywhere and be of any size: the view frames it as "Centrer"
+      // does, or the operator would be left looking at where the old one was.
+      if (ViewNavigation* navigation = ViewNavigation::of(view_))
+        CentreOnStock(session_.display.view, navigation->state(), session_.stock.setup);
     });
     view_->rebuildMesh();
   };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/editor_services.hpp"
+#include "app/navigation.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
 #include "mesh/stl_reader.hpp"
@@ -514,6 +515,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->columnSplitter()->sizes(), sizes);
   }
 
+  // "Init Maillage selon STL" frames the stock it makes, wherever the part lies.
+  void theStockMadeFromAPartIsFramed() {
+    start();
+    const fs::path part = toPath(dir_->filePath(QStringLiteral("plate.stl")));
+    // A 40 x 20 plate far from program zero, its top at Z 5.
+    std::ofstream(part) << "solid plate\n"
+                           "facet normal 0 0 1\nouter loop\nvertex -300 200 5\n"
+                           "vertex -260 200 5\nvertex -260 220 5\nendloop\nendfacet\n"
+                           "facet normal 0 0 1\nouter loop\nvertex -300 200 5\n"
+                           "vertex -260 220 5\nvertex -300 220 5\nendloop\nendfacet\n"
+                           "endsolid plate\n";
+    dialogs_->openAnswer = toQt(part);
+    window_->runCommand("InitMaillageStl");
+    const StockSetup& stock = window_->session().stock.setup;
+    QCOMPARE(stock.lengthX, 40.0);
+    QCOMPARE(stock.lengthY, 20.0);
+    ViewValues centred = window_->session().display.view;
+    NavigationState state;
+    CentreOnStock(centred, state, stock);
+    const ViewValues& view = window_->session().display.view;
+    QCOMPARE(view.posX, centred.posX);
+    QCOMPARE(view.posY, centred.posY);
+    QCOMPARE(view.posZ, centred.posZ);
+    QCOMPARE(view.zoom, centred.zoom);
+  }
+
   // Pictures of the window for the documentation and for looking at it as a user does:
   // TARVELO_SCREENSHOT_DIR=docs/screenshots ctest -R ui_main_window
   void screenshots() {
@@ -539,7 +566,6 @@ class MainWindowTest : public QObject {
       dialogs_->openAnswer = part;
       window_->runCommand("InitMaillageStl");
       window_->runCommand("RazStl");
-      window_->runCommand("Centrer");
       QTest::qWait(200);
       window_->grab().save(folder + QStringLiteral("/main-window-stock-from-part.png"));
     }
