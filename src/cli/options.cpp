@@ -134,7 +134,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   });
   checked("--tolerance", [&](const std::string& v) {
     const auto t = readWholeNumber(v);
-    if (!t || !(*t >= 0)) {
+    if (!validCompareTolerance(t)) {
       throw CLI::ValidationError("--tolerance must be a number of millimetres >= 0, not " + v);
     }
     o.tolerance = t;

@@ -124,7 +124,7 @@ void CheckLocaleAndLoadSettings(SetupState& setup) {
   s.MYLangId = read.MYLangId ? read.MYLangId : defaults.MYLangId;
   // A tolerance that is not a number of millimetres >= 0 keeps the default.
   const auto tolerance = ini ? readWholeNumber(ini->get(kSection, kToleranceName)) : std::nullopt;
-  s.compareTolerance = tolerance && *tolerance >= 0 ? *tolerance : defaults.compareTolerance;
+  s.compareTolerance = validCompareTolerance(tolerance) ? *tolerance : defaults.compareTolerance;
   s.dogLegRapids = ini && readNumber(ini->get(kSection, kDogLegName)) != 0;
   // A limit that is not a whole number of nodes within bounds keeps the default.
   const auto maxNodes = ini ? readWholeNumber(ini->get(kSection, kMaxNodesName)) : std::nullopt;
@@ -133,6 +133,10 @@ void CheckLocaleAndLoadSettings(SetupState& setup) {
 
 bool validMaxNodes(std::optional<double> nodes) {
   return nodes && *nodes >= 1 && *nodes <= kMaxResolutionLimit && *nodes == std::floor(*nodes);
+}
+
+bool validCompareTolerance(std::optional<double> tolerance) {
+  return tolerance && std::isfinite(*tolerance) && *tolerance >= 0;
 }
 
 bool SaveUserSettings(const SetupState& setup, UiPort& ui) {

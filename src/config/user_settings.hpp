@@ -34,6 +34,8 @@ struct UserSettings {
 
 // A resolution limit a user may set: a whole number of nodes from 1 to kMaxResolutionLimit.
 bool validMaxNodes(std::optional<double> nodes);
+// A comparison tolerance a user may set: a number of millimetres, 0 or more.
+bool validCompareTolerance(std::optional<double> tolerance);
 
 // Where the preferences of the user live: $XDG_CONFIG_HOME/tarvelo/settings.ini, or
 // ~/.config/tarvelo/settings.ini; empty when neither folder can be named.

@@ -579,15 +579,14 @@ constexpr int kMaxShares = 64;
 
 // Runs scanRows(rows) over the rows of the footprint, shared among the grid's worker threads
 // when the footprint is large enough, each thread its own blocks of rows (forEachOwnedRows).
-// Each node is computed by one thread with the same code whatever
-// the sharing, so the grid ends the same bit for bit with any number of threads. Returns the
-// greatest collision length of the shares.
+// Each node is computed by one thread with the same code whatever the sharing, so the grid ends
+// the same bit for bit with any number of threads. Returns the greatest collision length.
 template <class ScanRows>
 double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
   const RowRange all = RowRange::of(grid, fp);
-  const int threads = grid.workers ? std::min(grid.workers->threads(), kMaxShares) : 1;
-  bool share = threads > 1 && all.last / kSharedRowBlock > all.first / kSharedRowBlock &&
-               grid.workers->threads() == threads;
+  const int threads = grid.workers ? grid.workers->threads() : 1;
+  bool share = threads > 1 && threads <= kMaxShares &&
+               all.last / kSharedRowBlock > all.first / kSharedRowBlock;
   if (share) {
     const double length = std::hypot(fp.ex - fp.sx, fp.ey - fp.sy);
     const double nodes =

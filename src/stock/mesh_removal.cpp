@@ -608,8 +608,6 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
           !nodeRange(yLo - margin, yHi + margin, invInc, lastY, j0, j1)) {
         continue;
       }
-      // The coverage is a constant of its own here, not held in storage that the stores into
-      // the heights could alias (measured 1.7x slower).
       if ((i1 - i0 + 1) * (j1 - j0 + 1) <= kSmallFacetNodes) {
         bool reached = false;
         forEachOwnedRows(i0, i1, t, threads, [&](int32_t from, int32_t to) {

@@ -102,9 +102,8 @@ class StockGrid {
 inline constexpr int32_t kSharedRowBlock = 8;
 
 // Calls rows(from, to) for each stretch of the rows first..last (from 0) that thread t of
-// `threads` takes.
-// Called for every triangle of a move's envelope: no division by the thread count where it
-// can be helped (one costs more than the rest of the call).
+// `threads` takes. Called for every triangle of a move's envelope: no division by the thread
+// count where it can be helped (one costs more than the rest of the call).
 template <class Rows>
 void forEachOwnedRows(int32_t first, int32_t last, int t, int threads, Rows&& rows) {
   if (first > last || threads < 1) return;

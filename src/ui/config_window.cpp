@@ -235,7 +235,7 @@ QWidget* ConfigWindow::buildGeneralPage() {
   tolerance_ = preferenceBox("Text_Tolerance_Comparaison", "Tolérance comparaison (mm)",
                              QStringLiteral("Écart admis entre le brut usiné et la pièce"),
                              [this](std::optional<double> v) {
-                               const bool valid = v && std::isfinite(*v) && *v >= 0;
+                               const bool valid = validCompareTolerance(v);
                                session_.setup.user.compareTolerance = valid ? *v : shownTolerance_;
                                return valid;
                              });
