@@ -376,13 +376,14 @@ TARVELO_INLINE MaskOf<V> lt(A a, B b) {
 // and whether the move lowers them to it: cut(j, y, h, write). Nodes not written are stored
 // back unchanged. Returns the collision length.
 template <class V, class Kernel>
-TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, RowRange band, bool collision,
+TARVELO_INLINE double fusedScan(const StockGrid& grid, StockGrid::NodeArrays nodes,
+                                const Footprint& fp, RowRange band, bool collision,
                                 const Kernel& kernel) {
   using M = MaskOf<V>;
   constexpr int kL = kLanes<V>;
-  double* heights = grid.heights().data();
-  uint32_t* colours = grid.colours().data();
-  int32_t* lines = grid.linePositions().data();
+  double* heights = nodes.heights;
+  uint32_t* colours = nodes.colours;
+  int32_t* lines = nodes.lines;
   const uint32_t colour = collision ? kCollisionColour : grid.currentCutColour;
   const int32_t line = grid.currentLinePosition;
   const double inc = grid.increment;
@@ -402,6 +403,10 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, RowRange b
     int32_t* lp = lines + base;
     int32_t j0 = rows.j0;
     int32_t j1 = rows.j1;
+    // A kernel may know a stretch of the row to hold nothing it can lower.
+    if constexpr (requires { row.narrow(j0, j1); }) {
+      if (!row.narrow(j0, j1)) continue;
+    }
     if constexpr (kL > 1) {
       // Whole vectors only: a short row is widened over nodes of the stock outside the
       // footprint, which the kernel leaves alone, and the last vector of a row overlaps the
@@ -481,15 +486,17 @@ TARVELO_INLINE double fusedScan(StockGrid& grid, const Footprint& fp, RowRange b
 #ifdef TARVELO_X86_VECTORS
 template <class Kernel>
 __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) double fusedScanX86v4(
-    StockGrid& grid, const Footprint& fp, RowRange band, bool collision, const Kernel& kernel) {
-  return fusedScan<D4>(grid, fp, band, collision, kernel);
+    const StockGrid& grid, StockGrid::NodeArrays nodes, const Footprint& fp, RowRange band,
+    bool collision, const Kernel& kernel) {
+  return fusedScan<D4>(grid, nodes, fp, band, collision, kernel);
 }
 
 template <class Kernel>
-__attribute__((target("avx2"))) double fusedScanAvx2(StockGrid& grid, const Footprint& fp,
-                                                     RowRange band, bool collision,
-                                                     const Kernel& kernel) {
-  return fusedScan<D4>(grid, fp, band, collision, kernel);
+__attribute__((target("avx2"))) double fusedScanAvx2(const StockGrid& grid,
+                                                     StockGrid::NodeArrays nodes,
+                                                     const Footprint& fp, RowRange band,
+                                                     bool collision, const Kernel& kernel) {
+  return fusedScan<D4>(grid, nodes, fp, band, collision, kernel);
 }
 
 enum class VectorUnit { kSse2, kAvx2, kX86v4 };
@@ -511,19 +518,19 @@ VectorUnit vectorUnit() {
 #endif
 
 template <class Kernel>
-double scanFusedRows(StockGrid& grid, const Footprint& fp, RowRange band, bool collision,
-                     const Kernel& kernel) {
+double scanFusedRows(const StockGrid& grid, StockGrid::NodeArrays nodes, const Footprint& fp,
+                     RowRange band, bool collision, const Kernel& kernel) {
 #ifdef TARVELO_X86_VECTORS
   switch (vectorUnit()) {
     case VectorUnit::kX86v4:
-      return fusedScanX86v4(grid, fp, band, collision, kernel);
+      return fusedScanX86v4(grid, nodes, fp, band, collision, kernel);
     case VectorUnit::kAvx2:
-      return fusedScanAvx2(grid, fp, band, collision, kernel);
+      return fusedScanAvx2(grid, nodes, fp, band, collision, kernel);
     default:
-      return fusedScan<D2>(grid, fp, band, collision, kernel);
+      return fusedScan<D2>(grid, nodes, fp, band, collision, kernel);
   }
 #else
-  return fusedScan<double>(grid, fp, band, collision, kernel);
+  return fusedScan<double>(grid, nodes, fp, band, collision, kernel);
 #endif
 }
 
@@ -541,11 +548,15 @@ double scanFusedRows(StockGrid& grid, const Footprint& fp, RowRange band, bool c
 // cannot lower, run over a chunk of a row at a time so that it vectorises; and exact(y, h),
 // the node's height under the tool, for the nodes that passed. Returns the collision length.
 template <class Kernel>
-TARVELO_VECTOR_CLONES double scanFilteredRows(StockGrid& grid, const Footprint& fp, RowRange band,
-                                              bool collision, const Kernel& kernel) {
-  Writer out{grid.heights().data(),       grid.colours().data(),
-             grid.linePositions().data(), collision ? kCollisionColour : grid.currentCutColour,
-             grid.currentLinePosition,    collision};
+TARVELO_VECTOR_CLONES double scanFilteredRows(const StockGrid& grid, StockGrid::NodeArrays nodes,
+                                              const Footprint& fp, RowRange band, bool collision,
+                                              const Kernel& kernel) {
+  Writer out{nodes.heights,
+             nodes.colours,
+             nodes.lines,
+             collision ? kCollisionColour : grid.currentCutColour,
+             grid.currentLinePosition,
+             collision};
   const double* heights = out.heights;
   const double inc = grid.increment;
   // One flag per node, as wide as a height, so that the pre-test loop vectorises.
@@ -609,14 +620,18 @@ double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
 
 template <class Kernel>
 double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
-  return shareRows(grid, fp,
-                   [&](RowRange rows) { return scanFusedRows(grid, fp, rows, collision, kernel); });
+  const StockGrid::NodeArrays nodes = grid.lowerNodes();
+  return shareRows(grid, fp, [&](RowRange rows) {
+    return scanFusedRows(grid, nodes, fp, rows, collision, kernel);
+  });
 }
 
 template <class Kernel>
 double scanFiltered(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
-  return shareRows(
-      grid, fp, [&](RowRange rows) { return scanFilteredRows(grid, fp, rows, collision, kernel); });
+  const StockGrid::NodeArrays nodes = grid.lowerNodes();
+  return shareRows(grid, fp, [&](RowRange rows) {
+    return scanFilteredRows(grid, nodes, fp, rows, collision, kernel);
+  });
 }
 
 // cut() of the kernels whose rows give maybe(y, h), a cheap test false only for nodes that
@@ -817,6 +832,9 @@ struct BallKernel {
   double r2, invL, invL2, k2, c1, lowestReach, dz2, sigma;
   double r2m, hm, invL2z;  // for the pre-test
   double inc, rearReach, frontReach;
+  // The move starts where the tool rests (StockGrid::toolRest): the stretches behind the start
+  // hold nothing it can lower.
+  bool fromRest;
 
   struct Row;
   TARVELO_INLINE Row row(double x) const;
@@ -826,6 +844,20 @@ struct BallKernel::Row {
   const BallKernel b;
   double wx, ex2;
   int32_t rear0, rear1, front0, front1;
+
+  // Behind the start only the start pose reaches a node, and it writes a node only where it
+  // takes more than the start tolerance off it: where the tool rests, no node is above it.
+  // The stretch lies at one end of the row (or is all of it).
+  TARVELO_INLINE bool narrow(int32_t& j0, int32_t& j1) const {
+    if (!b.fromRest || rear0 > rear1) return true;
+    if (rear0 <= j0) {
+      if (rear1 >= j1) return false;
+      j0 = std::max(j0, rear1 + 1);
+    } else if (rear1 >= j1) {
+      j1 = std::min(j1, rear0 - 1);
+    }
+    return j0 <= j1;
+  }
 
   template <class V>
   TARVELO_INLINE V cut(int32_t j, V y, V h, MaskOf<V>& write) const {
@@ -946,7 +978,8 @@ TARVELO_INLINE BallKernel::Row BallKernel::row(double x) const {
   return r;
 }
 
-double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
+double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision,
+                bool fromRest) {
   const double r = tool.outerRadius;
   const double c1 = std::sqrt(1 + mv.slope * mv.slope);
   const double k = mv.slope / c1;
@@ -970,7 +1003,8 @@ double ballMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool c
                      1 / (mv.l2 + mv.dz * mv.dz),
                      grid.increment,
                      std::min(k, 0.0) * r - margin,
-                     mv.l + std::max(k, 0.0) * r + margin};
+                     mv.l + std::max(k, 0.0) * r + margin,
+                     fromRest};
   return scanFused(grid, mv.footprint(tool), collision, b);
 }
 
@@ -1183,7 +1217,7 @@ double torusInclined(StockGrid& grid, const ToolProfile& tool, const Move& mv, b
                      const RemovalMessageSink& onMessage, const TextTable& texts) {
   // The limit shapes have closed forms; the solver is only needed in between.
   if (tool.cornerRadius <= 0) return flatInclined(grid, tool, mv, collision);
-  if (tool.flatRadius <= 0) return ballMove(grid, tool, mv, collision);
+  if (tool.flatRadius <= 0) return ballMove(grid, tool, mv, collision, false);
   // Only the direction of the move matters: scaled to unit length the solver's tolerances
   // mean the same for every move.
   const double len = std::sqrt(mv.l2 + mv.dz * mv.dz);
@@ -1237,12 +1271,24 @@ double ExactRemove(StockGrid& grid, const Point3& s, const Point3& e, const Tool
   const bool vertical = (s.x == e.x && s.y == e.y) || !(mv.l > 0) || !std::isfinite(mv.slope) ||
                         !std::isfinite(1 / mv.l2);
 
+  // A move whose lowest point stays above every node lowers none.
+  if (std::min(s.z, e.z) + tool.lowestPoint() > grid.ceiling()) {
+    grid.setToolRest({e, shape});
+    return 0;
+  }
+  const std::optional<StockGrid::ToolRest>& rest = grid.toolRest();
+  const bool fromRest = rest && rest->at == s && rest->tool == shape;
   double length = 0;
   if (vertical) {
-    length = s.z >= e.z ? pose(grid, tool, e.x, e.y, e.z, collision, false)
-                        : pose(grid, tool, s.x, s.y, s.z, collision, true);
+    // A vertical move upwards cuts with its start pose alone: nothing where the tool rests.
+    if (s.z >= e.z)
+      length = pose(grid, tool, e.x, e.y, e.z, collision, false);
+    else if (!fromRest)
+      length = pose(grid, tool, s.x, s.y, s.z, collision, true);
+    grid.setToolRest({e, shape});
   } else if (tool.type == kToolBall) {
-    length = ballMove(grid, tool, mv, collision);
+    length = ballMove(grid, tool, mv, collision, fromRest);
+    grid.setToolRest({e, shape});
   } else if (s.z == e.z) {
     length = levelMove(grid, tool, mv, collision);
   } else {

@@ -24,6 +24,10 @@ using RemovalMessageSink = std::function<void(const std::string&)>;
 // reached only at the start pose is written only when more than 1E-9 mm of material is removed
 // there: that pose was placed by the move that ended at s, and touching it again, or computing
 // it again a few bits lower, must not re-stamp it (a vertical retract, for one, changes nothing).
+// Hence where the grid knows the tool rests (StockGrid::toolRest: after a vertical move or a
+// ball's move) the next move of the same tool from there does not look at the nodes only its
+// start pose reaches; and a move whose lowest point stays above the grid's ceiling looks at no
+// node at all. Either gives the grid the same bits as looking would.
 //
 // On x86-64 the nodes are computed several at a time with the widest vector unit the processor
 // has, to the same bits on every unit; TARVELO_VECTOR_UNIT=sse2 or avx2 in the environment

@@ -57,6 +57,7 @@ StockCell StockGrid::cell(int32_t i, int32_t j) const {
 
 void StockGrid::setCell(int32_t i, int32_t j, const StockCell& c) {
   if (!contains(i, j)) return;
+  forgetHeights();
   const int32_t k = index(i, j);
   colours_[k] = c.colour;
   heights_[k] = c.height;
@@ -84,6 +85,9 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint
   // positions on fresh large pages are zero already, and their pages are made where a move
   // first stamps them.
   const bool linesAreZero = LargePageAllocator<int32_t>::zeroOnAllocation(n);
+  forgetHeights();
+  // A height that is not a number bounds nothing.
+  ceiling_ = std::isnan(height) ? std::numeric_limits<double>::infinity() : height;
   constexpr size_t kSlice = kLargePageThreshold / sizeof(double);
   const size_t slices = (n + kSlice - 1) / kSlice;
   auto fill = [&](int slice) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "base/large_page_allocator.hpp"
 #include "base/point3.hpp"
+#include "tools/tool_profile.hpp"
 
 namespace tarvelo {
 
@@ -74,7 +77,31 @@ class StockGrid {
   StockCell cell(int32_t i, int32_t j) const;
   void setCell(int32_t i, int32_t j, const StockCell& c);
 
-  std::span<double> heights() { return heights_; }
+  // What the removal engines know of the heights, which holds as long as heights are only
+  // lowered: no node is above ceiling(), and no node under the tool standing at toolRest()
+  // is above the tool's cutting surface there (see ExactRemove). Any change of the heights
+  // but a removal engine's (heights(), setCell, replaceCells) forgets both.
+  struct ToolRest {
+    Point3 at;
+    ToolShape tool;
+  };
+  double ceiling() const { return ceiling_; }
+  const std::optional<ToolRest>& toolRest() const { return toolRest_; }
+  void setToolRest(const ToolRest& rest) { toolRest_ = rest; }
+
+  // The node arrays for a removal engine, which only lowers heights: what is known of them
+  // holds. Taken once by the calling thread before the rows are shared out.
+  struct NodeArrays {
+    double* heights;
+    uint32_t* colours;
+    int32_t* lines;
+  };
+  NodeArrays lowerNodes() { return {heights_.data(), colours_.data(), linePositions_.data()}; }
+
+  std::span<double> heights() {
+    forgetHeights();
+    return heights_;
+  }
   std::span<const double> heights() const { return heights_; }
   std::span<uint32_t> colours() { return colours_; }
   std::span<const uint32_t> colours() const { return colours_; }
@@ -87,8 +114,15 @@ class StockGrid {
   void replaceCells(int32_t countX, int32_t countY, double height, uint32_t colour);
 
  private:
+  void forgetHeights() {
+    ceiling_ = std::numeric_limits<double>::infinity();
+    toolRest_.reset();
+  }
+
   int32_t countX_ = 0;
   int32_t countY_ = 0;
+  double ceiling_ = std::numeric_limits<double>::infinity();
+  std::optional<ToolRest> toolRest_;
   template <class T>
   using NodeArray = std::vector<T, LargePageAllocator<T>>;
   NodeArray<double> heights_;

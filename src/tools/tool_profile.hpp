@@ -20,6 +20,7 @@ struct ToolShape {
   double RayonCoin = 0;
   double DiametreBou = 0;
   double LgCone = 0;
+  friend bool operator==(const ToolShape&, const ToolShape&) = default;
 };
 
 // The radial profile of a tool: the height of its cutting surface above the tool's reference

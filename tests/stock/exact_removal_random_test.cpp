@@ -203,6 +203,65 @@ TEST_P(ExactRemoveRandom, AgreesWithTheReferenceAlongChainedMoves) {
   }
 }
 
+// A grid remembers where the tool rests after a move, and the next move from there skips what
+// that pose already cut. Along chains of moves, random and as a raster of short steps over
+// nodes, the grid must end the same bit for bit as one made to forget it before every move.
+TEST_P(ExactRemoveRandom, WhereTheToolRestsNothingIsSkippedThatWouldBeCut) {
+  const Tool& tool = GetParam();
+  const double inc = 0.1;
+  const auto forget = [](StockGrid& g) { g.setCell(0, 0, g.cell(0, 0)); };
+  const auto expectSameBits = [](const StockGrid& a, const StockGrid& b, const std::string& what) {
+    ASSERT_TRUE(std::ranges::equal(a.heights(), b.heights(), [](double x, double y) {
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    })) << what;
+    ASSERT_TRUE(std::ranges::equal(a.colours(), b.colours())) << what;
+    ASSERT_TRUE(std::ranges::equal(a.linePositions(), b.linePositions())) << what;
+  };
+  // Random moves, each from where the last one ended but now and then from elsewhere, with
+  // rapids now and then.
+  Moves moves(4321 + static_cast<uint32_t>(tool.shape.type), inc);
+  StockGrid resting = freshStock(inc);
+  StockGrid forgetting = resting;
+  Point3 at{kSide / 2, kSide / 2, kTop + 1};
+  for (int n = 0; n < 200; ++n) {
+    auto [s, e] = moves.make(kKinds[std::uniform_int_distribution<int>(0, 5)(moves.rng())]);
+    if (n % 7 == 6) at = {s.x, s.y, std::min(s.z, kTop - 1)};
+    e = at + (e - s);
+    e.x = std::clamp(e.x, 0.0, kSide);
+    e.y = std::clamp(e.y, 0.0, kSide);
+    e.z = std::clamp(e.z, kTop - 8, kTop + 1);
+    const bool rapid = n % 5 == 0;
+    resting.currentLinePosition = forgetting.currentLinePosition = n + 1;
+    forget(forgetting);
+    const double lr = ExactRemove(resting, at, e, tool.shape, rapid);
+    const double lf = ExactRemove(forgetting, at, e, tool.shape, rapid);
+    const std::string what = std::string(tool.name) + ", chained move " + std::to_string(n);
+    ASSERT_EQ(std::memcmp(&lr, &lf, sizeof lr), 0) << what;
+    expectSameBits(resting, forgetting, what);
+    at = e;
+  }
+  // A raster: steps of 0.5 mm along X over a wave, passes 0.7 mm apart, plunge and retract at
+  // each end of a pass, as CAM programs write them.
+  resting = freshStock(inc);
+  forgetting = resting;
+  int line = 0;
+  for (double y = 1; y < kSide - 1; y += 0.7) {
+    std::vector<Point3> pass{{0, y, kTop + 2}};
+    for (double x = 0; x <= kSide; x += 0.5)
+      pass.push_back({x, y, kTop - 2 + std::sin(x / 3 + y / 5)});
+    pass.push_back({kSide, y, kTop + 2});
+    for (size_t k = 1; k < pass.size(); ++k) {
+      resting.currentLinePosition = forgetting.currentLinePosition = ++line;
+      forget(forgetting);
+      ExactRemove(resting, pass[k - 1], pass[k], tool.shape, false);
+      ExactRemove(forgetting, pass[k - 1], pass[k], tool.shape, false);
+    }
+    expectSameBits(resting, forgetting,
+                   std::string(tool.name) + ", raster pass at y " + std::to_string(y));
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Large moves are shared among threads by rows: the grid must end the same bit for bit as on
 // one thread, whatever the number of threads and however the rows divide.
 TEST_P(ExactRemoveRandom, SharedAmongThreadsGivesTheSameBits) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -277,6 +278,37 @@ TEST(ExactRemove, VerticalRetractChangesNothing) {
   StockGrid above = freshStock(30, 30, 10, 1);
   EXPECT_EQ(ExactRemove(above, {15, 15, 12}, {15, 15, 50}, kFlat10, true), 0);
   EXPECT_EQ(census(above, 10).lowered, 0);
+}
+
+// A grid knows that no node is above its top and that nothing is left under a tool where it
+// rests, and moves skip what that shows they cannot cut; material put back by other means than
+// a removal must still be cut.
+TEST(ExactRemove, MaterialPutBackIsCutDespiteWhatTheGridKnew) {
+  const std::function<void(StockGrid&, int32_t, int32_t, double)> putBack[] = {
+      [](StockGrid& g, int32_t i, int32_t j, double h) {
+        StockCell c = g.cell(i, j);
+        c.height = h;
+        g.setCell(i, j, c);
+      },
+      [](StockGrid& g, int32_t i, int32_t j, double h) { g.heights()[g.index(i, j)] = h; },
+  };
+  for (const auto& put : putBack) {
+    // Above the top the grid was made with.
+    StockGrid g = freshStock(30, 30, 10, 1);
+    put(g, 15, 15, 15);
+    ExactRemove(g, {5, 15, 12}, {25, 15, 12}, kFlat10, false);
+    EXPECT_EQ(g.cell(15, 15).height, 12);
+    EXPECT_EQ(g.cell(15, 15).linePosition, 321);
+    // Under the tool where it rests after a plunge: the retract's start pose cuts it.
+    StockGrid r = freshStock(30, 30, 10, 1);
+    ExactRemove(r, {15, 15, 20}, {15, 15, 4}, kFlat10, false);
+    put(r, 16, 15, 8);
+    r.currentLinePosition = 999;
+    EXPECT_EQ(ExactRemove(r, {15, 15, 4}, {15, 15, 50}, kFlat10, true), 4);
+    EXPECT_EQ(r.cell(16, 15).height, 4);
+    EXPECT_EQ(r.cell(16, 15).linePosition, 999);
+    EXPECT_EQ(r.cell(15, 15).linePosition, 321);
+  }
 }
 
 TEST(ExactRemove, StartPoseCutsOnlyMaterialStillThere) {
