@@ -158,7 +158,8 @@ ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant, double resol
                     kUntouchedColour);
   const int32_t lastX = grid.lastNodeX();
   const int32_t lastY = grid.lastNodeY();
-  auto heights = grid.heights();
+  // Zero is no higher than a stock's top: the grid's ceiling holds unless the top is below it.
+  double* heights = grid.heightZ >= 0 ? grid.lowerNodes().heights : grid.heights().data();
   auto colours = grid.colours();
   for (int32_t i = 0; i < grid.countX(); ++i) {
     const int32_t from = i <= lastX ? lastY + 1 : 0;

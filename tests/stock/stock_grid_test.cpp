@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ TEST(ReinitStock, IncrementThatDoesNotDivideTheLengthLeavesTheLastRowEmpty) {
       ASSERT_EQ(c.linePosition, 0);
     }
   }
+  // The removal engines may take the top as a bound on every node (the empty row is lower);
+  // a top below zero, under the empty row, bounds nothing.
+  EXPECT_EQ(g.ceiling(), 30);
+  StockGrid below = stock(100, 100, -5);
+  ReinitStock(below, inc);
+  EXPECT_EQ(below.ceiling(), std::numeric_limits<double>::infinity());
 }
 
 // A length that is a multiple of the increment in decimal keeps its last row, even where the
