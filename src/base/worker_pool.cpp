@@ -36,17 +36,60 @@ constexpr auto kSpinTime = std::chrono::microseconds(200);
 }  // namespace
 
 WorkerPool::WorkerPool(int threads) {
+  progress_ = std::make_unique<Progress[]>(static_cast<size_t>(std::max(threads, 1)));
   for (int t = 1; t < threads; ++t)
     workers_.emplace_back([this, t] { work(t); });
 }
 
 WorkerPool::~WorkerPool() {
+  settle();
   stopping_.store(true);
   // A new job number wakes every worker, which then sees the stop.
   state_.store((jobOf(state_.load()) + 1) << 32);
-  state_.notify_all();
+  signal_.fetch_add(1);
+  signal_.notify_all();
   for (auto& w : workers_)
     w.join();
+}
+
+WorkerPool::Slot& WorkerPool::claimSlot() {
+  // The slot last used kSlots posts ago is free once every worker has run it.
+  const uint64_t reuse = posted_ >= kSlots ? posted_ - kSlots + 1 : 0;
+  for (size_t t = 1; t <= workers_.size(); ++t) {
+    while (progress_[t].done.load(std::memory_order_acquire) < reuse)
+      relax();
+  }
+  return slots_[posted_ % kSlots];
+}
+
+void WorkerPool::commitSlot() {
+  head_.store(++posted_, std::memory_order_release);
+  signal_.fetch_add(1);  // sequentially consistent: ordered before the look at the sleepers
+  if (sleepers_.load() > 0) signal_.notify_all();
+}
+
+void WorkerPool::settleSlowly() {
+  for (size_t t = 1; t <= workers_.size(); ++t) {
+    while (progress_[t].done.load(std::memory_order_acquire) < posted_)
+      relax();
+  }
+  settledUpTo_ = posted_;
+}
+
+bool WorkerPool::anyPosted(int index) const {
+  return progress_[index].done.load(std::memory_order_relaxed) <
+         head_.load(std::memory_order_acquire);
+}
+
+void WorkerPool::runPosted(int index) {
+  std::atomic<uint64_t>& progress = progress_[index].done;
+  uint64_t done = progress.load(std::memory_order_relaxed);
+  const uint64_t head = head_.load(std::memory_order_acquire);
+  while (done < head) {
+    Slot& slot = slots_[done % kSlots];
+    slot.fn(slot.bytes, index);
+    progress.store(++done, std::memory_order_release);
+  }
 }
 
 void WorkerPool::claimParts(uint64_t state) {
@@ -74,8 +117,9 @@ uint64_t WorkerPool::publish(int parts, bool pinned, PartFunction fn, void* cont
   finished_.store(0, std::memory_order_relaxed);
   const uint64_t state = ((jobOf(state_.load()) + 1) << 32) | (pinned ? kPinned : 0) |
                          (static_cast<uint64_t>(parts) << 16);
-  state_.store(state);  // sequentially consistent: ordered before the look at the sleepers
-  if (sleepers_.load() > 0) state_.notify_all();
+  state_.store(state);
+  signal_.fetch_add(1);  // sequentially consistent: ordered before the look at the sleepers
+  if (sleepers_.load() > 0) signal_.notify_all();
   return state;
 }
 
@@ -107,20 +151,28 @@ void WorkerPool::runPinned(PartFunction fn, void* context) {
 void WorkerPool::work(int index) {
   uint64_t seen = 0;
   for (;;) {
+    runPosted(index);
+    // Read before the looks at the job and the queue below: a job or post after them changes
+    // it, and the wait then returns at once.
+    uint32_t signal = signal_.load();
     uint64_t state = state_.load(std::memory_order_acquire);
     const auto until = std::chrono::steady_clock::now() + kSpinTime;
     int spins = 0;
-    while (jobOf(state) == jobOf(seen)) {
+    while (jobOf(state) == jobOf(seen) && !anyPosted(index)) {
       relax();
       if (++spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
         sleepers_.fetch_add(1);
-        state_.wait(state);
+        signal_.wait(signal);
         sleepers_.fetch_sub(1);
         spins = 0;
+        signal = signal_.load();
       }
       state = state_.load(std::memory_order_acquire);
     }
     if (stopping_.load()) return;
+    if (jobOf(state) == jobOf(seen)) continue;  // posted work
+    // Work posted before the job comes first, as posted.
+    runPosted(index);
     seen = state;
     if (pinnedOf(state)) {
       // Read after the job's state (acquire above); the caller waits for this part before it

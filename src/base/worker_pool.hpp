@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace tarvelo {
@@ -12,6 +17,9 @@ namespace tarvelo {
 // awake. Parts go to whoever claims them first, the caller included, so a worker the system
 // has not scheduled never holds the caller up; after a while without jobs the workers sleep.
 // One caller at a time.
+//
+// Work may also be posted: each worker runs what was posted to it in the order posted, before
+// any job, while the caller goes on; settle() waits for it.
 class WorkerPool {
  public:
   // threads counts the caller: 1 or less makes no worker.
@@ -38,9 +46,45 @@ class WorkerPool {
   }
 
   static constexpr int kMaxParts = 0x7FFF;
+  static constexpr size_t kPostBytes = 448;
+
+  // Queues a copy of task, to be called as task(t) on every worker thread t (1..threads()-1),
+  // and returns at once (or when the queue has room). The caller does its own share itself.
+  template <class Task>
+  void post(const Task& task) {
+    static_assert(std::is_trivially_copyable_v<Task> && sizeof(Task) <= kPostBytes &&
+                  alignof(Task) <= alignof(std::max_align_t));
+    if (workers_.empty()) return;
+    Slot& slot = claimSlot();
+    ::new (static_cast<void*>(slot.bytes)) Task(task);
+    slot.fn = [](void* t, int part) { (*std::launder(static_cast<Task*>(t)))(part); };
+    commitSlot();
+  }
+
+  // Returns once every posted task has run: what they wrote is then seen by the caller.
+  void settle() {
+    if (posted_ != settledUpTo_) settleSlowly();
+  }
 
  private:
   using PartFunction = void (*)(void*, int);
+
+  static constexpr uint64_t kSlots = 64;
+  struct Slot {
+    PartFunction fn = nullptr;
+    alignas(std::max_align_t) std::byte bytes[kPostBytes];
+  };
+  // How far a worker has run the posted tasks, alone on its cache line.
+  struct alignas(64) Progress {
+    std::atomic<uint64_t> done{0};
+  };
+
+  Slot& claimSlot();
+  void commitSlot();
+  void settleSlowly();
+  // Runs the tasks posted to worker `index` that it has not run yet.
+  void runPosted(int index);
+  bool anyPosted(int index) const;
 
   void runParts(int parts, PartFunction fn, void* context);
   void runPinned(PartFunction fn, void* context);
@@ -58,6 +102,15 @@ class WorkerPool {
   std::atomic<int> finished_{0};
   std::atomic<int> sleepers_{0};
   std::atomic<bool> stopping_{false};
+  // Posted tasks: the caller fills slot posted_ % kSlots, publishes it in head_, and reuses a
+  // slot once every worker is past it. signal_ changes with every job or post: the idle
+  // workers sleep on it.
+  std::unique_ptr<Slot[]> slots_{new Slot[kSlots]};
+  uint64_t posted_ = 0;
+  uint64_t settledUpTo_ = 0;
+  std::atomic<uint64_t> head_{0};
+  std::unique_ptr<Progress[]> progress_;
+  std::atomic<uint32_t> signal_{0};
   std::vector<std::thread> workers_;
 };
 

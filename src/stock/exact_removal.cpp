@@ -185,13 +185,31 @@ struct RowRange {
   }
 };
 
+// What the scan of a move's rows needs of the grid, as values: the scan may run on a worker
+// while the caller goes on with the grid (posted moves).
+struct GridRows {
+  double increment;
+  int32_t countY;
+  int32_t lastY;
+  uint32_t colour;  // stamped into the lowered nodes
+  int32_t line;
+  StockGrid::NodeArrays nodes;
+
+  static GridRows of(StockGrid& grid, bool collision) {
+    return {grid.increment,           grid.countY(),
+            grid.lastNodeY(),         collision ? kCollisionColour : grid.currentCutColour,
+            grid.currentLinePosition, grid.postedNodes()};
+  }
+  int32_t index(int32_t i, int32_t j) const { return i * countY + j; }
+};
+
 // The rows of nodes of a range that meet the footprint, each with the range of its nodes that
 // may lie in the footprint: while (rows.next()) uses i, x, j0, j1.
 class FootprintRows {
  public:
-  FootprintRows(const StockGrid& grid, const Footprint& fp, RowRange range)
+  FootprintRows(const GridRows& grid, const Footprint& fp, RowRange range)
       : fp_(fp), inc_(grid.increment) {
-    lastY_ = grid.lastNodeY();
+    lastY_ = grid.lastY;
     i = range.first - 1;
     last_ = range.last;
   }
@@ -376,16 +394,15 @@ TARVELO_INLINE MaskOf<V> lt(A a, B b) {
 // and whether the move lowers them to it: cut(j, y, h, write). Nodes not written are stored
 // back unchanged. Returns the collision length.
 template <class V, class Kernel>
-TARVELO_INLINE double fusedScan(const StockGrid& grid, StockGrid::NodeArrays nodes,
-                                const Footprint& fp, RowRange band, bool collision,
-                                const Kernel& kernel) {
+TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRange band,
+                                bool collision, const Kernel& kernel) {
   using M = MaskOf<V>;
   constexpr int kL = kLanes<V>;
-  double* heights = nodes.heights;
-  uint32_t* colours = nodes.colours;
-  int32_t* lines = nodes.lines;
-  const uint32_t colour = collision ? kCollisionColour : grid.currentCutColour;
-  const int32_t line = grid.currentLinePosition;
+  double* heights = grid.nodes.heights;
+  uint32_t* colours = grid.nodes.colours;
+  int32_t* lines = grid.nodes.lines;
+  const uint32_t colour = grid.colour;
+  const int32_t line = grid.line;
   const double inc = grid.increment;
   V lane{};
   if constexpr (kL > 1) {
@@ -486,17 +503,16 @@ TARVELO_INLINE double fusedScan(const StockGrid& grid, StockGrid::NodeArrays nod
 #ifdef TARVELO_X86_VECTORS
 template <class Kernel>
 __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off"))) double fusedScanX86v4(
-    const StockGrid& grid, StockGrid::NodeArrays nodes, const Footprint& fp, RowRange band,
-    bool collision, const Kernel& kernel) {
-  return fusedScan<D4>(grid, nodes, fp, band, collision, kernel);
+    const GridRows& grid, const Footprint& fp, RowRange band, bool collision,
+    const Kernel& kernel) {
+  return fusedScan<D4>(grid, fp, band, collision, kernel);
 }
 
 template <class Kernel>
-__attribute__((target("avx2"))) double fusedScanAvx2(const StockGrid& grid,
-                                                     StockGrid::NodeArrays nodes,
-                                                     const Footprint& fp, RowRange band,
-                                                     bool collision, const Kernel& kernel) {
-  return fusedScan<D4>(grid, nodes, fp, band, collision, kernel);
+__attribute__((target("avx2"))) double fusedScanAvx2(const GridRows& grid, const Footprint& fp,
+                                                     RowRange band, bool collision,
+                                                     const Kernel& kernel) {
+  return fusedScan<D4>(grid, fp, band, collision, kernel);
 }
 
 enum class VectorUnit { kSse2, kAvx2, kX86v4 };
@@ -518,19 +534,19 @@ VectorUnit vectorUnit() {
 #endif
 
 template <class Kernel>
-double scanFusedRows(const StockGrid& grid, StockGrid::NodeArrays nodes, const Footprint& fp,
-                     RowRange band, bool collision, const Kernel& kernel) {
+double scanFusedRows(const GridRows& grid, const Footprint& fp, RowRange band, bool collision,
+                     const Kernel& kernel) {
 #ifdef TARVELO_X86_VECTORS
   switch (vectorUnit()) {
     case VectorUnit::kX86v4:
-      return fusedScanX86v4(grid, nodes, fp, band, collision, kernel);
+      return fusedScanX86v4(grid, fp, band, collision, kernel);
     case VectorUnit::kAvx2:
-      return fusedScanAvx2(grid, nodes, fp, band, collision, kernel);
+      return fusedScanAvx2(grid, fp, band, collision, kernel);
     default:
-      return fusedScan<D2>(grid, nodes, fp, band, collision, kernel);
+      return fusedScan<D2>(grid, fp, band, collision, kernel);
   }
 #else
-  return fusedScan<double>(grid, nodes, fp, band, collision, kernel);
+  return fusedScan<double>(grid, fp, band, collision, kernel);
 #endif
 }
 
@@ -548,15 +564,10 @@ double scanFusedRows(const StockGrid& grid, StockGrid::NodeArrays nodes, const F
 // cannot lower, run over a chunk of a row at a time so that it vectorises; and exact(y, h),
 // the node's height under the tool, for the nodes that passed. Returns the collision length.
 template <class Kernel>
-TARVELO_VECTOR_CLONES double scanFilteredRows(const StockGrid& grid, StockGrid::NodeArrays nodes,
-                                              const Footprint& fp, RowRange band, bool collision,
-                                              const Kernel& kernel) {
-  Writer out{nodes.heights,
-             nodes.colours,
-             nodes.lines,
-             collision ? kCollisionColour : grid.currentCutColour,
-             grid.currentLinePosition,
-             collision};
+TARVELO_VECTOR_CLONES double scanFilteredRows(const GridRows& grid, const Footprint& fp,
+                                              RowRange band, bool collision, const Kernel& kernel) {
+  Writer out{grid.nodes.heights, grid.nodes.colours, grid.nodes.lines,
+             grid.colour,        grid.line,          collision};
   const double* heights = out.heights;
   const double inc = grid.increment;
   // One flag per node, as wide as a height, so that the pre-test loop vectorises.
@@ -592,8 +603,15 @@ constexpr int kMaxShares = 64;
 // when the footprint is large enough, each thread its own blocks of rows (forEachOwnedRows).
 // Each node is computed by one thread with the same code whatever the sharing, so the grid ends
 // the same bit for bit with any number of threads. Returns the greatest collision length.
+//
+// A move with no result to wait for (no collision length) may be posted: each worker lowers its
+// own rows of it when done with the moves posted before, while the caller lowers its rows and
+// goes on to the next move. Every thread then takes the moves over its rows in program order,
+// so the grid ends the same as if the moves had waited; the rows cost each thread its own time
+// rather than the slower one's at every move. Anything else that touches the nodes, a move
+// computed on one thread included, first settles the grid.
 template <class ScanRows>
-double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
+double shareRows(StockGrid& grid, const Footprint& fp, bool post, const ScanRows& scanRows) {
   const RowRange all = RowRange::of(grid, fp);
   const int threads = grid.workers ? grid.workers->threads() : 1;
   bool share = threads > 1 && threads <= kMaxShares &&
@@ -605,6 +623,17 @@ double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
     // A move above the stock's top lowers nothing: its scan is the cheap test alone.
     share = nodes >= kSharedFootprintNodes && fp.lowest < grid.heightZ;
   }
+  if (share && post) {
+    const auto part = [scanRows, all, threads](int t) {
+      forEachOwnedRows(all.first, all.last, t, threads, [&](int32_t from, int32_t to) {
+        scanRows(RowRange{from, to});
+      });
+    };
+    grid.workers->post(part);
+    part(0);
+    return 0;
+  }
+  grid.settle();
   if (!share) return scanRows(all);
   std::array<double, kMaxShares> lengths{};
   auto task = [&](int t) {
@@ -618,19 +647,21 @@ double shareRows(StockGrid& grid, const Footprint& fp, ScanRows scanRows) {
   return *std::max_element(lengths.begin(), lengths.begin() + threads);
 }
 
+// The fused kernels are values: a move without a collision length is posted.
 template <class Kernel>
 double scanFused(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
-  const StockGrid::NodeArrays nodes = grid.lowerNodes();
-  return shareRows(grid, fp, [&](RowRange rows) {
-    return scanFusedRows(grid, nodes, fp, rows, collision, kernel);
+  const GridRows rows = GridRows::of(grid, collision);
+  return shareRows(grid, fp, !collision, [rows, fp, collision, kernel](RowRange band) {
+    return scanFusedRows(rows, fp, band, collision, kernel);
   });
 }
 
+// The solver kernels report to the caller as they go: never posted.
 template <class Kernel>
 double scanFiltered(StockGrid& grid, const Footprint& fp, bool collision, const Kernel& kernel) {
-  const StockGrid::NodeArrays nodes = grid.lowerNodes();
-  return shareRows(grid, fp, [&](RowRange rows) {
-    return scanFilteredRows(grid, nodes, fp, rows, collision, kernel);
+  const GridRows rows = GridRows::of(grid, collision);
+  return shareRows(grid, fp, false, [&](RowRange band) {
+    return scanFilteredRows(rows, fp, band, collision, kernel);
   });
 }
 

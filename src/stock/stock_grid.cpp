@@ -49,7 +49,47 @@ int32_t StockGrid::lastNodeY() const {
   return std::min(lastNodeIndex(lengthY, increment), countY_ - 1);
 }
 
+StockGrid::StockGrid(const StockGrid& other) {
+  takeFrom(other);
+}
+
+StockGrid::StockGrid(StockGrid&& other) noexcept {
+  takeFrom(std::move(other));
+}
+
+StockGrid& StockGrid::operator=(const StockGrid& other) {
+  if (this != &other) takeFrom(other);
+  return *this;
+}
+
+StockGrid& StockGrid::operator=(StockGrid&& other) noexcept {
+  if (this != &other) takeFrom(std::move(other));
+  return *this;
+}
+
+// Copies (from an lvalue) or moves (from an rvalue) everything once both grids are settled.
+template <class Other>
+void StockGrid::takeFrom(Other&& other) {
+  settle();
+  other.settle();
+  lengthX = other.lengthX;
+  lengthY = other.lengthY;
+  heightZ = other.heightZ;
+  increment = other.increment;
+  currentCutColour = other.currentCutColour;
+  currentLinePosition = other.currentLinePosition;
+  workers = other.workers;
+  countX_ = other.countX_;
+  countY_ = other.countY_;
+  ceiling_ = other.ceiling_;
+  toolRest_ = other.toolRest_;
+  heights_ = std::forward<Other>(other).heights_;
+  colours_ = std::forward<Other>(other).colours_;
+  linePositions_ = std::forward<Other>(other).linePositions_;
+}
+
 StockCell StockGrid::cell(int32_t i, int32_t j) const {
+  settle();
   if (!contains(i, j)) return {};
   const int32_t k = index(i, j);
   return {colours_[k], heights_[k], linePositions_[k]};
@@ -57,6 +97,7 @@ StockCell StockGrid::cell(int32_t i, int32_t j) const {
 
 void StockGrid::setCell(int32_t i, int32_t j, const StockCell& c) {
   if (!contains(i, j)) return;
+  settle();
   forgetHeights();
   const int32_t k = index(i, j);
   colours_[k] = c.colour;
@@ -69,6 +110,7 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY) {
 }
 
 void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint32_t colour) {
+  settle();
   countX_ = std::max(countX, 0);
   countY_ = std::max(countY, 0);
   const size_t n = static_cast<size_t>(countX_) * static_cast<size_t>(countY_);

@@ -9,11 +9,10 @@
 
 #include "base/large_page_allocator.hpp"
 #include "base/point3.hpp"
+#include "base/worker_pool.hpp"
 #include "tools/tool_profile.hpp"
 
 namespace tarvelo {
-
-class WorkerPool;
 
 // Colours of stock nodes (red + 256 green + 65536 blue).
 inline constexpr uint32_t kUntouchedColour = 16711680;   // &HFF0000, blue
@@ -58,8 +57,23 @@ class StockGrid {
   uint32_t currentCutColour = kDefaultCutColour;
   int32_t currentLinePosition = 0;
   // Threads that share the rows of a large move; none computes every move on the caller's.
-  // Not owned.
+  // Not owned; it outlives the grid, and a grid changes it only when settled (settle()).
   WorkerPool* workers = nullptr;
+
+  StockGrid() = default;
+  // Copies, moves and the end of a grid wait for the rows posted to the workers (settle()).
+  StockGrid(const StockGrid& other);
+  StockGrid(StockGrid&& other) noexcept;
+  StockGrid& operator=(const StockGrid& other);
+  StockGrid& operator=(StockGrid&& other) noexcept;
+  ~StockGrid() { settle(); }
+
+  // Waits for the rows of moves posted to the workers (postedNodes): every reader and writer of
+  // the nodes below does so first, so that they see the grid as if the moves had been computed
+  // on the caller's thread.
+  void settle() const {
+    if (workers) workers->settle();
+  }
 
   // Array dimensions NX + 1 and NY + 1.
   int32_t countX() const { return countX_; }
@@ -96,17 +110,39 @@ class StockGrid {
     uint32_t* colours;
     int32_t* lines;
   };
-  NodeArrays lowerNodes() { return {heights_.data(), colours_.data(), linePositions_.data()}; }
+  NodeArrays lowerNodes() {
+    settle();
+    return postedNodes();
+  }
+  // The same for an engine that posts its rows to the workers, each thread lowering rows of its
+  // own in the order posted: nothing is waited for.
+  NodeArrays postedNodes() { return {heights_.data(), colours_.data(), linePositions_.data()}; }
 
   std::span<double> heights() {
+    settle();
     forgetHeights();
     return heights_;
   }
-  std::span<const double> heights() const { return heights_; }
-  std::span<uint32_t> colours() { return colours_; }
-  std::span<const uint32_t> colours() const { return colours_; }
-  std::span<int32_t> linePositions() { return linePositions_; }
-  std::span<const int32_t> linePositions() const { return linePositions_; }
+  std::span<const double> heights() const {
+    settle();
+    return heights_;
+  }
+  std::span<uint32_t> colours() {
+    settle();
+    return colours_;
+  }
+  std::span<const uint32_t> colours() const {
+    settle();
+    return colours_;
+  }
+  std::span<int32_t> linePositions() {
+    settle();
+    return linePositions_;
+  }
+  std::span<const int32_t> linePositions() const {
+    settle();
+    return linePositions_;
+  }
 
   // New arrays of countX by countY cells, every field 0.
   void replaceCells(int32_t countX, int32_t countY);
@@ -114,6 +150,8 @@ class StockGrid {
   void replaceCells(int32_t countX, int32_t countY, double height, uint32_t colour);
 
  private:
+  template <class Other>
+  void takeFrom(Other&& other);
   void forgetHeights() {
     ceiling_ = std::numeric_limits<double>::infinity();
     toolRest_.reset();

@@ -25,9 +25,10 @@ struct StockState {
   StockSetup setup;
   // The increment the next re-initialisation builds the grid at.
   double IncrementCourant = 1;
+  // Declared before the grid, which it outlives.
+  std::unique_ptr<WorkerPool> workers;
   // Empty (increment 0) until the first re-initialisation.
   StockGrid grid;
-  std::unique_ptr<WorkerPool> workers;
   // The swept envelope of the last mesh-mode move, kept for drawing.
   EnvelopeList envelope;
   // The step the last grid was asked at, and how many times the resolution check multiplied it
@@ -47,6 +48,7 @@ struct StockState {
   // Large moves are computed on this many threads (the caller's included); 1 at first. The
   // stock ends the same whatever the count.
   void useThreads(int threads) {
+    grid.settle();
     grid.workers = nullptr;
     workers.reset();
     if (threads > 1) workers = std::make_unique<WorkerPool>(threads);

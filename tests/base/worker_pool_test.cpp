@@ -79,5 +79,48 @@ TEST(WorkerPoolTest, PinnedPartsRunOnTheirOwnThreadsBetweenClaimedJobs) {
   }
 }
 
+// Posted tasks run on every worker in the order posted, more of them than the queue holds,
+// interleaved with jobs and with pauses long enough for the workers to fall asleep; settle()
+// returns once all have run, and the end of the pool runs what is still queued.
+TEST(WorkerPoolTest, PostedTasksRunInOrderOnEveryWorker) {
+  for (const int threads : {1, 2, 3}) {
+    std::vector<std::vector<int>> seen(static_cast<size_t>(threads));
+    {
+      WorkerPool pool(threads);
+      struct Record {
+        std::vector<std::vector<int>>* seen;
+        int number;
+        void operator()(int t) const { (*seen)[static_cast<size_t>(t)].push_back(number); }
+      };
+      int posted = 0;
+      for (int round = 0; round < 30; ++round) {
+        for (int k = 0; k < 100; ++k)
+          pool.post(Record{&seen, posted++});
+        if (round % 3 == 0) {
+          std::atomic<int> claimed{0};
+          auto any = [&](int) { claimed.fetch_add(1); };
+          pool.settle();
+          pool.run(4, any);
+          ASSERT_EQ(claimed.load(), 4);
+        }
+        if (round % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (round % 2 == 0) {
+          pool.settle();
+          for (int t = 1; t < threads; ++t)
+            ASSERT_EQ(seen[static_cast<size_t>(t)].size(), static_cast<size_t>(posted)) << t;
+        }
+      }
+      for (int k = 0; k < 50; ++k)
+        pool.post(Record{&seen, posted++});
+    }
+    EXPECT_TRUE(seen[0].empty());  // the caller's share is its own to do
+    for (int t = 1; t < threads; ++t) {
+      ASSERT_EQ(seen[static_cast<size_t>(t)].size(), 3050u) << threads << " threads";
+      for (int k = 0; k < 3050; ++k)
+        ASSERT_EQ(seen[static_cast<size_t>(t)][static_cast<size_t>(k)], k);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo
