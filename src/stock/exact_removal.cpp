@@ -597,6 +597,9 @@ TARVELO_VECTOR_CLONES double scanFilteredRows(const GridRows& grid, const Footpr
 // costs more than the second thread saves (a D6 ball at 0.1 mm is 3 000 nodes, at 0.05 mm
 // 12 000; a D3 drill at 0.05 mm 2 800).
 constexpr double kSharedFootprintNodes = 1500;
+// A posted move costs no meeting, only its copy into the workers' queue: smaller ones pay (a
+// D3 drill's plunge at 0.1 mm, 700 nodes, does).
+constexpr double kPostedFootprintNodes = 400;
 constexpr int kMaxShares = 64;
 
 // Runs scanRows(rows) over the rows of the footprint, shared among the grid's worker threads
@@ -621,7 +624,8 @@ double shareRows(StockGrid& grid, const Footprint& fp, bool post, const ScanRows
     const double nodes =
         (2 * fp.r * length + std::numbers::pi * fp.r * fp.r) / (grid.increment * grid.increment);
     // A move above the stock's top lowers nothing: its scan is the cheap test alone.
-    share = nodes >= kSharedFootprintNodes && fp.lowest < grid.heightZ;
+    share =
+        nodes >= (post ? kPostedFootprintNodes : kSharedFootprintNodes) && fp.lowest < grid.heightZ;
   }
   if (share && post) {
     const auto part = [scanRows, all, threads](int t) {
