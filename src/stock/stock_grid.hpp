@@ -168,14 +168,18 @@ class StockGrid {
   NodeArray<int32_t> linePositions_;
 };
 
-// The rows of a move shared among threads go out in blocks of this many by their place in the
-// grid: thread t of n takes the blocks whose number is t modulo n, so that a row is lowered by
-// the same thread move after move and stays in that core's cache.
-inline constexpr int32_t kSharedRowBlock = 8;
+// The rows of a move shared among threads go out in blocks of kSharedRowBlock rows by their
+// place in the grid, in cycles: kCallerBlocks for the caller (thread 0), then kWorkerBlocks for
+// each worker. A row is lowered by the same thread move after move and stays in that core's
+// cache; the caller, which also reads the program and posts the moves, takes a little less
+// (the raster program at 0.1 mm: 10 % sooner than with equal shares). Short cycles keep a
+// small footprint, a drill's plunge, on both threads.
+inline constexpr int32_t kSharedRowBlock = 2;
+inline constexpr int32_t kCallerBlocks = 6;
+inline constexpr int32_t kWorkerBlocks = 7;
 
 // Calls rows(from, to) for each stretch of the rows first..last (from 0) that thread t of
-// `threads` takes. Called for every triangle of a move's envelope: no division by the thread
-// count where it can be helped (one costs more than the rest of the call).
+// `threads` takes. Called for every triangle of a move's envelope: one division at most.
 template <class Rows>
 void forEachOwnedRows(int32_t first, int32_t last, int t, int threads, Rows&& rows) {
   if (first > last || threads < 1) return;
@@ -183,13 +187,15 @@ void forEachOwnedRows(int32_t first, int32_t last, int t, int threads, Rows&& ro
     rows(first, last);
     return;
   }
+  const int32_t cycle = kCallerBlocks + kWorkerBlocks * (threads - 1);
+  const int32_t own = t == 0 ? 0 : kCallerBlocks + kWorkerBlocks * (t - 1);
+  const int32_t owned = t == 0 ? kCallerBlocks : kWorkerBlocks;
   const int32_t firstBlock = first / kSharedRowBlock;
   const int32_t lastBlock = last / kSharedRowBlock;
-  const int32_t phase = threads == 2 ? (firstBlock & 1) : firstBlock % threads;
-  for (int32_t block = firstBlock + (t >= phase ? t - phase : t - phase + threads);
-       block <= lastBlock; block += threads) {
-    rows(std::max(first, block * kSharedRowBlock),
-         std::min(last, block * kSharedRowBlock + kSharedRowBlock - 1));
+  for (int32_t c = firstBlock - firstBlock % cycle + own; c <= lastBlock; c += cycle) {
+    const int32_t from = std::max(first, c * kSharedRowBlock);
+    const int32_t to = std::min(last, (c + owned) * kSharedRowBlock - 1);
+    if (from <= to) rows(from, to);
   }
 }
 

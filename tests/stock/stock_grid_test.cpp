@@ -151,6 +151,35 @@ TEST(StockGridCells, FilledTheSameWithAnyThreads) {
 
 // The removed volume counts the drop below the stock's top at every node of the stock, not the
 // nodes beyond its last row and column, nor heights above the top; the same on any threads.
+// The shares of a move's rows: every row of the range goes to exactly one thread, and always
+// the same one whatever range it falls in, so that each row sees the moves in their order.
+TEST(ForEachOwnedRows, EveryRowOnceAndAlwaysToTheSameThread) {
+  for (const int threads : {1, 2, 3, 4}) {
+    std::vector<int> ownerOf(400, -1);
+    for (int32_t first = 0; first < 120; first += 7) {
+      for (int32_t last = first - 1; last < first + 250; last += 13) {
+        std::vector<int> owner(400, -1);
+        for (int t = 0; t < threads; ++t) {
+          forEachOwnedRows(first, last, t, threads, [&](int32_t from, int32_t to) {
+            ASSERT_LE(first, from);
+            ASSERT_LE(to, last);
+            for (int32_t i = from; i <= to; ++i) {
+              ASSERT_EQ(owner[static_cast<size_t>(i)], -1) << "row " << i << " twice";
+              owner[static_cast<size_t>(i)] = t;
+            }
+          });
+        }
+        for (int32_t i = first; i <= last; ++i) {
+          const size_t k = static_cast<size_t>(i);
+          ASSERT_NE(owner[k], -1) << threads << " threads, rows " << first << ".." << last;
+          if (ownerOf[k] == -1) ownerOf[k] = owner[k];
+          ASSERT_EQ(owner[k], ownerOf[k]) << "row " << i << " changed threads";
+        }
+      }
+    }
+  }
+}
+
 TEST(RemovedVolume, DropsBelowTheTopTimesTheCellArea) {
   StockGrid grid;
   grid.lengthX = 0.96;  // rows 0..9 lie on the stock, row 10 beyond it
