@@ -420,6 +420,9 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
     int32_t* lp = lines + base;
     int32_t j0 = rows.j0;
     int32_t j1 = rows.j1;
+    // A kernel may know a higher lowest reach over the row than over the move.
+    double reach = kernel.lowestReach;
+    if constexpr (requires { row.reach; }) reach = row.reach;
     // A kernel may know a stretch of the row to hold nothing it can lower.
     if constexpr (requires { row.narrow(j0, j1); }) {
       if (!row.narrow(j0, j1)) continue;
@@ -444,7 +447,7 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
           V h;
           std::memcpy(&h, hp + j, sizeof h);
           // Nodes below the lowest point the tool reaches are the commonest to skip.
-          if (!anyLane(le<V>(kernel.lowestReach, h))) {
+          if (!anyLane(le<V>(reach, h))) {
             if (j == j1 - kL + 1) break;
             continue;
           }
@@ -879,6 +882,7 @@ struct BallKernel::Row {
   const BallKernel b;
   double wx, ex2;
   int32_t rear0, rear1, front0, front1;
+  double reach;  // no node of the row is lowered below this
 
   // Behind the start only the start pose reaches a node, and it writes a node only where it
   // takes more than the start tolerance off it: where the tool rests, no node is above it.
@@ -985,14 +989,20 @@ struct BallKernel::Row {
 };
 
 TARVELO_INLINE BallKernel::Row BallKernel::row(double x) const {
-  Row r{*this, x - mv.sx, (x - ex) * (x - ex), 0, -1, 0, -1};
+  Row r{*this, x - mv.sx, (x - ex) * (x - ex), 0, -1, 0, -1, lowestReach};
   // a(y) = (wx vx + (y - sy) vy) / l; the stretches a <= rearReach and a >= frontReach,
   // each narrowed by a node so that rounding never puts a node on the wrong side.
   constexpr double kFar = 1e9;
   const double a0 = r.wx * mv.vx * invL;
   if (mv.vy == 0) {
     if (a0 <= rearReach) r.rear1 = std::numeric_limits<int32_t>::max();
-    if (a0 >= frontReach) r.front1 = std::numeric_limits<int32_t>::max();
+    if (a0 >= frontReach) {
+      r.front1 = std::numeric_limits<int32_t>::max();
+      // The whole row lies beyond the end, where the end pose alone reaches: no node of it
+      // lower than the one nearest the axis (every step of a node's height is monotonic in
+      // its distance, so this holds of the computed heights too).
+      r.reach = std::max(lowestReach, ez - std::sqrt(std::max(r2 - r.ex2, 0.0)));
+    }
     return r;
   }
   const auto nodeAt = [&](double a) {
