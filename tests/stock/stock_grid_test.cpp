@@ -202,6 +202,7 @@ TEST(RemovedVolume, DropsBelowTheTopTimesTheCellArea) {
 // Every node lowered by its own amount, on a grid whose rows the threads share: one thread and
 // three give the same bits, and the sum is the plain one.
 TEST(RemovedVolume, TheSameBitsOnAnyThreads) {
+  WorkerPool pool(3);  // outlives the grid that uses it
   StockGrid grid;
   grid.lengthX = 30;
   grid.lengthY = 5;
@@ -218,7 +219,6 @@ TEST(RemovedVolume, TheSameBitsOnAnyThreads) {
     }
   }
   const double alone = removedVolume(grid);
-  WorkerPool pool(3);
   grid.workers = &pool;
   const double shared = removedVolume(grid);
   EXPECT_EQ(std::memcmp(&alone, &shared, sizeof alone), 0);
