@@ -176,13 +176,6 @@ struct RowRange {
     if (!(fi0 <= fi1)) return {};
     return {static_cast<int32_t>(fi0), static_cast<int32_t>(fi1)};
   }
-
-  // Part p of n consecutive slices of about as many rows each.
-  RowRange slice(int p, int n) const {
-    const int64_t count = int64_t{last} - first + 1;
-    return {static_cast<int32_t>(first + count * p / n),
-            static_cast<int32_t>(first + count * (p + 1) / n - 1)};
-  }
 };
 
 // What the scan of a move's rows needs of the grid, as values: the scan may run on a worker
@@ -626,9 +619,7 @@ double shareRows(StockGrid& grid, const Footprint& fp, bool post, const ScanRows
     const double length = std::hypot(fp.ex - fp.sx, fp.ey - fp.sy);
     const double nodes =
         (2 * fp.r * length + std::numbers::pi * fp.r * fp.r) / (grid.increment * grid.increment);
-    // A move above the stock's top lowers nothing: its scan is the cheap test alone.
-    share =
-        nodes >= (post ? kPostedFootprintNodes : kSharedFootprintNodes) && fp.lowest < grid.heightZ;
+    share = nodes >= (post ? kPostedFootprintNodes : kSharedFootprintNodes);
   }
   if (share && post) {
     const auto part = [scanRows, all, threads](int t) {

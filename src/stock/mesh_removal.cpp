@@ -541,8 +541,8 @@ bool sharedEnvelope(const StockGrid& grid, const EnvelopeList& list) {
       zLo = std::min(zLo, p->z);
     }
   }
-  // An envelope above the stock's top lowers nothing.
-  if (!(zLo <= grid.heightZ)) return false;
+  // An envelope above every node lowers nothing.
+  if (!(zLo <= grid.ceiling())) return false;
   const double nodes = (xHi - xLo) * (yHi - yLo) / (grid.increment * grid.increment);
   return nodes >= kSharedEnvelopeNodes && nodes >= kSharedNodesPerTriangle * list.size();
 }
