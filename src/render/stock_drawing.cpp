@@ -245,8 +245,11 @@ int32_t countStockTriangles(const StockGrid& grid, StockSampling sampling) {
 void drawStockSurface(const StockGrid& grid, StockSampling sampling, const PickedSelection& picked,
                       float alpha, StockSurfaceDrawing drawing,
                       std::span<const uint32_t> nodeColours) {
-  const uint32_t* colour =
-      nodeColours.size() == grid.colours().size() ? nodeColours.data() : grid.colours().data();
+  // Each node's colour: the replacement's, or the grid's palette entry.
+  const auto indices = grid.colourIndices();
+  const auto palette = grid.palette();
+  const bool replaced = nodeColours.size() == indices.size();
+  const auto colour = [&](int32_t k) { return replaced ? nodeColours[k] : palette[indices[k]]; };
   const int32_t* line = grid.linePositions().data();
   const double* height = grid.heights().data();
   const int32_t pickedLine = picked.linePosition;
@@ -309,23 +312,23 @@ void drawStockSurface(const StockGrid& grid, StockSampling sampling, const Picke
                       (q.t1 + 1 == picked.element || (pickedLine != 0 && pickedLine == line[q.kK]));
     const double z = height[q.kL];
     if (merge && red1 == red2 && z >= 0 && height[q.kD] == z && height[q.kC] == z &&
-        height[q.kK] == z && colour[q.kD] == colour[q.kL] && colour[q.kC] == colour[q.kL] &&
-        colour[q.kK] == colour[q.kL]) {
+        height[q.kK] == z && colour(q.kD) == colour(q.kL) && colour(q.kC) == colour(q.kL) &&
+        colour(q.kK) == colour(q.kL)) {
       const size_t k = static_cast<size_t>(q.column) * rows + static_cast<size_t>(q.row);
-      flatColour[k] = red1 ? kRedNode : colour[q.kL];
+      flatColour[k] = red1 ? kRedNode : colour(q.kL);
       flatHeight[k] = q.L;
       return true;
     }
     if (n + 6 > kChunk) flush();
-    vertex(q.n1, red1 ? kRedNode : colour[q.kL], q.x0, q.y0, q.L);
-    vertex(q.n1, red1 ? kRedNode : colour[q.kD], q.x1, q.y0, q.D);
-    vertex(q.n1, red1 ? kRedNode : colour[q.kC], q.x0, q.y1, q.C);
+    vertex(q.n1, red1 ? kRedNode : colour(q.kL), q.x0, q.y0, q.L);
+    vertex(q.n1, red1 ? kRedNode : colour(q.kD), q.x1, q.y0, q.D);
+    vertex(q.n1, red1 ? kRedNode : colour(q.kC), q.x0, q.y1, q.C);
     if (q.drawSecond) {
       // The corners shared with a red first triangle stay red.
       const bool shared = red1 || red2;
-      vertex(q.n2, red2 ? kRedNode : colour[q.kK], q.x1, q.y1, q.K);
-      vertex(q.n2, shared ? kRedNode : colour[q.kD], q.x1, q.y0, q.D);
-      vertex(q.n2, shared ? kRedNode : colour[q.kC], q.x0, q.y1, q.C);
+      vertex(q.n2, red2 ? kRedNode : colour(q.kK), q.x1, q.y1, q.K);
+      vertex(q.n2, shared ? kRedNode : colour(q.kD), q.x1, q.y0, q.D);
+      vertex(q.n2, shared ? kRedNode : colour(q.kC), q.x0, q.y1, q.C);
     }
     return true;
   });

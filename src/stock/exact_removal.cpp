@@ -93,9 +93,9 @@ struct NodeHeight {
 // The grid as the writers see it, and the collision length found so far.
 struct Writer {
   double* heights;
-  uint32_t* colours;
+  uint8_t* colours;
   int32_t* lines;
-  uint32_t colour;
+  uint8_t colour;
   int32_t line;
   bool collision;
   double length = 0;
@@ -184,13 +184,13 @@ struct GridRows {
   double increment;
   int32_t countY;
   int32_t lastY;
-  uint32_t colour;  // stamped into the lowered nodes
+  uint8_t colour;  // palette index stamped into the lowered nodes
   int32_t line;
   StockGrid::NodeArrays nodes;
 
   static GridRows of(StockGrid& grid, bool collision) {
-    return {grid.increment,           grid.countY(),
-            grid.lastNodeY(),         collision ? kCollisionColour : grid.currentCutColour,
+    const uint8_t colour = grid.colourIndex(collision ? kCollisionColour : grid.currentCutColour);
+    return {grid.increment,           grid.countY(),     grid.lastNodeY(), colour,
             grid.currentLinePosition, grid.postedNodes()};
   }
   int32_t index(int32_t i, int32_t j) const { return i * countY + j; }
@@ -240,9 +240,12 @@ class FootprintRows {
 // Vectors of node values for the x86-64 vector units: the kernels below are written once for a
 // plain double and for these, with the same operations lane by lane, so that every width gives
 // the same bits (contractions into fused multiply-adds are kept out where the unit has them).
-// The 32-bit integer vector as wide as a vector of V, for colours and line positions.
-template <class V>
-struct LaneInts;
+// The vector of T with as many lanes as a vector of V: 32-bit integers for line positions,
+// bytes for colour indices.
+template <class T, class V>
+struct LanesOf {
+  typedef T type __attribute__((vector_size(sizeof(T) * sizeof(V) / sizeof(double))));
+};
 
 // GCC only: clang (the fuzz build) has no optimize attribute nor clones of templates, and
 // runs the plain form.
@@ -253,8 +256,6 @@ struct LaneInts;
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double D2 __attribute__((vector_size(16)));
 typedef double D4 __attribute__((vector_size(32)));
-typedef int32_t I2 __attribute__((vector_size(8)));
-typedef int32_t I4 __attribute__((vector_size(16)));
 
 inline D2 root(D2 v) {
   return __builtin_ia32_sqrtpd(v);
@@ -262,15 +263,6 @@ inline D2 root(D2 v) {
 __attribute__((target("avx"))) inline D4 root(D4 v) {
   return __builtin_ia32_sqrtpd256(v);
 }
-
-template <>
-struct LaneInts<D2> {
-  using type = I2;
-};
-template <>
-struct LaneInts<D4> {
-  using type = I4;
-};
 
 typedef int64_t L2 __attribute__((vector_size(16)));
 typedef int64_t L4 __attribute__((vector_size(32)));
@@ -392,9 +384,9 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
   using M = MaskOf<V>;
   constexpr int kL = kLanes<V>;
   double* heights = grid.nodes.heights;
-  uint32_t* colours = grid.nodes.colours;
+  uint8_t* colours = grid.nodes.colours;
   int32_t* lines = grid.nodes.lines;
-  const uint32_t colour = grid.colour;
+  const uint8_t colour = grid.colour;
   const int32_t line = grid.line;
   const double inc = grid.increment;
   V lane{};
@@ -409,7 +401,7 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
     const auto row = kernel.row(rows.x);
     const int32_t base = grid.index(rows.i, 0);
     double* hp = heights + base;
-    uint32_t* cp = colours + base;
+    uint8_t* cp = colours + base;
     int32_t* lp = lines + base;
     int32_t j0 = rows.j0;
     int32_t j1 = rows.j1;
@@ -430,8 +422,9 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
         j1 = std::min(rows.lastY(), j0 + kL - 1);
       }
       if (j1 - j0 + 1 >= kL) {
-        using I = typename LaneInts<V>::type;
-        const I colourLanes = static_cast<int32_t>(colour) - I{};
+        using I = typename LanesOf<int32_t, V>::type;
+        using B = typename LanesOf<int8_t, V>::type;
+        const B colourLanes = static_cast<int8_t>(colour) - B{};
         const I lineLanes = line - I{};
         for (int32_t j = j0;; j += kL) {
           j = std::min(j, j1 - kL + 1);
@@ -459,9 +452,10 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
             const V out = pick(write, z, h);
             std::memcpy(hp + j, &out, sizeof out);
             const I w = __builtin_convertvector(write, I);
-            I c;
+            const B wc = __builtin_convertvector(write, B);
+            B c;
             std::memcpy(&c, cp + j, sizeof c);
-            c = pick(w, colourLanes, c);
+            c = (c & ~wc) | (colourLanes & wc);
             std::memcpy(cp + j, &c, sizeof c);
             I ln;
             std::memcpy(&ln, lp + j, sizeof ln);

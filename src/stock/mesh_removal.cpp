@@ -555,11 +555,11 @@ void ApplyEnvelopeToStock(StockGrid& grid, const EnvelopeList& list) {
   const double invInc = 1 / inc;
   const int32_t lastX = grid.lastNodeX();
   const int32_t lastY = grid.lastNodeY();
+  const uint8_t colour = grid.colourIndex(grid.currentCutColour);
   const StockGrid::NodeArrays nodes = grid.lowerNodes();
   double* heights = nodes.heights;
-  uint32_t* colours = nodes.colours;
+  uint8_t* colours = nodes.colours;
   int32_t* lines = nodes.lines;
-  const uint32_t colour = grid.currentCutColour;
   const int32_t line = grid.currentLinePosition;
   const auto anyAtOrAbove = [&](int32_t i0, int32_t i1, int32_t j0, int32_t j1, double z) {
     for (int32_t i = i0; i <= i1; ++i) {

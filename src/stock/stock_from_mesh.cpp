@@ -59,12 +59,13 @@ StockFromMeshResult StockFromMesh(MeshRecord& mesh, const MeshBox& box, StockSta
   const int32_t lastX = grid.lastNodeX();
   const int32_t lastY = grid.lastNodeY();
   auto heights = grid.heights();
-  auto colours = grid.colours();
+  const uint8_t untouched = grid.colourIndex(kUntouchedColour);
+  auto colours = grid.colourIndices();
   for (int32_t i = 0; i <= lastX; ++i) {
     for (int32_t j = 0; j <= lastY; ++j) {
       const int32_t k = grid.index(i, j);
       heights[k] = kUncoveredHeight;
-      colours[k] = kUntouchedColour;
+      colours[k] = untouched;
     }
   }
 

@@ -3,9 +3,11 @@
 #include "stock/stock_setup.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "base/text.hpp"
@@ -84,23 +86,25 @@ void StockGrid::takeFrom(Other&& other) {
   ceiling_ = other.ceiling_;
   toolRest_ = other.toolRest_;
   heights_ = std::forward<Other>(other).heights_;
-  colours_ = std::forward<Other>(other).colours_;
+  colourIndices_ = std::forward<Other>(other).colourIndices_;
   linePositions_ = std::forward<Other>(other).linePositions_;
+  palette_ = std::forward<Other>(other).palette_;
 }
 
 StockCell StockGrid::cell(int32_t i, int32_t j) const {
   settle();
   if (!contains(i, j)) return {};
   const int32_t k = index(i, j);
-  return {colours_[k], heights_[k], linePositions_[k]};
+  return {palette_[colourIndices_[k]], heights_[k], linePositions_[k]};
 }
 
 void StockGrid::setCell(int32_t i, int32_t j, const StockCell& c) {
   if (!contains(i, j)) return;
   settle();
   forgetHeights();
+  const uint8_t colour = colourIndex(c.colour);
   const int32_t k = index(i, j);
-  colours_[k] = c.colour;
+  colourIndices_[k] = colour;
   heights_[k] = c.height;
   linePositions_[k] = c.linePosition;
 }
@@ -117,16 +121,19 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint
   // Fresh vectors rather than assign(): the old arrays may be large and are released at once.
   // Cleared first, so that the old and the new arrays are never held together.
   heights_ = {};
-  colours_ = {};
+  colourIndices_ = {};
   linePositions_ = {};
   heights_ = NodeArray<double>(n);
-  colours_ = NodeArray<uint32_t>(n);
+  colourIndices_ = NodeArray<uint8_t>(n);
   linePositions_ = NodeArray<int32_t>(n);
+  // Every node's colour is index 0.
+  palette_.assign(1, colour);
   // Filled by slices of whole large pages, shared among the threads: writing fresh memory is
-  // mostly the system's page faults, which each thread then takes for its own slices. Line
-  // positions on fresh large pages are zero already, and their pages are made where a move
-  // first stamps them.
-  const bool linesAreZero = LargePageAllocator<int32_t>::zeroOnAllocation(n);
+  // mostly the system's page faults, which each thread then takes for its own slices. Colour
+  // indices and line positions on fresh large pages are zero already, and their pages are
+  // made where a move first stamps them.
+  const bool zeroAlready = LargePageAllocator<int32_t>::zeroOnAllocation(n);
+  const bool indicesAreZero = LargePageAllocator<uint8_t>::zeroOnAllocation(n);
   forgetHeights();
   // A height that is not a number bounds nothing.
   ceiling_ = std::isnan(height) ? std::numeric_limits<double>::infinity() : height;
@@ -136,10 +143,56 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint
     const size_t from = static_cast<size_t>(slice) * kSlice;
     const size_t to = std::min(n, from + kSlice);
     std::fill(heights_.begin() + from, heights_.begin() + to, height);
-    std::fill(colours_.begin() + from, colours_.begin() + to, colour);
-    if (!linesAreZero) std::fill(linePositions_.begin() + from, linePositions_.begin() + to, 0);
+    if (!indicesAreZero) std::fill(colourIndices_.begin() + from, colourIndices_.begin() + to, 0);
+    if (!zeroAlready) std::fill(linePositions_.begin() + from, linePositions_.begin() + to, 0);
   };
   runParts(workers, slices, fill);
+}
+
+uint8_t StockGrid::colourIndex(uint32_t colour) {
+  auto found = std::find(palette_.begin(), palette_.end(), colour);
+  if (found == palette_.end() && palette_.size() == kMaxColours) {
+    compactPalette();
+    found = palette_.end();
+  }
+  if (found == palette_.end() && palette_.size() < kMaxColours) {
+    palette_.push_back(colour);
+    found = palette_.end() - 1;
+  }
+  if (found == palette_.end()) {
+    // Components red + 256 green + 65536 blue: the nearest by the sum of their squared
+    // differences.
+    const auto distance = [colour](uint32_t other) {
+      int64_t sum = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int64_t d = static_cast<int64_t>((colour >> shift) & 0xFF) -
+                          static_cast<int64_t>((other >> shift) & 0xFF);
+        sum += d * d;
+      }
+      return sum;
+    };
+    found = std::min_element(palette_.begin(), palette_.end(),
+                             [&](uint32_t a, uint32_t b) { return distance(a) < distance(b); });
+  }
+  return static_cast<uint8_t>(found - palette_.begin());
+}
+
+void StockGrid::compactPalette() {
+  settle();
+  std::array<bool, kMaxColours> used{};
+  for (uint8_t c : colourIndices_)
+    used[c] = true;
+  std::array<uint8_t, kMaxColours> renumbered{};
+  std::vector<uint32_t> kept;
+  for (size_t c = 0; c < palette_.size(); ++c) {
+    if (!used[c]) continue;
+    renumbered[c] = static_cast<uint8_t>(kept.size());
+    kept.push_back(palette_[c]);
+  }
+  if (kept.size() == palette_.size()) return;
+  for (uint8_t& c : colourIndices_)
+    c = renumbered[c];
+  palette_ = std::move(kept);
 }
 
 namespace {
@@ -151,10 +204,11 @@ double sanitisedLength(double length) {
 void fillSampledColours(StockGrid& grid) {
   const int32_t lastX = grid.lastNodeX();
   const int32_t lastY = grid.lastNodeY();
-  auto colours = grid.colours();
+  const uint8_t untouched = grid.colourIndex(kUntouchedColour);
+  auto colours = grid.colourIndices();
   for (int32_t i = 0; i <= lastX; ++i) {
     for (int32_t j = 0; j <= lastY; ++j)
-      colours[grid.index(i, j)] = kUntouchedColour;
+      colours[grid.index(i, j)] = untouched;
   }
 }
 
@@ -202,13 +256,15 @@ ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant, double resol
   const int32_t lastY = grid.lastNodeY();
   // Zero is no higher than a stock's top: the grid's ceiling holds unless the top is below it.
   double* heights = grid.heightZ >= 0 ? grid.lowerNodes().heights : grid.heights().data();
-  auto colours = grid.colours();
+  auto colours = grid.colourIndices();
+  std::optional<uint8_t> none;
   for (int32_t i = 0; i < grid.countX(); ++i) {
     const int32_t from = i <= lastX ? lastY + 1 : 0;
     for (int32_t j = from; j < grid.countY(); ++j) {
       const int32_t k = grid.index(i, j);
+      if (!none) none = grid.colourIndex(0);
       heights[k] = 0;
-      colours[k] = 0;
+      colours[k] = *none;
     }
   }
   return result;
@@ -324,10 +380,11 @@ void RemoveCutBlock(StockGrid& grid, double x, double y) {
   if (i0 < 0 || j0 < 0 || i0 > lastX || j0 > lastY) return;
 
   auto heights = grid.heights();
-  auto colours = grid.colours();
+  auto colours = grid.colourIndices();
+  const uint8_t cleared = grid.colourIndex(kClearedColour);
   auto clear = [&](int32_t k) {
     heights[k] = kRemovedBlockHeight;
-    colours[k] = kClearedColour;
+    colours[k] = cleared;
   };
   // A cleared node has a negative height, so it is never queued twice.
   std::vector<int32_t> pending;

@@ -25,7 +25,7 @@ inline constexpr double kRemovedBlockHeight = -9999;
 // (length X / increment) x (length Y / increment) may not exceed this by default; the user
 // setting of the limit may move it up to kMaxResolutionLimit.
 inline constexpr double kResolutionLimit = 5'000'000;
-// At 16 bytes a node, 8 GB; twice as many cells still count in an int32.
+// At 13 bytes a node, 6.5 GB; twice as many cells still count in an int32.
 inline constexpr double kMaxResolutionLimit = 500'000'000;
 // The grid of lengthX x lengthY at this increment passes the limit: the product above, or the
 // cells of the arrays beyond twice the limit (the product alone lets a stock a fraction of an
@@ -38,7 +38,8 @@ inline constexpr int32_t kResolutionLimitMessage = 20300;
 // The node of a stock coordinate: round(coordinate / increment), halves to even.
 int32_t CellIndex(double coordinate, double increment);
 
-// One node, as a value (the grid stores its fields in separate arrays).
+// One node, as a value (the grid stores its fields in separate arrays, the colour as an index
+// into the grid's palette).
 struct StockCell {
   uint32_t colour = 0;
   double height = 0;         // mm above the stock bottom; below 0 means no material
@@ -104,10 +105,11 @@ class StockGrid {
   void setToolRest(const ToolRest& rest) { toolRest_ = rest; }
 
   // The node arrays for a removal engine, which only lowers heights: what is known of them
-  // holds. Taken once by the calling thread before the rows are shared out.
+  // holds. Taken once by the calling thread before the rows are shared out; the colours are
+  // palette indices (colourIndex).
   struct NodeArrays {
     double* heights;
-    uint32_t* colours;
+    uint8_t* colours;
     int32_t* lines;
   };
   NodeArrays lowerNodes() {
@@ -116,7 +118,9 @@ class StockGrid {
   }
   // The same for an engine that posts its rows to the workers, each thread lowering rows of its
   // own in the order posted: nothing is waited for.
-  NodeArrays postedNodes() { return {heights_.data(), colours_.data(), linePositions_.data()}; }
+  NodeArrays postedNodes() {
+    return {heights_.data(), colourIndices_.data(), linePositions_.data()};
+  }
 
   std::span<double> heights() {
     settle();
@@ -127,14 +131,27 @@ class StockGrid {
     settle();
     return heights_;
   }
-  std::span<uint32_t> colours() {
+  // Node colours are kept as indices into a palette of the colours the grid has been given
+  // (a stock shows a handful: untouched, each tool's, collisions), a byte a node rather than
+  // four: less memory to fill and to write on every pass. A fresh grid's nodes are index 0,
+  // the colour it was made with, on pages the system hands out zeroed: nothing to fill.
+  std::span<uint8_t> colourIndices() {
     settle();
-    return colours_;
+    return colourIndices_;
   }
-  std::span<const uint32_t> colours() const {
+  std::span<const uint8_t> colourIndices() const {
     settle();
-    return colours_;
+    return colourIndices_;
   }
+  std::span<const uint32_t> palette() const { return palette_; }
+  uint32_t colourAt(int32_t k) const {
+    settle();
+    return palette_[colourIndices_[k]];
+  }
+  // The palette index of a colour, added when new. A palette that is full first drops the
+  // colours no node has any more; a 257th colour on the stock at once takes the nearest one.
+  uint8_t colourIndex(uint32_t colour);
+  static constexpr size_t kMaxColours = 256;
   std::span<int32_t> linePositions() {
     settle();
     return linePositions_;
@@ -163,9 +180,12 @@ class StockGrid {
   std::optional<ToolRest> toolRest_;
   template <class T>
   using NodeArray = std::vector<T, LargePageAllocator<T>>;
+  void compactPalette();
+
   NodeArray<double> heights_;
-  NodeArray<uint32_t> colours_;
+  NodeArray<uint8_t> colourIndices_;
   NodeArray<int32_t> linePositions_;
+  std::vector<uint32_t> palette_;
 };
 
 // The rows of a move shared among threads go out in blocks of kSharedRowBlock rows by their

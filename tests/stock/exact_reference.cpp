@@ -62,10 +62,10 @@ double scanNodes(StockGrid& grid, const ScanBox& box, double lowestReach, bool c
   const auto j0 = static_cast<int32_t>(fj0);
   const auto j1 = static_cast<int32_t>(fj1);
 
+  const uint8_t colour = grid.colourIndex(collision ? kCollisionColour : grid.currentCutColour);
   double* heights = grid.heights().data();
-  uint32_t* colours = grid.colours().data();
+  uint8_t* colours = grid.colourIndices().data();
   int32_t* lines = grid.linePositions().data();
-  const uint32_t colour = collision ? kCollisionColour : grid.currentCutColour;
   const int32_t line = grid.currentLinePosition;
   double length = 0;
   for (int32_t i = i0; i <= i1; ++i) {

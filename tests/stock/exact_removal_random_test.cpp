@@ -214,7 +214,10 @@ TEST_P(ExactRemoveRandom, WhereTheToolRestsNothingIsSkippedThatWouldBeCut) {
     ASSERT_TRUE(std::ranges::equal(a.heights(), b.heights(), [](double x, double y) {
       return std::memcmp(&x, &y, sizeof x) == 0;
     })) << what;
-    ASSERT_TRUE(std::ranges::equal(a.colours(), b.colours())) << what;
+    // By value: a move skipped on one grid adds its colour to that palette later.
+    ASSERT_TRUE(std::ranges::equal(a.colourIndices(), b.colourIndices(), [&](uint8_t x, uint8_t y) {
+      return a.palette()[x] == b.palette()[y];
+    })) << what;
     ASSERT_TRUE(std::ranges::equal(a.linePositions(), b.linePositions())) << what;
   };
   // Random moves, each from where the last one ended but now and then from elsewhere, with
@@ -286,7 +289,8 @@ TEST_P(ExactRemoveRandom, SharedAmongThreadsGivesTheSameBits) {
       ASSERT_TRUE(std::ranges::equal(alone.heights(), shared.heights(), [](double a, double b) {
         return std::memcmp(&a, &b, sizeof a) == 0;
       })) << what;
-      ASSERT_TRUE(std::ranges::equal(alone.colours(), shared.colours())) << what;
+      ASSERT_TRUE(std::ranges::equal(alone.colourIndices(), shared.colourIndices())) << what;
+      ASSERT_TRUE(std::ranges::equal(alone.palette(), shared.palette())) << what;
       ASSERT_TRUE(std::ranges::equal(alone.linePositions(), shared.linePositions())) << what;
     }
   }

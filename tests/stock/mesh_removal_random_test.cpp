@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -20,7 +21,8 @@ namespace {
 
 void referenceApplyEnvelope(StockGrid& grid, const EnvelopeList& list) {
   double* heights = grid.heights().data();
-  uint32_t* colours = grid.colours().data();
+  const uint8_t colour = grid.colourIndex(grid.currentCutColour);
+  uint8_t* colours = grid.colourIndices().data();
   int32_t* lines = grid.linePositions().data();
   for (const EnvelopeTriangle& tri : list.triangles()) {
     const TriangleCoverage cover(tri.a, tri.b, tri.c);
@@ -28,7 +30,7 @@ void referenceApplyEnvelope(StockGrid& grid, const EnvelopeList& list) {
       double z = 0;
       if (!cover.heightAt(x, y, z) || !(heights[k] >= z)) return;
       heights[k] = z;
-      colours[k] = grid.currentCutColour;
+      colours[k] = colour;
       lines[k] = grid.currentLinePosition;
     });
   }
@@ -46,7 +48,8 @@ StockGrid freshStock(double side, double inc) {
 bool sameBits(const StockGrid& a, const StockGrid& b) {
   const auto bytes = [](auto span) { return span.size() * sizeof(span[0]); };
   return std::memcmp(a.heights().data(), b.heights().data(), bytes(a.heights())) == 0 &&
-         std::memcmp(a.colours().data(), b.colours().data(), bytes(a.colours())) == 0 &&
+         std::ranges::equal(a.colourIndices(), b.colourIndices()) &&
+         std::ranges::equal(a.palette(), b.palette()) &&
          std::memcmp(a.linePositions().data(), b.linePositions().data(),
                      bytes(a.linePositions())) == 0;
 }

@@ -143,7 +143,8 @@ TEST(StockGridCells, FilledTheSameWithAnyThreads) {
       const size_t n = static_cast<size_t>(count) * static_cast<size_t>(count + 3);
       ASSERT_EQ(grid.heights().size(), n);
       EXPECT_TRUE(std::ranges::all_of(grid.heights(), [](double h) { return h == 12.5; }));
-      EXPECT_TRUE(std::ranges::all_of(grid.colours(), [](uint32_t c) { return c == 0x123456; }));
+      EXPECT_TRUE(std::ranges::all_of(grid.colourIndices(),
+                                      [&](uint8_t c) { return grid.palette()[c] == 0x123456; }));
       EXPECT_TRUE(std::ranges::all_of(grid.linePositions(), [](int32_t l) { return l == 0; }));
     }
   }
@@ -153,6 +154,32 @@ TEST(StockGridCells, FilledTheSameWithAnyThreads) {
 // nodes beyond its last row and column, nor heights above the top; the same on any threads.
 // The shares of a move's rows: every row of the range goes to exactly one thread, and always
 // the same one whatever range it falls in, so that each row sees the moves in their order.
+// Colours are kept as palette indices of a byte: a node given colour after colour keeps the
+// last exactly (the palette drops those no node has any more), and only a 257th colour on the
+// stock at once takes the nearest one.
+TEST(StockGridCells, ColoursBeyondThePaletteTakeTheRoomOfColoursNoLongerUsed) {
+  StockGrid grid;
+  grid.replaceCells(30, 20, 5, kUntouchedColour);
+  for (uint32_t c = 1; c <= 1000; ++c) {
+    grid.setCell(3, 4, {c * 4099, 5, 0});
+    ASSERT_EQ(grid.cell(3, 4).colour, c * 4099) << c;
+  }
+  EXPECT_EQ(grid.cell(3, 5).colour, kUntouchedColour);
+  EXPECT_LE(grid.palette().size(), StockGrid::kMaxColours);
+
+  // 254 more colours on other nodes fill the palette with colours in use.
+  for (uint32_t c = 0; c < 254; ++c)
+    grid.setCell(10 + static_cast<int32_t>(c / 20), static_cast<int32_t>(c % 20), {c << 8, 5, 0});
+  const uint32_t last = grid.cell(3, 4).colour;
+  grid.setCell(0, 0, {(7u << 8) + 1, 5, 0});
+  EXPECT_EQ(grid.cell(0, 0).colour, 7u << 8);
+  EXPECT_EQ(grid.cell(3, 4).colour, last);
+  for (uint32_t c = 0; c < 254; ++c) {
+    ASSERT_EQ(grid.cell(10 + static_cast<int32_t>(c / 20), static_cast<int32_t>(c % 20)).colour,
+              c << 8);
+  }
+}
+
 TEST(ForEachOwnedRows, EveryRowOnceAndAlwaysToTheSameThread) {
   for (const int threads : {1, 2, 3, 4}) {
     std::vector<int> ownerOf(400, -1);
