@@ -455,7 +455,7 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
             const B wc = __builtin_convertvector(write, B);
             B c;
             std::memcpy(&c, cp + j, sizeof c);
-            c = (c & ~wc) | (colourLanes & wc);
+            c = pick(wc, colourLanes, c);
             std::memcpy(cp + j, &c, sizeof c);
             I ln;
             std::memcpy(&ln, lp + j, sizeof ln);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #include "base/text.hpp"
@@ -132,7 +131,7 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint
   // mostly the system's page faults, which each thread then takes for its own slices. Colour
   // indices and line positions on fresh large pages are zero already, and their pages are
   // made where a move first stamps them.
-  const bool zeroAlready = LargePageAllocator<int32_t>::zeroOnAllocation(n);
+  const bool linesAreZero = LargePageAllocator<int32_t>::zeroOnAllocation(n);
   const bool indicesAreZero = LargePageAllocator<uint8_t>::zeroOnAllocation(n);
   forgetHeights();
   // A height that is not a number bounds nothing.
@@ -144,37 +143,34 @@ void StockGrid::replaceCells(int32_t countX, int32_t countY, double height, uint
     const size_t to = std::min(n, from + kSlice);
     std::fill(heights_.begin() + from, heights_.begin() + to, height);
     if (!indicesAreZero) std::fill(colourIndices_.begin() + from, colourIndices_.begin() + to, 0);
-    if (!zeroAlready) std::fill(linePositions_.begin() + from, linePositions_.begin() + to, 0);
+    if (!linesAreZero) std::fill(linePositions_.begin() + from, linePositions_.begin() + to, 0);
   };
   runParts(workers, slices, fill);
 }
 
 uint8_t StockGrid::colourIndex(uint32_t colour) {
-  auto found = std::find(palette_.begin(), palette_.end(), colour);
-  if (found == palette_.end() && palette_.size() == kMaxColours) {
-    compactPalette();
-    found = palette_.end();
-  }
-  if (found == palette_.end() && palette_.size() < kMaxColours) {
+  const auto indexOf = [&](auto at) { return static_cast<uint8_t>(at - palette_.begin()); };
+  const auto found = std::find(palette_.begin(), palette_.end(), colour);
+  if (found != palette_.end()) return indexOf(found);
+  if (palette_.size() == kMaxColours) compactPalette();
+  if (palette_.size() < kMaxColours) {
     palette_.push_back(colour);
-    found = palette_.end() - 1;
+    return indexOf(palette_.end() - 1);
   }
-  if (found == palette_.end()) {
-    // Components red + 256 green + 65536 blue: the nearest by the sum of their squared
-    // differences.
-    const auto distance = [colour](uint32_t other) {
-      int64_t sum = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int64_t d = static_cast<int64_t>((colour >> shift) & 0xFF) -
-                          static_cast<int64_t>((other >> shift) & 0xFF);
-        sum += d * d;
-      }
-      return sum;
-    };
-    found = std::min_element(palette_.begin(), palette_.end(),
-                             [&](uint32_t a, uint32_t b) { return distance(a) < distance(b); });
-  }
-  return static_cast<uint8_t>(found - palette_.begin());
+  // Components red + 256 green + 65536 blue: the nearest by the sum of their squared
+  // differences.
+  const auto distance = [colour](uint32_t other) {
+    int64_t sum = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int64_t d = static_cast<int64_t>((colour >> shift) & 0xFF) -
+                        static_cast<int64_t>((other >> shift) & 0xFF);
+      sum += d * d;
+    }
+    return sum;
+  };
+  return indexOf(std::min_element(palette_.begin(), palette_.end(), [&](uint32_t a, uint32_t b) {
+    return distance(a) < distance(b);
+  }));
 }
 
 void StockGrid::compactPalette() {
@@ -256,15 +252,14 @@ ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant, double resol
   const int32_t lastY = grid.lastNodeY();
   // Zero is no higher than a stock's top: the grid's ceiling holds unless the top is below it.
   double* heights = grid.heightZ >= 0 ? grid.lowerNodes().heights : grid.heights().data();
+  const uint8_t none = grid.colourIndex(0);
   auto colours = grid.colourIndices();
-  std::optional<uint8_t> none;
   for (int32_t i = 0; i < grid.countX(); ++i) {
     const int32_t from = i <= lastX ? lastY + 1 : 0;
     for (int32_t j = from; j < grid.countY(); ++j) {
       const int32_t k = grid.index(i, j);
-      if (!none) none = grid.colourIndex(0);
       heights[k] = 0;
-      colours[k] = *none;
+      colours[k] = none;
     }
   }
   return result;

@@ -144,10 +144,6 @@ class StockGrid {
     return colourIndices_;
   }
   std::span<const uint32_t> palette() const { return palette_; }
-  uint32_t colourAt(int32_t k) const {
-    settle();
-    return palette_[colourIndices_[k]];
-  }
   // The palette index of a colour, added when new. A palette that is full first drops the
   // colours no node has any more; a 257th colour on the stock at once takes the nearest one.
   uint8_t colourIndex(uint32_t colour);
@@ -173,6 +169,7 @@ class StockGrid {
     ceiling_ = std::numeric_limits<double>::infinity();
     toolRest_.reset();
   }
+  void compactPalette();
 
   int32_t countX_ = 0;
   int32_t countY_ = 0;
@@ -180,8 +177,6 @@ class StockGrid {
   std::optional<ToolRest> toolRest_;
   template <class T>
   using NodeArray = std::vector<T, LargePageAllocator<T>>;
-  void compactPalette();
-
   NodeArray<double> heights_;
   NodeArray<uint8_t> colourIndices_;
   NodeArray<int32_t> linePositions_;
