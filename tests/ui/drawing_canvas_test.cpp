@@ -9,6 +9,7 @@
 
 #include "drafting/holder_profile.hpp"
 #include "ui/drawing_canvas.hpp"
+#include "ui/hover.hpp"
 
 namespace tarvelo {
 
@@ -191,7 +192,7 @@ class DrawingCanvasTest : public QObject {
     QVERIFY(!canvas.startCommand(5));
     QVERIFY(canvas.startCommand(0));  // "Line"
     QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(50, 150));
-    QTest::mouseMove(&canvas, QPoint(120, 100));
+    hover(&canvas, QPoint(120, 100));
     QVERIFY(!captions.isEmpty());
     QCOMPARE(captions.last()[0].toString(), QStringLiteral("Coordonnées point -- (12.000,10.000)"));
     QCOMPARE(canvas.commands().overlay().rubber.size(), size_t{2});
@@ -224,7 +225,7 @@ class DrawingCanvasTest : public QObject {
       return QPoint(static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)));
     };
     auto click = [&](double x, double y, Qt::MouseButton button = Qt::LeftButton) {
-      QTest::mouseMove(&canvas, at(x, y));
+      hover(&canvas, at(x, y));
       QTest::mouseClick(&canvas, button, Qt::NoModifier, at(x, y));
     };
     canvas.commands().options().snap.grid = true;
@@ -251,7 +252,7 @@ class DrawingCanvasTest : public QObject {
     QVERIFY(canvas.startCommand(9));
     click(20, 20);
     click(20, 45);
-    QTest::mouseMove(&canvas, at(35, 32));
+    hover(&canvas, at(35, 32));
     screenshot(canvas, "drawing_canvas_commands_dimension");
     click(35, 32);
     QCOMPARE(canvas.drafting().main().texts.size(), size_t{1});
@@ -262,7 +263,7 @@ class DrawingCanvasTest : public QObject {
     QTest::mouseMove(&canvas, at(60, 18));
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, at(60, 18));
     QCOMPARE(canvas.drafting().selection.count(), 2);
-    QTest::mouseMove(&canvas, at(62, 62));
+    hover(&canvas, at(62, 62));
     screenshot(canvas, "drawing_canvas_commands");
     QVERIFY(colourNear(canvas, {47, 0}, qRgb(0x7F, 0x7F, 0x7F)));  // selected: grey
     // New entities are blue; one pixel wide, smoothed over two pixels.

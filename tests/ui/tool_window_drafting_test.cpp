@@ -26,6 +26,7 @@
 #include "ui/dialogs.hpp"
 #include "ui/drawing_canvas.hpp"
 #include "ui/gl_support.hpp"
+#include "ui/hover.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/scripted_dialogs.hpp"
 #include "ui/tool_window.hpp"
@@ -91,7 +92,7 @@ class ToolWindowDraftingTest : public QObject {
     return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
   }
   void clickAt(double x, double y, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseMove(&canvas(), pixelOf(x, y));
+    hover(&canvas(), pixelOf(x, y));
     QTest::mouseClick(&canvas(), button, Qt::NoModifier, pixelOf(x, y));
   }
   // The import as the menu does it, the dialog answering with that file.

@@ -16,6 +16,7 @@
 #include "config/ini_file.hpp"
 #include "ports/memory_ports.hpp"
 #include "ui/gl_support.hpp"
+#include "ui/hover.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/view_navigation.hpp"
@@ -157,7 +158,7 @@ class ViewNavigationTest : public QObject {
     // The box of the view's shape, centred: the diagonals make a ratio of 2.
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, QPoint(100, 75));
     QVERIFY(navigation_->state().zoom.drawing);
-    QTest::mouseMove(view_.get(), QPoint(300, 225));  // no button held
+    hover(view_.get(), QPoint(300, 225));  // no button held
     QCOMPARE(navigation_->state().zoom.corners[2], (CursorPoint{300, 225}));
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, QPoint(300, 225));
     QCOMPARE(pressed.size(), 2);
@@ -218,7 +219,7 @@ class ViewNavigationTest : public QObject {
     const QPoint middle = view->rect().center();
     QTest::mouseClick(view, Qt::LeftButton, {}, middle - QPoint(40, 30));
     QVERIFY(button->isChecked());
-    QTest::mouseMove(view, middle + QPoint(40, 30));
+    hover(view, middle + QPoint(40, 30));
     const float zoom = window_->session().display.view.zoom;
     QTest::mouseClick(view, Qt::LeftButton, {}, middle + QPoint(40, 30));
     QVERIFY(!button->isChecked());
