@@ -374,6 +374,23 @@ TARVELO_INLINE MaskOf<V> lt(A a, B b) {
   return cmpLt(asLanes<V>(a), asLanes<V>(b));
 }
 
+// The nodes inner0..inner1 of the row at x that lie inside the footprint by far more than
+// rounding can move a distance: the footprint of a radius smaller by a ten-millionth of the
+// coordinates' size. None when the row misses it.
+inline void innerNodes(const Footprint& fp, double x, double inc, int32_t lastY, int32_t& inner0,
+                       int32_t& inner1) {
+  Footprint inner = fp;
+  inner.r -= 1e-7 * (1 + std::fabs(fp.sx) + std::fabs(fp.sy) + std::fabs(fp.ex) + std::fabs(fp.ey));
+  double lo = 0;
+  double hi = 0;
+  if (!(inner.r > 0) || !inner.span(x, lo, hi)) return;
+  const double a = std::max(std::ceil(lo / inc), 0.0);
+  const double b = std::min(std::floor(hi / inc), static_cast<double>(lastY));
+  if (!(a <= b)) return;
+  inner0 = static_cast<int32_t>(a);
+  inner1 = static_cast<int32_t>(b);
+}
+
 // Visits the nodes of the footprint on the stock with a kernel whose row object gives, for
 // V nodes at a time from node j (the end of a row one by one), their heights under the tool
 // and whether the move lowers them to it: cut(j, y, h, write). Nodes not written are stored
@@ -412,6 +429,12 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
     if constexpr (requires { row.narrow(j0, j1); }) {
       if (!row.narrow(j0, j1)) continue;
     }
+    // The nodes of the row a flat end's kernel may cut without their distance.
+    int32_t inner0 = 0;
+    int32_t inner1 = -1;
+    if constexpr (kL > 1 && requires { requires Kernel::kFlatInside; }) {
+      innerNodes(fp, rows.x, inc, rows.lastY(), inner0, inner1);
+    }
     if constexpr (kL > 1) {
       // Whole vectors only: a short row is widened over nodes of the stock outside the
       // footprint, which the kernel leaves alone, and the last vector of a row overlaps the
@@ -437,9 +460,17 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
             if (j == j1 - kL + 1) break;
             continue;
           }
-          const V y = nodeIndex * inc;
           M write{};
-          const V z = row.template cut<V>(j, y, h, write);
+          V z;
+          if constexpr (requires { requires Kernel::kFlatInside; }) {
+            if (j >= inner0 && j + kL - 1 <= inner1) {
+              z = row.template cutInside<V>(h, write);
+            } else {
+              z = row.template cut<V>(j, nodeIndex * inc, h, write);
+            }
+          } else {
+            z = row.template cut<V>(j, nodeIndex * inc, h, write);
+          }
           if (!anyLane(write)) {
             if (j == j1 - kL + 1) break;
             continue;
@@ -790,6 +821,10 @@ struct LevelKernel {
   Move mv;
   double invL2, r2, lowestReach;
 
+  // A flat end cuts one height over its whole footprint: the nodes well inside it need no
+  // distance (cutInside).
+  static constexpr bool kFlatInside = std::is_same_v<Lift, FlatLift>;
+
   struct Row {
     const LevelKernel k;
     double wx;
@@ -804,6 +839,13 @@ struct LevelKernel {
       }
       const V z = k.mv.sz + k.lift(d2);
       write = andM(under, le<V>(z, h));
+      return z;
+    }
+    // cut() for nodes known to lie within the radius of the move.
+    template <class V>
+    TARVELO_INLINE V cutInside(V h, MaskOf<V>& write) const {
+      const V z = k.mv.sz + k.lift(V{});
+      write = andM(le<V>(k.lowestReach, h), le<V>(z, h));
       return z;
     }
     template <class V>
