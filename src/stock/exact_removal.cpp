@@ -374,13 +374,14 @@ TARVELO_INLINE MaskOf<V> lt(A a, B b) {
   return cmpLt(asLanes<V>(a), asLanes<V>(b));
 }
 
-// The nodes inner0..inner1 of the row at x that lie inside the footprint by far more than
-// rounding can move a distance: the footprint of a radius smaller by a ten-millionth of the
-// coordinates' size. None when the row misses it.
-inline void innerNodes(const Footprint& fp, double x, double inc, int32_t lastY, int32_t& inner0,
-                       int32_t& inner1) {
+// The nodes inner0..inner1 of the row at x that lie within `radius` of the footprint's
+// segment by far more than rounding can move a distance: radius less a ten-millionth of the
+// coordinates' size. None when the row misses them.
+inline void innerNodes(const Footprint& fp, double radius, double x, double inc, int32_t lastY,
+                       int32_t& inner0, int32_t& inner1) {
   Footprint inner = fp;
-  inner.r -= 1e-7 * (1 + std::fabs(fp.sx) + std::fabs(fp.sy) + std::fabs(fp.ex) + std::fabs(fp.ey));
+  inner.r = radius -
+            1e-7 * (1 + std::fabs(fp.sx) + std::fabs(fp.sy) + std::fabs(fp.ex) + std::fabs(fp.ey));
   double lo = 0;
   double hi = 0;
   if (!(inner.r > 0) || !inner.span(x, lo, hi)) return;
@@ -429,11 +430,11 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
     if constexpr (requires { row.narrow(j0, j1); }) {
       if (!row.narrow(j0, j1)) continue;
     }
-    // The nodes of the row a flat end's kernel may cut without their distance.
+    // The nodes of the row that a kernel with a flat radius may cut without their distance.
     int32_t inner0 = 0;
     int32_t inner1 = -1;
-    if constexpr (kL > 1 && requires { requires Kernel::kFlatInside; }) {
-      innerNodes(fp, rows.x, inc, rows.lastY(), inner0, inner1);
+    if constexpr (kL > 1 && requires { kernel.flatRadius(0.0); }) {
+      innerNodes(fp, kernel.flatRadius(fp.r), rows.x, inc, rows.lastY(), inner0, inner1);
     }
     if constexpr (kL > 1) {
       // Whole vectors only: a short row is widened over nodes of the stock outside the
@@ -462,7 +463,7 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
           }
           M write{};
           V z;
-          if constexpr (requires { requires Kernel::kFlatInside; }) {
+          if constexpr (requires { kernel.flatRadius(0.0); }) {
             if (j >= inner0 && j + kL - 1 <= inner1) {
               z = row.template cutInside<V>(h, write);
             } else {
@@ -709,12 +710,15 @@ TARVELO_INLINE M lowers(V z, V h, M startOnly) {
 
 // The tool's profile as a function of the squared distance from its axis, without branches:
 // the height of the cutting surface above the reference point (d2 within the outer radius).
+// Each lift also tells flatRadius(r), for a tool of outer radius r: within that distance of
+// its axis it gives its value at the axis, whatever the distance.
 struct BallLift {
   double r2;
   template <class V>
   TARVELO_INLINE V operator()(V d2) const {
     return V{} - root(vmax(r2 - d2, V{}));
   }
+  double flatRadius(double) const { return 0; }
 };
 
 struct FlatLift {
@@ -722,6 +726,7 @@ struct FlatLift {
   TARVELO_INLINE V operator()(V) const {
     return V{};
   }
+  double flatRadius(double r) const { return r; }
 };
 
 struct ConeLift {
@@ -730,6 +735,7 @@ struct ConeLift {
   TARVELO_INLINE V operator()(V d2) const {
     return slope * vmax(root(d2) - rt, V{});
   }
+  double flatRadius(double) const { return rt; }
 };
 
 struct TorusLift {
@@ -739,6 +745,7 @@ struct TorusLift {
     const V e = vmax(root(d2) - rf, V{});
     return V{} - root(vmax((rc - e) * (rc + e), V{}));
   }
+  double flatRadius(double) const { return rf; }
 };
 
 // Calls f with the profile of the tool's type.
@@ -821,9 +828,9 @@ struct LevelKernel {
   Move mv;
   double invL2, r2, lowestReach;
 
-  // A flat end cuts one height over its whole footprint: the nodes well inside it need no
-  // distance (cutInside).
-  static constexpr bool kFlatInside = std::is_same_v<Lift, FlatLift>;
+  // Within this distance of the move the tool cuts one height: the nodes well inside it need
+  // no distance (cutInside).
+  double flatRadius(double r) const { return lift.flatRadius(r); }
 
   struct Row {
     const LevelKernel k;
@@ -841,7 +848,7 @@ struct LevelKernel {
       write = andM(under, le<V>(z, h));
       return z;
     }
-    // cut() for nodes known to lie within the radius of the move.
+    // cut() for nodes known to lie within the flat radius of the move.
     template <class V>
     TARVELO_INLINE V cutInside(V h, MaskOf<V>& write) const {
       const V z = k.mv.sz + k.lift(V{});
