@@ -401,6 +401,11 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
                                 bool collision, const Kernel& kernel) {
   using M = MaskOf<V>;
   constexpr int kL = kLanes<V>;
+  // A kernel that tells where its tool is flat cuts the nodes well inside that part by their
+  // height alone (cutInside).
+  constexpr bool kFlatPart = requires {
+    kernel.flatRadius(0.0);
+  };
   double* heights = grid.nodes.heights;
   uint8_t* colours = grid.nodes.colours;
   int32_t* lines = grid.nodes.lines;
@@ -433,7 +438,7 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
     // The nodes of the row that a kernel with a flat radius may cut without their distance.
     int32_t inner0 = 0;
     int32_t inner1 = -1;
-    if constexpr (kL > 1 && requires { kernel.flatRadius(0.0); }) {
+    if constexpr (kL > 1 && kFlatPart) {
       innerNodes(fp, kernel.flatRadius(fp.r), rows.x, inc, rows.lastY(), inner0, inner1);
     }
     if constexpr (kL > 1) {
@@ -462,16 +467,13 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
             continue;
           }
           M write{};
-          V z;
-          if constexpr (requires { kernel.flatRadius(0.0); }) {
-            if (j >= inner0 && j + kL - 1 <= inner1) {
-              z = row.template cutInside<V>(h, write);
-            } else {
-              z = row.template cut<V>(j, nodeIndex * inc, h, write);
-            }
-          } else {
-            z = row.template cut<V>(j, nodeIndex * inc, h, write);
+          V z{};
+          bool inside = false;
+          if constexpr (kFlatPart) {
+            inside = j >= inner0 && j + kL - 1 <= inner1;
+            if (inside) z = row.template cutInside<V>(h, write);
           }
+          if (!inside) z = row.template cut<V>(j, nodeIndex * inc, h, write);
           if (!anyLane(write)) {
             if (j == j1 - kL + 1) break;
             continue;
