@@ -281,6 +281,12 @@ constexpr Text kTexts[] = {
      "%1 unreadable value(s) skipped, the first on line %2"},
     {21150, "Le dessin n'a pas pu être écrit dans %1 : %2",
      "The drawing could not be written to %1: %2"},
+
+    // The reader of the world's dialects (22000-22049).
+
+    // The interpreter of the world's dialects (22050-22099).
+
+    // The runs of the world's dialects and the dialect choice (22100-22149).
 };
 
 // Texts written in several places at once can pick the same number: refuse it at build time.
