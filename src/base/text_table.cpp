@@ -283,6 +283,20 @@ constexpr Text kTexts[] = {
      "The drawing could not be written to %1: %2"},
 
     // The reader of the world's dialects (22000-22049).
+    {22000, "« %1 » illisible, ligne %2 : le reste du bloc est lu",
+     "Cannot read \"%1\", line %2: the rest of the block is read"},
+    {22001, "Paramètre %1 lu sans valeur, ligne %2 : 0 est pris",
+     "Parameter %1 read with no value, line %2: 0 is taken"},
+    {22002, "Adresse %1 deux fois dans un bloc, ligne %2 : la dernière valeur est prise",
+     "Address %1 twice in a block, line %2: the last value is taken"},
+    {22003, "Commentaire « %1 » non fermé, ligne %2 : la fin de la ligne est un commentaire",
+     "Comment \"%1\" not closed, line %2: the rest of the line is a comment"},
+    {22004, "Calcul impossible « %1 », ligne %2 : 0 est pris",
+     "Cannot compute \"%1\", line %2: 0 is taken"},
+    {22005, "Expression trop imbriquée « %1 », ligne %2 : mot ignoré",
+     "Expression nested too deep \"%1\", line %2: word ignored"},
+    {22006, "Nombre hors limites « %1 », ligne %2 : ignoré",
+     "Number out of range \"%1\", line %2: ignored"},
 
     // The interpreter of the world's dialects (22050-22099).
 

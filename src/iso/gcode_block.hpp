@@ -61,6 +61,12 @@ class ProgramParameters {
   void set(int32_t number, double value);
   std::optional<double> named(std::string_view name) const;  // case-insensitive
   void setNamed(std::string_view name, double value);
+  // Whether #number was given a value (an unset one reads 0); the scopes of sub-programs
+  // (RS274NGC's #1..#30 and local names, Fanuc's #1..#33) are kept with these.
+  bool has(int32_t number) const;
+  void erase(int32_t number);
+  void eraseNamed(std::string_view name);
+  std::vector<std::string> names() const;  // in lower case
 
  private:
   std::map<int32_t, double> numbered_;
