@@ -54,28 +54,23 @@ std::string describe(const ProgramMove& m) {
   return "";
 }
 
+// Records the moves and dwells in the order they come, as the reference script prints them.
+struct StepSink : RecordingSink {
+  std::vector<std::string> steps;
+  bool move(const ProgramMove& m) override {
+    steps.push_back(describe(m));
+    return RecordingSink::move(m);
+  }
+  void dwell(double seconds, int32_t lineNumber) override {
+    steps.push_back("D " + num(seconds));
+    RecordingSink::dwell(seconds, lineNumber);
+  }
+};
+
 struct Outcome {
-  RecordingSink sink;
+  StepSink sink;
   GcodeRunResult result;
-  std::vector<std::string> moves() const {
-    std::vector<std::string> out;
-    for (const auto& m : sink.moves)
-      out.push_back(describe(m));
-    return out;
-  }
-  // The moves with the dwells between them ("D seconds").
-  std::vector<std::string> steps() const {
-    std::vector<std::string> out;
-    size_t dwell = 0;
-    for (const auto& m : sink.moves) {
-      while (dwell < sink.dwells.size() && sink.dwells[dwell].line < m.lineNumber)
-        out.push_back("D " + num(sink.dwells[dwell++].seconds));
-      out.push_back(describe(m));
-    }
-    for (; dwell < sink.dwells.size(); ++dwell)
-      out.push_back("D " + num(sink.dwells[dwell].seconds));
-    return out;
-  }
+  const std::vector<std::string>& steps() const { return sink.steps; }
 };
 
 GcodeSetup setupFor(Dialect dialect) {
@@ -204,5 +199,161 @@ TEST(GcodeInterpreter, ArcWhoseRadiusChangesIsRunAndSaidOncePerLine) {
   EXPECT_THAT(close.sink.warningTexts(), IsEmpty());
 }
 
+// ---- Drilling cycles ----
+
+// rs274's traverses of no length (a hole repeated where the tool already is) and its dwells
+// of 0 s are left out: they are no move and no wait. After G88, where LinuxCNC leaves the
+// tool for the operator to retract by hand and goes on as if it were at the clear level,
+// the retract is a rapid straight up.
+TEST(GcodeInterpreter, DrillingCyclesAsLinuxCncRunsThem) {
+  expectCases(
+      Dialect::Rs274,
+      {
+          {"G98 then G99 then G98: back to the level before the cycle",
+           "G21 G90 G0 X0 Y0 Z10 F100\nG98 G81 X5 Y5 Z-3 R2\nG99 X6\nG98 X7 Z-4 R1\nG80\nM2\n",
+           {"R 0 0 10", "R 5 5 10", "R 5 5 2", "F 5 5 -3", "R 5 5 10", "R 6 5 10", "R 6 5 2",
+            "F 6 5 -3", "R 6 5 2", "R 7 5 2", "R 7 5 1", "F 7 5 -4", "R 7 5 10"}},
+          {"incremental: R from the level, Z from R, L holes stepping on, sticky R and Z",
+           "G21 G90 G0 X0 Y0 Z10 F100\nG91 G99 G81 X10 Y0 Z-5 R-8 L3\nX1\nG90 G80\nM2\n",
+           {"R 0 0 10", "R 10 0 10", "R 10 0 2", "F 10 0 -3", "R 10 0 2", "R 20 0 2", "F 20 0 -3",
+            "R 20 0 2", "R 30 0 2", "F 30 0 -3", "R 30 0 2", "R 31 0 2", "F 31 0 -3", "R 31 0 2"}},
+          {"absolute L repeats the hole in place",
+           "G21 G90 G0 X0 Y0 Z10 F100\nG98 G81 X5 Y5 Z-3 R2 L2\nG80\nM2\n",
+           {"R 0 0 10", "R 5 5 10", "R 5 5 2", "F 5 5 -3", "R 5 5 10", "R 5 5 2", "F 5 5 -3",
+            "R 5 5 10"}},
+          {"a tool below R goes up to it first",
+           "G21 G90 G0 X0 Y0 Z-1 F100\nG98 G81 X5 Y5 Z-3 R2\nG80\nM2\n",
+           {"R 0 0 -1", "R 0 0 2", "R 5 5 2", "F 5 5 -3", "R 5 5 2"}},
+          {"G83 back to R between pecks, G73 a small retract",
+           "G21 G90 G0 X0 Y0 Z10 F100\nG98 G83 X5 Y5 Z-7 R2 Q3\nG73 X6 Z-7 R2 Q3\nG80\nM2\n",
+           {"R 0 0 10", "R 5 5 10", "R 5 5 2", "F 5 5 -1", "R 5 5 2", "R 5 5 -0.746", "F 5 5 -4",
+            "R 5 5 2", "R 5 5 -3.746", "F 5 5 -7", "R 5 5 10", "R 6 5 10", "R 6 5 2", "F 6 5 -1",
+            "R 6 5 -0.746", "F 6 5 -4", "R 6 5 -3.746", "F 6 5 -7", "R 6 5 10"}},
+          {"dwells, tapping, boring, back boring",
+           "G21 G90 F100 S1000 M3\nG0 X0 Y0 Z10\nG98 G82 X7 Y5 Z-3 R2 P1.5\nG84 X8 Z-3 R2 P0\n"
+           "G85 X9 Z-3 R2\nG86 X10 P0.5 Z-3 R2\nG88 X11 P0.5 Z-3 R2\nG89 X12 P0.5 Z-3 R2\n"
+           "G87 X13 I1 J0 K-2 Z-3 R2\nG80\nM2\n",
+           {"R 0 0 10",  "R 7 5 10",  "R 7 5 2",   "F 7 5 -3",  "D 1.5",     "R 7 5 10",
+            "R 8 5 10",  "R 8 5 2",   "F 8 5 -3",  "F 8 5 10",  "R 9 5 10",  "R 9 5 2",
+            "F 9 5 -3",  "F 9 5 2",   "R 9 5 10",  "R 10 5 10", "R 10 5 2",  "F 10 5 -3",
+            "D 0.5",     "R 10 5 10", "R 11 5 10", "R 11 5 2",  "F 11 5 -3", "D 0.5",
+            "R 11 5 10", "R 12 5 10", "R 12 5 2",  "F 12 5 -3", "D 0.5",     "F 12 5 10",
+            "R 13 5 10", "R 13 5 2",  "R 14 5 2",  "R 14 5 -3", "R 13 5 -3", "F 13 5 -2",
+            "F 13 5 -3", "R 14 5 -3", "R 14 5 10", "R 13 5 10"}},
+          {"G99 tapping and boring feed out to R",
+           "G21 G90 F100 S1000 M3\nG0 X0 Y0 Z10\nG99 G84 X8 Y5 Z-3 R2\nG89 X12 P0.5 Z-3 R2\n"
+           "G80\nM2\n",
+           {"R 0 0 10", "R 8 5 10", "R 8 5 2", "F 8 5 -3", "F 8 5 2", "R 12 5 2", "F 12 5 -3",
+            "D 0.5", "F 12 5 2"}},
+          {"in G18 the drill runs along Y",
+           "G21 G90 G0 X0 Y10 Z0 F100\nG18 G98 G81 X5 Z5 Y-3 R2\nG80\nM2\n",
+           {"R 0 10 0", "R 5 10 5", "R 5 2 5", "F 5 -3 5", "R 5 10 5"}},
+      });
+}
+
+// Fanuc: back to the initial level unless G99, K repeats, a dwell P without a decimal point
+// in milliseconds, tapping and G89 feed out to R only.
+TEST(GcodeInterpreter, DrillingCyclesAsFanucRunsThem) {
+  expectCases(Dialect::Iso,
+              {
+                  {"tapping and boring",
+                   "G0 X0 Y0 Z10 F100\nG84 X8 Y5 Z-3 R2 P500\nG89 X12 P1.5\nG80\nM30\n",
+                   {"R 0 0 10", "R 8 5 10", "R 8 5 2", "F 8 5 -3", "D 0.5", "F 8 5 2", "R 8 5 10",
+                    "R 12 5 10", "R 12 5 2", "F 12 5 -3", "D 1.5", "F 12 5 2", "R 12 5 10"}},
+                  {"K repeats stepping on",
+                   "G0 X0 Y0 Z10 F100\nG91 G81 X10 Z-5 R-8 K2\nG80\nM30\n",
+                   {"R 0 0 10", "R 10 0 10", "R 10 0 2", "F 10 0 -3", "R 10 0 10", "R 20 0 10",
+                    "R 20 0 2", "F 20 0 -3", "R 20 0 10"}},
+                  {"G1 ends the cycle; X after G80 runs in the mode before the cycle",
+                   "G0 X0 Y0 Z10 F100\nG81 X5 Z-3 R2\nG80\nX20\nG81 X6 Z-3 R2\nG1 X7\n",
+                   {"R 0 0 10", "R 5 0 10", "R 5 0 2", "F 5 0 -3", "R 5 0 10", "R 20 0 10",
+                    "R 6 0 10", "R 6 0 2", "F 6 0 -3", "R 6 0 10", "F 7 0 10"}},
+              });
+}
+
+TEST(GcodeInterpreter, CycleWordsThatAreMissing) {
+  struct Fault {
+    const char* program;
+    bool fails;
+    const char* said;
+    size_t moves;
+  } faults[] = {
+      {"G0 X0 Y0 Z10\nG81 X5 R2 F100\n", true, "Line 2: G81 without Z: run stopped", 0},
+      {"G0 X0 Y0 Z10\nG81 X5 Z-3 F100\n", false,
+       "Line 2: G81 without an R plane, the current height is taken", 3},
+      {"G0 X0 Y0 Z10\nG83 X5 Z-3 R2 F100\n", false, "Line 2: G83 without Q, drilled in one go", 4},
+      {"G0 X0 Y0 Z10\nG87 X5 Z-3 R2 F100\n", false, "G87 not carried out, first at line 2", 0},
+  };
+  for (const auto& f : faults) {
+    Outcome r;
+    run(r, f.program, setupFor(Dialect::Iso));
+    EXPECT_EQ(r.result.failed, f.fails) << f.program;
+    EXPECT_THAT(r.sink.warningTexts(), ElementsAre(f.said)) << f.program;
+    EXPECT_EQ(r.sink.moves.size(), f.moves + 1) << f.program;
+  }
+}
+
+TEST(GcodeInterpreter, AxisWordsWithNoMotionModeAreRunAndSaidWhereLinuxCncStops) {
+  Outcome r;
+  run(r, "X5\nG0 Z10\nG81 X5 Y5 Z-3 R2 F100\nG80\nX10\n", setupFor(Dialect::Rs274));
+  EXPECT_THAT(r.steps(), ElementsAre("R 5 0 0", "R 5 0 10", "R 5 5 10", "R 5 5 2", "F 5 5 -3",
+                                     "R 5 5 2", "R 10 5 2"));
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre("Line 1: axis words with no motion code (at the start or after G80), "
+                          "run as G0; LinuxCNC stops here"));
+}
+
+// ---- Offsets ----
+
+TEST(GcodeInterpreter, WorkOffsetsLocalOffsetsAndMachineCoordinates) {
+  expectCases(
+      Dialect::Rs274,
+      {
+          {"G10 L2 (absolute even in G91), L20, G52, G92 and its suspension, G53, G59.3",
+           "G21 G90 G0 X1 Y1 Z1\nG10 L2 P1 X10 Y20\nG0 X0 Y0\nG91 G10 L2 P1 X5\nG90 G0 X0 Y0\n"
+           "G10 L20 P2 X0 Y0 Z0\nG55 G0 X1 Y1 Z1\nG52 X100\nG0 X0\nG92 X0 Y0\nG0 X1 Y1\n"
+           "G92.2\nG0 X0 Y0\nG92.3\nG0 X2 Y2\nG92.1\nG0 X0 Y0\nG53 G0 X0 Y0\n"
+           "G10 L2 P9 X1 Y2 Z3\nG59.3 G0 X0 Y0 Z0\nM2\n",
+           {"R 1 1 1", "R 10 20 1", "R 5 20 1", "R 6 21 2", "R 105 21 2", "R 106 22 2", "R 5 20 2",
+            "R 107 23 2", "R 5 20 2", "R 0 0 2", "R 1 2 3"}},
+      });
+  // The set-up's offsets, and Fanuc's: G10 L2 adds in G91, G10 L20 sets G54.1's, P0 the
+  // external offset added to all; G52 apart from G92.
+  Outcome r;
+  GcodeSetup setup = setupFor(Dialect::Iso);
+  setup.workOffsets[1] = {100, 0, 0};
+  setup.extraWorkOffsets[4] = {0, 200, 0};
+  run(r,
+      "G55 G0 X1 Y0 Z0\nG54.1 P5 X0 Y0\nG10 L20 P1 X7\nG54.1 P1 X0 Y0\nG91 G10 L2 P2 Y3\n"
+      "G90 G55 X0 Y0\nG10 L2 P0 Z-1\nG0 Z0\nG52 X10\nG92 X0\nG0 X1\nG52 X0\nX1\n"
+      "G154 P5 X0 Y0\n",
+      setup);
+  EXPECT_THAT(r.steps(), ElementsAre("R 101 0 0", "R 0 200 0", "R 7 0 0", "R 100 3 0", "R 100 3 -1",
+                                     "R 101 3 -1", "R 91 3 -1", "R -10 200 -1"));
+  EXPECT_THAT(r.sink.warningTexts(), IsEmpty());
+}
+
+TEST(GcodeInterpreter, ReferencePositions) {
+  expectCases(
+      Dialect::Rs274,
+      {
+          {"G28.1/G30.1 store; G28 axes through the intermediate point, G28 alone all axes",
+           "G21 G90 G0 X-50 Y-40 Z100\nG28.1\nG0 X-20 Y-10 Z80\nG30.1\nG0 X10 Y10 Z5\n"
+           "G91 G28 Z0\nG90 G0 X10 Y10 Z5\nG28 X20\nG0 X10 Y10 Z5\nG28\nG0 X10 Y10 Z5\n"
+           "G30 Z10\nM2\n",
+           {"R -50 -40 100", "R -20 -10 80", "R 10 10 5", "R 10 10 100", "R 10 10 5", "R 20 10 5",
+            "R -50 10 5", "R 10 10 5", "R -50 -40 100", "R 10 10 5", "R 10 10 10", "R 10 10 80"}},
+      });
+  // No reference known: straight up to the safe height; said when X or Y should have gone.
+  Outcome r;
+  GcodeSetup setup = setupFor(Dialect::Iso);
+  setup.safeZ = 30;
+  run(r, "G0 X10 Y10 Z5\nG91 G28 Z0\nG90 G0 Z5\nG28 X20 Y10\nG29 X0 Y0\n", setup);
+  EXPECT_THAT(r.steps(), ElementsAre("R 10 10 5", "R 10 10 30", "R 10 10 5", "R 20 10 5",
+                                     "R 20 10 30", "R 0 0 30"));
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre("Line 4: the reference position of G28 is not set: the tool goes "
+                          "straight up to the safe height"));
+}
 }  // namespace
 }  // namespace tarvelo
