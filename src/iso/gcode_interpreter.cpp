@@ -15,7 +15,7 @@ GcodeRunResult runGcodeProgram(std::vector<ProgramLineText> lines, const GcodeSe
     std::optional<ParsedBlock> block = reader.next();
     if (!block) return executor.finish(true);
     if (reader.blocksRead() > setup.blockBudget) {
-      executor.stopForBudget(reader.blocksRead());
+      executor.stopForBudget(setup.blockBudget);
       break;
     }
     if (!executor.execute(*block)) break;

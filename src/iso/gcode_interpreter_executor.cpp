@@ -219,6 +219,7 @@ struct GcodeExecutor::State {
   // The block being carried out.
   const ParsedBlock* block = nullptr;
   int32_t line = 0;
+  bool probe = false;  // G31/G38.x: this block's axis words are a feed move
   bool ended = false;
   bool failed = false;
   bool stopped = false;
@@ -815,6 +816,8 @@ bool GcodeExecutor::State::run(const ParsedBlock& b) {
   std::optional<int32_t> compCode;
   std::vector<int32_t> nonModal;
   bool machine = false;
+  bool takesAxisWords = false;
+  probe = false;
   std::string machineWord;
   for (int32_t g : b.gCodes) {
     if (isPath(g) || g == gCode(80) || g == gCode(73) || (g >= gCode(81) && g <= gCode(89)) ||
@@ -857,6 +860,14 @@ bool GcodeExecutor::State::run(const ParsedBlock& b) {
                (siemens &&
                 (g == gCode(58) || g == gCode(59) || g == gCode(74) || g == gCode(75)))) {
       nonModal.push_back(g);
+    } else if (g == gCode(68) || g == gCode(51) || g == gCode(51, 1)) {
+      // Rotation, scaling, mirror: their axis words are a centre, not a move.
+      notCarriedOut(gName(g));
+      takesAxisWords = true;
+    } else if (g == gCode(31) || (g >= gCode(38, 2) && g <= gCode(38, 5))) {
+      // A probe or skip move stops where it touches; run it in full as a feed move.
+      notCarriedOut(gName(g));
+      probe = true;
     } else if (!changesNothing(g, dialect)) {
       notCarriedOut(gName(g));
     }
@@ -894,7 +905,7 @@ bool GcodeExecutor::State::run(const ParsedBlock& b) {
 
   // Dwell: seconds in P (RS274NGC), X or P (Fanuc, see dwellP), F or spindle turns in S
   // (Siemens).
-  bool consumed = false;
+  bool consumed = takesAxisWords;
   if (dwellBlock) {
     double seconds = 0;
     if (dialect == Dialect::Rs274) {
@@ -1027,11 +1038,11 @@ void GcodeExecutor::State::setMotion(int32_t g) {
 bool GcodeExecutor::State::runMotion(const ParsedBlock& b, bool motionCoded, bool machine,
                                      std::string_view machineWord) {
   const bool axes = hasAnyAxis(b);
-  if (isCycle(motion)) {
+  if (isCycle(motion) && !probe) {
     if (axes || (motionCoded && b.has('R'))) return cycle(b);
     return true;
   }
-  int32_t run = motion;
+  int32_t run = probe ? gCode(1) : motion;
   const bool arcWords =
       b.has('I') || b.has('J') || b.has('K') || (dialect != Dialect::Siemens && b.has('R'));
   if (run == kNoMotion) {
@@ -1077,13 +1088,15 @@ bool GcodeExecutor::execute(const ParsedBlock& block) {
   return state_->run(block);
 }
 
-void GcodeExecutor::stopForBudget(int64_t blocks) {
-  state_->sink.warning(state_->texts.Msg(22056, {std::to_string(blocks)}), state_->line);
+void GcodeExecutor::stopForBudget(int64_t budget) {
+  state_->sink.warning(state_->texts.Msg(22056, {std::to_string(budget)}), state_->line);
   state_->failed = true;
 }
 
 GcodeRunResult GcodeExecutor::finish(bool endOfText) {
   State& s = *state_;
+  // The reader, too, ends early when the sink asks to stop.
+  if (!s.failed && s.sink.stopRequested()) s.stopped = true;
   if (!s.failed && !s.stopped) s.stopCompensation();
   GcodeRunResult r = s.result;
   r.failed = s.failed;

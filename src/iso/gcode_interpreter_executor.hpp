@@ -19,8 +19,8 @@ class GcodeExecutor {
 
   // Carries out one block; false when the run ends with it (M2/M30, a stop, a failure).
   bool execute(const ParsedBlock& block);
-  // Says why the run stops short (the block budget).
-  void stopForBudget(int64_t blocks);
+  // Says that the run stops when it would go beyond `budget` blocks.
+  void stopForBudget(int64_t budget);
   // Hands on what cutter radius compensation still holds; the result of the run.
   GcodeRunResult finish(bool endOfText);
 

@@ -355,5 +355,224 @@ TEST(GcodeInterpreter, ReferencePositions) {
               ElementsAre("Line 4: the reference position of G28 is not set: the tool goes "
                           "straight up to the safe height"));
 }
+// ---- Tools, words not carried out, dwells, the run ----
+
+TEST(GcodeInterpreter, ToolChangesAndTheEndOfTheProgram) {
+  Outcome r;
+  run(r, "T1 M6\nG0 X1\nT2\nM6\nG1 X2 F100\nM6 T3\nG0 X3\nM30\nG0 X9\n", setupFor(Dialect::Iso));
+  ASSERT_EQ(r.sink.toolChanges.size(), 3u);
+  EXPECT_EQ(r.sink.toolChanges[1].tool, 2);
+  EXPECT_EQ(r.sink.toolChanges[1].line, 4);
+  EXPECT_EQ(r.sink.toolChanges[2].tool, 3);
+  ASSERT_EQ(r.sink.moves.size(), 3u);
+  EXPECT_EQ(r.sink.moves[0].tool, 1);
+  EXPECT_EQ(r.sink.moves[1].tool, 2);
+  EXPECT_EQ(r.sink.moves[2].tool, 3);
+  EXPECT_EQ(r.sink.moves[2].lineNumber, 7);
+  EXPECT_TRUE(r.result.completed);
+  EXPECT_EQ(r.result.blocks, 8);
+  EXPECT_EQ(r.result.moves, 3);
+  EXPECT_EQ(r.result.position, (Point3{3, 0, 0}));
+
+  Outcome refused;
+  refused.sink.refuseTools = true;
+  run(refused, "G0 X1\nT1 M6\nG0 X2\n", setupFor(Dialect::Iso));
+  EXPECT_TRUE(refused.result.stopped);
+  EXPECT_FALSE(refused.result.completed);
+  EXPECT_EQ(refused.sink.moves.size(), 1u);
+}
+
+TEST(GcodeInterpreter, WhatIsNotCarriedOutIsSaidOnceWithItsFirstLine) {
+  Outcome r;
+  run(r,
+      "M900 G0 X1\nM900\nG68 X0 Y0 R45\nG0 A10 X2\nG43 H1 G64 G61 M8 M3 S100 X3\nM62 P1\n"
+      "G38.2 Z-5 F100\nG17.1\nG0 A5 X4\n",
+      setupFor(Dialect::Iso));
+  EXPECT_THAT(r.steps(), ElementsAre("R 1 0 0", "R 2 0 0", "R 3 0 0", "F 3 0 -5", "R 4 0 -5"));
+  EXPECT_THAT(
+      r.sink.warningTexts(),
+      ElementsAre("M900 not carried out, first at line 1", "G68 not carried out, first at line 3",
+                  "A not carried out, first at line 4", "M62 not carried out, first at line 6",
+                  "G38.2 not carried out, first at line 7",
+                  "G17.1 not carried out, first at line 8"));
+}
+
+// Until cutter radius compensation is built in, the programmed path runs and G41/G42 is said.
+TEST(GcodeInterpreter, CutterCompensationNotBuiltInIsSaid) {
+  Outcome r;
+  r.sink.radii[1] = 3;
+  run(r, "G0 X0 Y0\nG41 D1 G1 X10 F100\nG40 X20\nG42 X30\n", setupFor(Dialect::Iso));
+  EXPECT_THAT(r.steps(), ElementsAre("F 10 0 0", "F 20 0 0", "F 30 0 0"));
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("G41/G42 not carried out, first at line 2"));
+}
+
+TEST(GcodeInterpreter, DwellsInEachDialect) {
+  struct Dwell {
+    Dialect dialect;
+    const char* program;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {Dialect::Rs274, "G4 P1.5\nG4 P2\n", {"D 1.5", "D 2"}},
+      // Fanuc: P in milliseconds unless written with a point (Haas), X in seconds.
+      {Dialect::Iso, "G4 P1500\nG4 P2.5\nG4 X3\nG4 P1.\n", {"D 1.5", "D 2.5", "D 3", "D 1"}},
+  };
+  for (const auto& c : cases) {
+    Outcome r;
+    run(r, c.program, setupFor(c.dialect));
+    EXPECT_THAT(r.steps(), ElementsAreArray(c.steps)) << c.program;
+  }
+}
+
+// With no start position the first move only tells where the tool is; the axes it does not
+// name are at 0, where RS274NGC starts.
+TEST(GcodeInterpreter, FirstMoveOfAnUnknownStartRecordsThePosition) {
+  Outcome r;
+  GcodeSetup setup = setupFor(Dialect::Iso);
+  setup.startPosition.reset();
+  run(r, "G0 X10 Y10\nG0 Z5\nG1 Z-1 F100\n", setup);
+  EXPECT_THAT(r.steps(), ElementsAre("R 10 10 5", "F 10 10 -1"));
+  EXPECT_EQ(r.sink.moves[0].from, (Point3{10, 10, 0}));
+  EXPECT_EQ(r.result.moves, 2);
+  EXPECT_EQ(r.result.position, (Point3{10, 10, -1}));
+}
+
+TEST(GcodeInterpreter, BudgetAndStops) {
+  Outcome budget;
+  GcodeSetup setup = setupFor(Dialect::Iso);
+  setup.blockBudget = 3;
+  run(budget, "G0 X1\nX2\nX3\nX4\nX5\n", setup);
+  EXPECT_TRUE(budget.result.failed);
+  EXPECT_EQ(budget.sink.moves.size(), 3u);
+  EXPECT_THAT(budget.sink.warningTexts(),
+              ElementsAre("Run stopped after 3 blocks (an endless loop?)"));
+
+  Outcome asked;
+  asked.sink.stop = true;
+  run(asked, "G0 X1\nX2\n", setupFor(Dialect::Iso));
+  EXPECT_TRUE(asked.result.stopped);
+  EXPECT_TRUE(asked.sink.moves.empty());
+
+  Outcome collided;
+  collided.sink.stopAfterMoves = 2;
+  run(collided, "G0 X1\nX2\nX3\n", setupFor(Dialect::Iso));
+  EXPECT_TRUE(collided.result.stopped);
+  EXPECT_EQ(collided.sink.moves.size(), 2u);
+  EXPECT_EQ(collided.result.moves, 2);
+}
+
+// ---- Siemens, from blocks as the reader hands them on ----
+
+ParsedBlock block(int32_t line, std::string text, std::vector<std::pair<char, double>> words,
+                  std::vector<int32_t> g = {}, std::vector<int32_t> m = {}) {
+  ParsedBlock b;
+  b.lineNumber = line;
+  b.text = std::move(text);
+  for (const auto& [letter, value] : words)
+    b.words[letter - 'A'] = value;
+  b.gCodes = std::move(g);
+  b.mCodes = std::move(m);
+  return b;
+}
+ParsedBlock command(int32_t line, std::string text, std::string name,
+                    std::vector<std::optional<double>> arguments = {},
+                    std::vector<std::pair<char, double>> words = {}, std::vector<int32_t> g = {}) {
+  ParsedBlock b = block(line, std::move(text), std::move(words), std::move(g));
+  b.command = std::move(name);
+  b.arguments = std::move(arguments);
+  return b;
+}
+
+void runBlocks(Outcome& r, const std::vector<ParsedBlock>& blocks, const GcodeSetup& setup) {
+  GcodeExecutor executor(setup, r.sink, english());
+  for (const ParsedBlock& b : blocks)
+    if (!executor.execute(b)) break;
+  r.result = executor.finish(true);
+}
+
+constexpr std::nullopt_t none = std::nullopt;
+
+TEST(GcodeInterpreter, SiemensDrillingCycles) {
+  Outcome r;
+  runBlocks(r,
+            {block(1, "G0 X5 Y5 Z20 F100", {{'X', 5}, {'Y', 5}, {'Z', 20}, {'F', 100}}, {0}),
+             command(2, "CYCLE81(10,0,2,-5)", "CYCLE81", {10, 0, 2, -5}),
+             command(3, "CYCLE82(10,0,2,,3,1.5)", "CYCLE82", {10, 0, 2, none, 3, 1.5}),
+             command(4, "CYCLE83(10,0,2,-10,,-4,,0,0,0,1,1)", "CYCLE83",
+                     {10, 0, 2, -10, none, -4, none, 0, 0, 0, 1, 1}),
+             command(5, "CYCLE83(10,0,2,-10,,-4,,0,0,0,1,0)", "CYCLE83",
+                     {10, 0, 2, -10, none, -4, none, 0, 0, 0, 1, 0}),
+             command(6, "CYCLE89(10,0,2,-5,,0.5)", "CYCLE89", {10, 0, 2, -5, none, 0.5}),
+             command(7, "CYCLE86(10,0,2,-5)", "CYCLE86", {10, 0, 2, -5})},
+            setupFor(Dialect::Siemens));
+  EXPECT_THAT(r.steps(),
+              ElementsAreArray<std::string>({
+                  "R 5 5 20",                                                        // positioning
+                  "R 5 5 2",   "F 5 5 -5",   "R 5 5 10",                             // CYCLE81
+                  "R 5 5 2",   "F 5 5 -3",   "D 1.5",     "R 5 5 10",                // CYCLE82
+                  "R 5 5 2",   "F 5 5 -4",   "R 5 5 2",   "R 5 5 -3.8", "F 5 5 -8",  // swarf
+                  "R 5 5 2",   "R 5 5 -7.8", "F 5 5 -10", "R 5 5 10",                // removal
+                  "R 5 5 2",   "F 5 5 -4",   "F 5 5 -3",  "F 5 5 -8",   "F 5 5 -7",  // chip
+                  "F 5 5 -10", "R 5 5 10",                                           // breaking
+                  "R 5 5 2",   "F 5 5 -5",   "D 0.5",     "F 5 5 2",    "R 5 5 10",  // CYCLE89
+              }));
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("CYCLE86 not carried out, first at line 7"));
+}
+
+TEST(GcodeInterpreter, SiemensFramesUnitsDwellsToolsAndModalCalls) {
+  Outcome r;
+  GcodeSetup setup = setupFor(Dialect::Siemens);
+  setup.workOffsets[1] = {100, 0, 0};
+  r.sink.toolNames["DRILL6"] = 6;
+  ParsedBlock named = block(1, "T=\"DRILL6\"", {});
+  named.toolName = "DRILL6";
+  ParsedBlock unknown = block(23, "T=\"NOPE\"", {});
+  unknown.toolName = "NOPE";
+  runBlocks(r,
+            {named,
+             block(2, "M6", {}, {}, {6}),
+             block(3, "G0 X0 Y0 Z20", {{'X', 0}, {'Y', 0}, {'Z', 20}}, {0}),
+             command(4, "TRANS X10", "TRANS", {}, {{'X', 10}}),
+             block(5, "X0", {{'X', 0}}),
+             command(6, "ATRANS X5 Y1", "ATRANS", {}, {{'X', 5}, {'Y', 1}}),
+             block(7, "X0 Y0", {{'X', 0}, {'Y', 0}}),
+             command(8, "TRANS", "TRANS"),
+             block(9, "G55 X0 Y0", {{'X', 0}, {'Y', 0}}, {550}),
+             block(10, "G500 X0", {{'X', 0}}, {5000}),
+             block(11, "G55", {}, {550}),
+             command(12, "SUPA G0 X1 Z-5", "SUPA", {}, {{'X', 1}, {'Z', -5}}, {0}),
+             block(13, "G70 G1 X1 F100", {{'X', 1}, {'F', 100}}, {700, 10}),
+             block(14, "G700 X2 F10", {{'X', 2}, {'F', 10}}, {7000}),
+             block(15, "G71 G4 F2 S600 M3", {{'F', 2}}, {710, 40}),
+             block(16, "S600 M3", {{'S', 600}}, {}, {3}),
+             block(17, "G4 S30", {{'S', 30}}, {40}),
+             command(18, "MCALL CYCLE81(10,0,2,-5)", "CYCLE81", {10, 0, 2, -5}),
+             block(19, "G0 X10 Y0", {{'X', 10}, {'Y', 0}}, {0}),
+             block(20, "X20", {{'X', 20}}),
+             command(21, "MCALL", "MCALL"),
+             block(22, "X30", {{'X', 30}}),
+             unknown,
+             block(24, "M6", {}, {}, {6})},
+            setup);
+  EXPECT_THAT(r.steps(),
+              ElementsAreArray<std::string>({
+                  "R 0 0 20",     "R 10 0 20",                                 // TRANS
+                  "R 15 1 20",                                                 // ATRANS
+                  "R 100 0 20",   "R 0 0 20",                                  // G55, G500
+                  "R 1 0 -5",                                                  // SUPA
+                  "F 125.4 0 -5", "F 150.8 0 -5",                              // G70, G700
+                  "D 2",          "D 3",                                       // G4 F, G4 S
+                  "R 110 0 -5",   "R 110 0 2",    "F 110 0 -5", "R 110 0 10",  // MCALL
+                  "R 120 0 10",   "R 120 0 2",    "F 120 0 -5", "R 120 0 10", "R 130 0 10",
+              }));
+  EXPECT_DOUBLE_EQ(r.sink.moves[6].feed, 100);  // G70 leaves feeds metric
+  EXPECT_DOUBLE_EQ(r.sink.moves[7].feed, 254);  // G700 does not
+  ASSERT_EQ(r.sink.toolChanges.size(), 1u);
+  EXPECT_EQ(r.sink.toolChanges[0].tool, 6);
+  EXPECT_EQ(r.sink.moves.back().tool, 6);
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre("Line 12: SUPA goes down in machine coordinates to Z -5: are the work "
+                          "offsets set?",
+                          "Line 23: no tool named NOPE"));
+}
 }  // namespace
 }  // namespace tarvelo
