@@ -14,10 +14,6 @@ namespace tarvelo {
 
 namespace {
 
-// Cutter radius compensation is a filter of its own; until it is built into the core, G41
-// and G42 are said not carried out and the programmed path runs.
-constexpr bool kCutterCompensationBuilt = false;
-
 constexpr double kInch = 25.4;
 constexpr int32_t kNoMotion = -1;
 
@@ -160,9 +156,6 @@ struct GcodeExecutor::State {
     // until a motion code comes). Fanuc returns to the initial level (G98), LinuxCNC to R.
     motion = dialect == Dialect::Rs274 ? kNoMotion : gCode(0);
     retractToInitial = dialect != Dialect::Rs274;
-    if constexpr (kCutterCompensationBuilt)
-      compensation =
-          std::make_unique<CutterCompensation>([this](const ProgramMove& m) { return deliver(m); });
   }
 
   const GcodeSetup& setup;
@@ -214,7 +207,7 @@ struct GcodeExecutor::State {
   // Siemens MCALL: the cycle run after every positioning block.
   std::optional<ParsedBlock> modalCall;
 
-  std::unique_ptr<CutterCompensation> compensation;
+  CutterCompensation compensation{[this](const ProgramMove& m) { return deliver(m); }};
 
   // The block being carried out.
   const ParsedBlock* block = nullptr;
@@ -320,24 +313,19 @@ struct GcodeExecutor::State {
     }
     if (m.kind != MoveKind::Arc && m.from == m.to) return true;
     pos = m.to;
-    if constexpr (kCutterCompensationBuilt) {
-      if (!compensation->add(m)) return compensationFailed();
-      return true;
-    }
-    return deliver(m);
+    // Every move goes through the compensation, which hands it on unchanged while it is off.
+    return compensation.add(m) || compensationFailed();
   }
 
   // The compensation refused the path (said, the run fails) or the sink asked to stop.
   bool compensationFailed() {
-    if constexpr (kCutterCompensationBuilt) {
-      if (const auto& e = compensation->error()) {
-        const int32_t at = e->lineNumber;
-        sink.warning(texts.Msg(22066, {std::to_string(at),
-                                       texts.Msg(22070 + static_cast<int32_t>(e->fault))}),
-                     at);
-        failed = true;
-        return false;
-      }
+    if (const auto& e = compensation.error()) {
+      const int32_t at = e->lineNumber;
+      sink.warning(
+          texts.Msg(22066, {std::to_string(at), texts.Msg(22070 + static_cast<int32_t>(e->fault))}),
+          at);
+      failed = true;
+      return false;
     }
     stopped = true;
     return false;
@@ -759,10 +747,7 @@ struct GcodeExecutor::State {
   }
 
   bool stopCompensation() {
-    if constexpr (kCutterCompensationBuilt) {
-      if (compensation->active() && !compensation->stop()) return compensationFailed();
-    }
-    return true;
+    return !compensation.active() || compensation.stop() || compensationFailed();
   }
 
   // G41/G42 take the radius of the tool D names (Fanuc's and LinuxCNC's D is a tool
@@ -778,16 +763,10 @@ struct GcodeExecutor::State {
     } else {
       radius = sink.toolRadius(mounted);
     }
-    if constexpr (kCutterCompensationBuilt) {
-      // RS274NGC refuses G41/G42 while compensation is on: the side it runs on is kept.
-      if (!compensation->start(
-              left ? CutterCompensation::Side::Left : CutterCompensation::Side::Right, radius))
-        notCarriedOut(gName(g) + " (G41/G42 on)");
-    } else {
-      (void)left;
-      (void)radius;
-      notCarriedOut("G41/G42");
-    }
+    // RS274NGC refuses G41/G42 while compensation is on: the side it runs on is kept.
+    if (!compensation.start(left ? CutterCompensation::Side::Left : CutterCompensation::Side::Right,
+                            radius))
+      notCarriedOut(gName(g) + " (G41/G42 on)");
     return true;
   }
 

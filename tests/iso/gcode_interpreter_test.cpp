@@ -397,13 +397,38 @@ TEST(GcodeInterpreter, WhatIsNotCarriedOutIsSaidOnceWithItsFirstLine) {
                   "G17.1 not carried out, first at line 8"));
 }
 
-// Until cutter radius compensation is built in, the programmed path runs and G41/G42 is said.
-TEST(GcodeInterpreter, CutterCompensationNotBuiltInIsSaid) {
+// G41/G42 with no D take the mounted tool's radius (rs274 ran this with its default tool,
+// 1.5875 mm), D names the tool whose radius is used, G41.1/G42.1 take D as a diameter.
+TEST(GcodeInterpreter, CutterRadiusCompensation) {
   Outcome r;
-  r.sink.radii[1] = 3;
-  run(r, "G0 X0 Y0\nG41 D1 G1 X10 F100\nG40 X20\nG42 X30\n", setupFor(Dialect::Iso));
-  EXPECT_THAT(r.steps(), ElementsAre("F 10 0 0", "F 20 0 0", "F 30 0 0"));
-  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("G41/G42 not carried out, first at line 2"));
+  r.sink.radii[1] = 1.5875;
+  GcodeSetup setup = setupFor(Dialect::Rs274);
+  setup.startTool = 1;
+  run(r,
+      "G21 G90 G0 X0 Y0 Z0\nG41 G1 X10 F100\nY10\nG3 X0 Y20 R10\nG1 X-10\nG40 X-20 Y30\n"
+      "G42 X-10 Y40\nX10\nG40 X20 Y50\nM2\n",
+      setup);
+  EXPECT_THAT(r.steps(),
+              ElementsAre("F 8.4125 1.5875 0", "F 8.4125 10 0",
+                          "A 0 18.4125 0 c 0 10 0 ax 0 0 1 t 0", "F -10 18.4125 0", "F -20 30 0",
+                          "F -9.3424 38.4125 0", "F 10 38.4125 0", "F 20 50 0"));
+  EXPECT_THAT(r.sink.warningTexts(), IsEmpty());
+
+  Outcome d;
+  d.sink.radii[2] = 3;
+  run(d, "G0 X0 Y0\nG41 D2 G1 X10 F100\nG40 X20\nG42.1 D4 X30\nG40 X40\n", setupFor(Dialect::Iso));
+  EXPECT_THAT(d.steps(), ElementsAre("F 10 3 0", "F 20 0 0", "F 30 -2 0", "F 40 0 0"));
+}
+
+// A path the tool cannot follow stops the run, named with its line.
+TEST(GcodeInterpreter, CutterRadiusCompensationThatCannotBeDone) {
+  Outcome r;
+  r.sink.radii[1] = 5;
+  run(r, "G0 X0 Y0\nT1 M6\nG41 G1 X2 F100\nX20\n", setupFor(Dialect::Iso));
+  EXPECT_TRUE(r.result.failed);
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre("Line 3: cutter radius compensation: the entry move is not longer "
+                          "than the tool radius: run stopped"));
 }
 
 TEST(GcodeInterpreter, DwellsInEachDialect) {
