@@ -129,9 +129,13 @@ bool mChangesNothing(int32_t m) {
 // Siemens commands that change nothing of the path.
 bool commandChangesNothing(std::string_view name) {
   static const std::set<std::string, std::less<>> names = {
-      "BRISK",  "SOFT",   "DRIVE",   "FFWON",    "FFWOF",    "CFC",   "CFTCP",  "CFIN",
-      "COMPOF", "COMPON", "COMPCAD", "COMPCURV", "CYCLE832", "UPATH", "SPATH",  "TRAFOOF",
-      "SPOS",   "SPOSA",  "STOPRE",  "WAIT",     "G64",      "G642",  "DIAMOF", "MSG"};
+      "BRISK",     "SOFT",    "DRIVE",  "FFWON",   "FFWOF",    "CFC",      "CFTCP",
+      "CFIN",      "COMPOF",  "COMPON", "COMPCAD", "COMPCURV", "CYCLE832", "UPATH",
+      "SPATH",     "TRAFOOF", "SPOS",   "SPOSA",   "STOPRE",   "WAITM",    "WAITE",
+      "FNORM",     "FLIN",    "FCUB",   "DIAMOF",  "WALIMON",  "WALIMOF",  "DISPLON",
+      "DISPLOF",   "SAVE",    "DRFOF",  "PTP",     "CP",       "RTLION",   "STOPFIFO",
+      "STARTFIFO", "SBLOF",   "SBLON",  "NORM",    "CDON",     "CDOF",     "CDOF2",
+      "TCOABS",    "TCOFR",   "CUT2D",  "CUT2DF",  "TOFFOF",   "ORIWKS",   "ORIMKS"};
   return names.count(name) > 0;
 }
 
@@ -355,7 +359,7 @@ struct GcodeExecutor::State {
     const double a0 = along(pos, p.first), b0 = along(pos, p.second);
     const double a1 = along(end, p.first), b1 = along(end, p.second);
     double ca = 0, cb = 0;
-    const bool radiusForm = dialect != Dialect::Siemens && b.has('R');
+    const bool radiusForm = b.has('R');  // Siemens' CR= comes as R
     if (radiusForm) {
       const double r = b.value('R') * scale;
       const double da = a1 - a0, db = b1 - b0;
@@ -986,16 +990,17 @@ bool GcodeExecutor::State::runCommand(const ParsedBlock& b, bool& machine, bool&
     consumed = true;
   } else if (name == "SUPA") {
     machine = true;
-  } else if (name == "G500") {
-    activeWork = -1;
+  } else if (name.size() == 4 && name[0] == 'G' && name[1] == '5' &&
+             std::isdigit(static_cast<unsigned char>(name[2])) &&
+             std::isdigit(static_cast<unsigned char>(name[3]))) {
+    selectWork(gCode(std::stoi(name.substr(1))), b);  // G500, G505..G599
   } else if (name == "MCALL") {
     modalCall.reset();
+  } else if (name.rfind("MCALL ", 0) == 0) {
+    modalCall = b;
+    modalCall->command = name.substr(6);
   } else if (name.rfind("CYCLE8", 0) == 0 && name.size() == 7) {
-    if (upper(trimLeft(b.text)).rfind("MCALL", 0) == 0) {
-      modalCall = b;
-    } else if (!siemensCycle(b)) {
-      return false;
-    }
+    if (!siemensCycle(b)) return false;
   } else if (!commandChangesNothing(name)) {
     notCarriedOut(name);
   }
@@ -1022,8 +1027,7 @@ bool GcodeExecutor::State::runMotion(const ParsedBlock& b, bool motionCoded, boo
     return true;
   }
   int32_t run = probe ? gCode(1) : motion;
-  const bool arcWords =
-      b.has('I') || b.has('J') || b.has('K') || (dialect != Dialect::Siemens && b.has('R'));
+  const bool arcWords = b.has('I') || b.has('J') || b.has('K') || b.has('R');
   if (run == kNoMotion) {
     if (!axes) return true;
     // RS274NGC refuses axis words with no motion mode; Fanuc keeps group 01 through a

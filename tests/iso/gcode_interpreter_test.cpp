@@ -562,7 +562,7 @@ TEST(GcodeInterpreter, SiemensFramesUnitsDwellsToolsAndModalCalls) {
              block(7, "X0 Y0", {{'X', 0}, {'Y', 0}}),
              command(8, "TRANS", "TRANS"),
              block(9, "G55 X0 Y0", {{'X', 0}, {'Y', 0}}, {550}),
-             block(10, "G500 X0", {{'X', 0}}, {5000}),
+             command(10, "G500 X0", "G500", {}, {{'X', 0}}),
              block(11, "G55", {}, {550}),
              command(12, "SUPA G0 X1 Z-5", "SUPA", {}, {{'X', 1}, {'Z', -5}}, {0}),
              block(13, "G70 G1 X1 F100", {{'X', 1}, {'F', 100}}, {700, 10}),
@@ -570,7 +570,7 @@ TEST(GcodeInterpreter, SiemensFramesUnitsDwellsToolsAndModalCalls) {
              block(15, "G71 G4 F2 S600 M3", {{'F', 2}}, {710, 40}),
              block(16, "S600 M3", {{'S', 600}}, {}, {3}),
              block(17, "G4 S30", {{'S', 30}}, {40}),
-             command(18, "MCALL CYCLE81(10,0,2,-5)", "CYCLE81", {10, 0, 2, -5}),
+             command(18, "MCALL CYCLE81(10,0,2,-5)", "MCALL CYCLE81", {10, 0, 2, -5}),
              block(19, "G0 X10 Y0", {{'X', 10}, {'Y', 0}}, {0}),
              block(20, "X20", {{'X', 20}}),
              command(21, "MCALL", "MCALL"),
@@ -598,6 +598,23 @@ TEST(GcodeInterpreter, SiemensFramesUnitsDwellsToolsAndModalCalls) {
               ElementsAre("Line 12: SUPA goes down in machine coordinates to Z -5: are the work "
                           "offsets set?",
                           "Line 23: no tool named NOPE"));
+}
+// The same through the reader: CR= (negative: the longer arc; a half circle either way
+// here), MCALL, G500 as a command, TRANS, IC().
+TEST(GcodeInterpreter, SiemensProgramText) {
+  Outcome r;
+  r.sink.toolNames["DRILL"] = 4;
+  run(r,
+      "G0 X5 Y5 Z20 F100\nG2 X15 Y5 CR=5\nG2 X5 Y5 CR=-5\nMCALL CYCLE81(10,0,2,-5)\nG0 X20\n"
+      "MCALL\nG500 X0\nTRANS X10\nG0 X0\nT=\"DRILL\"\nM6\nG1 X=IC(5)\nM30\n",
+      setupFor(Dialect::Siemens));
+  EXPECT_THAT(r.steps(),
+              ElementsAre("R 5 5 20", "A 15 5 20 c 10 5 20 ax 0 0 -1 t 0",
+                          "A 5 5 20 c 10 5 20 ax 0 0 -1 t 0", "R 20 5 20", "R 20 5 2", "F 20 5 -5",
+                          "R 20 5 10", "R 0 5 10", "R 10 5 10", "F 15 5 10"));
+  EXPECT_EQ(r.sink.moves.back().tool, 4);
+  EXPECT_THAT(r.sink.warningTexts(), IsEmpty());
+  EXPECT_TRUE(r.result.completed);
 }
 }  // namespace
 }  // namespace tarvelo
