@@ -179,8 +179,12 @@ std::optional<double> readPlainNumber(std::string_view code, size_t& pos, bool& 
   const auto result = std::from_chars(code.data() + start, code.data() + end, value);
   pos = end;
   if (result.ec != std::errc() || !std::isfinite(value)) {
-    // A long string of digits beyond a double; a tiny one reads 0 all the same.
-    if (result.ec == std::errc::result_out_of_range && value == 0) return 0.0;
+    // Beyond a double: too large when a digit before the point is not 0, else too small
+    // to be anything but 0.
+    bool large = false;
+    for (size_t i = start; i < end && code[i] != '.'; ++i)
+      large = large || code[i] != '0';
+    if (result.ec == std::errc::result_out_of_range && !large) return 0.0;
     outOfRange = true;
     return std::nullopt;
   }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,8 @@ struct Reading {
   int64_t blocksRead = 0;
 };
 
-// Reads a whole program with the English texts, at most `limit` blocks.
+// Reads a program with the English texts as the executor does: up to M2 or M30, at most
+// `limit` blocks.
 Reading readAll(std::string_view text, Dialect dialect, RecordingSink sink = {},
                 size_t limit = 100000) {
   static const TextTable english = LoadTextTable(kLanguageEnglish);
@@ -34,6 +37,7 @@ Reading readAll(std::string_view text, Dialect dialect, RecordingSink sink = {},
     auto b = reader.next();
     if (!b) break;
     r.blocks.push_back(std::move(*b));
+    if (r.blocks.back().hasM(2) || r.blocks.back().hasM(30)) break;
   }
   r.blocksRead = reader.blocksRead();
   return r;
@@ -182,7 +186,357 @@ TEST(GcodeReader, LineNumbersAndText) {
   const Reading r = readAll("%\n(HEAD)\nN10 G0 X1\n\nN20 G1 Y2\n%", Dialect::Iso);
   EXPECT_THAT(lineNumbers(r), ElementsAre(3, 5));
   EXPECT_EQ(r.blocks[0].text, "N10 G0 X1");
-  EXPECT_EQ(r.blocksRead, 6);  // every line read counts
+  EXPECT_EQ(r.blocksRead, 5);  // every line read counts, up to the closing %
+}
+
+// --- RS274NGC O-words
+
+TEST(GcodeReader, Rs274SubsAndCalls) {
+  expectCases(
+      {
+          {"o100 sub\n  G1 X#1 Y#2\no100 endsub\nG0 X0\no100 call [1] [2]\no100 call [3]\nM2",
+           {"G0 X0", "G10 X1 Y2", "G10 X3 Y0", "M2"}},
+          // Defined after its call, the definition skipped by the main flow.
+          {"O<Probe> call [2*3]\nM2\no<probe> sub\nG1 Z#1\no<probe> endsub", {"G10 Z6", "M2"}},
+          {"o10 sub\n o10 return [#1*2]\n G1 X99\no10 endsub\no10 call [4]\nG1 X#<_value>",
+           {"G10 X8"}},
+          {"o10 sub\n o11 call [#1+1]\n G1 Y#1\no10 endsub\no11 sub\n G1 X#1\no11 endsub\n"
+           "o10 call [1]",
+           {"G10 X2", "G10 Y1"}},
+      },
+      Dialect::Rs274);
+}
+
+TEST(GcodeReader, Rs274Conditions) {
+  const char* program =
+      "o1 if [#1 EQ 1]\n G0 X1\no1 elseif [#1 EQ 2]\n G0 X2\no1 elseif [#1 EQ 3]\n G0 X3\n"
+      "o1 else\n G0 X4\no1 endif\nG0 Z0";
+  for (const auto& [value, expected] : std::vector<std::pair<int, std::string>>{
+           {1, "G0 X1"}, {2, "G0 X2"}, {3, "G0 X3"}, {7, "G0 X4"}}) {
+    const Reading r = readAll("#1=" + std::to_string(value) + "\n" + program, Dialect::Rs274);
+    EXPECT_THAT(described(r), ElementsAre(expected, "G0 Z0")) << value;
+    EXPECT_TRUE(r.sink.warnings.empty());
+  }
+  expectCases({{"#1=0\no1 if [#1]\nG0 X1\no1 endif\nG0 X2", {"G0 X2"}},
+               {"o1 if [1]\no2 if [0]\nG0 X1\no2 else\nG0 X2\no2 endif\no1 else\nG0 X3\no1 endif",
+                {"G0 X2"}}},
+              Dialect::Rs274);
+}
+
+TEST(GcodeReader, Rs274Loops) {
+  expectCases(
+      {
+          {"#1=0\no2 while [#1 LT 3]\n G1 X#1\n #1=[#1+1]\no2 endwhile\nG0 Z5",
+           {"G10 X0", "G10 X1", "G10 X2", "G0 Z5"}},
+          {"#1=5\no2 while [#1 LT 3]\n G1 X#1\no2 endwhile\nG0 Z5", {"G0 Z5"}},
+          {"#1=0\no3 do\n G1 X#1\n #1=[#1+1]\no3 while [#1 LT 2]\nG0 Z5",
+           {"G10 X0", "G10 X1", "G0 Z5"}},
+          {"#1=9\no3 do\n G1 X#1\no3 while [#1 LT 2]", {"G10 X9"}},
+          {"o4 repeat [3]\n G91 G1 X1\no4 endrepeat", {"G910 G10 X1", "G910 G10 X1", "G910 G10 X1"}},
+          {"o4 repeat [0]\n G1 X1\no4 endrepeat\nG0 Z1", {"G0 Z1"}},
+          {"o4 repeat [2]\no5 repeat [2]\n G1 X1\no5 endrepeat\no4 endrepeat",
+           {"G10 X1", "G10 X1", "G10 X1", "G10 X1"}},
+          {"#1=0\no5 while [1]\n #1=[#1+1]\n o6 if [#1 EQ 2]\n  o5 continue\n o6 endif\n"
+           " o7 if [#1 GT 3]\n  o5 break\n o7 endif\n G1 X#1\no5 endwhile\nG0 Z9",
+           {"G10 X1", "G10 X3", "G0 Z9"}},
+          {"#1=0\no8 repeat [5]\n #1=[#1+1]\n o9 if [#1 EQ 3]\n  o8 break\n o9 endif\n G1 X#1\n"
+           "o8 endrepeat\nG0 Z1",
+           {"G10 X1", "G10 X2", "G0 Z1"}},
+      },
+      Dialect::Rs274);
+}
+
+TEST(GcodeReader, Rs274NamedParametersAreLocalToTheirSub) {
+  const Reading r = readAll("#<a>=1\n#<_g>=2\no11 sub\n G1 X#<a> Y#<_g>\n #<a>=5\no11 endsub\n"
+                            "o11 call\nG1 Z#<a>\nG1 Z#1",
+                            Dialect::Rs274);
+  EXPECT_THAT(described(r), ElementsAre("G10 X0 Y2", "G10 Z1", "G10 Z0"));
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre(HasSubstr("#<a>"), HasSubstr("#1 read with no value")));
+  EXPECT_EQ(r.sink.warnings[0].line, 4);
+  EXPECT_EQ(r.sink.warnings[1].line, 9);
+}
+
+TEST(GcodeReader, Rs274SubInItsOwnFile) {
+  RecordingSink sink;
+  sink.files["probe"] = "o<probe> sub\nG1 Z#1\no<probe> endsub\nM2\n";
+  sink.files["plain"] = "G1 X#2\n";
+  const Reading r = readAll("o<probe> call [2]\no<Plain> call [1] [7]\no<probe> call [3]\n"
+                            "o<missing> call\nG0 Z9",
+                            Dialect::Rs274, sink);
+  EXPECT_THAT(described(r), ElementsAre("G10 Z2", "G10 X7", "G10 Z3", "G0 Z9"));
+  EXPECT_THAT(r.sink.filesAsked, ElementsAre("probe", "plain", "missing"));
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("Sub-program o<missing> not found, line 4: call ignored"));
+}
+
+// --- ISO: O numbers, M98/M99, G65, GOTO, WHILE
+
+TEST(GcodeReader, IsoSubPrograms) {
+  const Reading r = readAll("%\nO1000 (MAIN)\nG0 X0\nM98 P2000 L2\nG1 X5 M98 P2000\n"
+                            "M98 P22000\nM30\nO2000 (SUB)\nG91 G1 Y1\nM99\n%",
+                            Dialect::Iso);
+  EXPECT_THAT(described(r), ElementsAre("G0 X0", "G910 G10 Y1", "G910 G10 Y1", "G10 X5",
+                                        "G910 G10 Y1", "G910 G10 Y1", "G910 G10 Y1", "M30"));
+  EXPECT_TRUE(r.sink.warnings.empty());
+}
+
+TEST(GcodeReader, IsoMacroCallG65) {
+  const Reading r = readAll("#1=42\nG65 P9000 A1 B2 X3 M4 L2\nG1 X#1\nM30\n"
+                            "O9000\nG1 X#1 Y#2 Z#24 A#13 B#3\nM99",
+                            Dialect::Iso);
+  EXPECT_THAT(described(r), ElementsAre("G10 A4 B0 X1 Y2 Z3", "G10 A4 B0 X1 Y2 Z3", "G10 X42", "M30"));
+  ASSERT_EQ(r.sink.warnings.size(), 1u);  // #3 is not given
+  EXPECT_THAT(r.sink.warnings[0].text, HasSubstr("#3"));
+}
+
+TEST(GcodeReader, IsoSubProgramInItsOwnFileAndMissing) {
+  RecordingSink sink;
+  sink.files["O3000"] = "%\nO3000\nG1 X9\nM99\n%\n";
+  sink.files["O3001"] = "G1 X8\n";
+  const Reading r = readAll("M98 P3000\nM98 P3001\nM98 P3002\nG0 Z1\nM30", Dialect::Iso, sink);
+  EXPECT_THAT(described(r), ElementsAre("G10 X9", "G10 X8", "G0 Z1", "M30"));
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("Sub-program O3002 not found, line 3: call ignored"));
+}
+
+TEST(GcodeReader, IsoReturnToABlockAndM99InTheMain) {
+  const Reading r = readAll("O1\nM98 P2\nG0 X1\nN50 G0 X2\nM99\nO2\nM99 P50", Dialect::Iso);
+  EXPECT_THAT(described(r), ElementsAre("G0 X2"));
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("M99 in the main program, line 5: end of the program"));
+}
+
+TEST(GcodeReader, IsoMainProgramEndsAtTheNextProgram) {
+  const Reading r = readAll("O1\nG0 X1\nO2\nG0 X2", Dialect::Iso);
+  EXPECT_THAT(described(r), ElementsAre("G0 X1"));
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre(HasSubstr("O2")));
+  EXPECT_EQ(r.sink.warnings[0].line, 3);
+}
+
+TEST(GcodeReader, FanucGotoAndWhile) {
+  expectCases(
+      {
+          {"#1=0\nN10 G1 X#1\n#1=#1+1\nIF [#1 LT 3] GOTO10\nWHILE [#1 LT 5] DO1\nG1 Y#1\n"
+           "#1=#1+1\nEND1\nGOTO 99\nG1 Z1\nN99 M30",
+           {"G10 X0", "G10 X1", "G10 X2", "G10 Y3", "G10 Y4", "M30"}},
+          {"#1=0\nWHILE[#1LT2]DO1\n#2=0\nWHILE[#2LT2]DO2\nG1X#1Y#2\n#2=#2+1\nEND2\n#1=#1+1\nEND1",
+           {"G10 X0 Y0", "G10 X0 Y1", "G10 X1 Y0", "G10 X1 Y1"}},
+          {"#1=1\nIF [#1 EQ 1] THEN #2=5\nG1 X#2", {"G10 X5"}},
+          {"#1=0\nDO1\n#1=#1+1\nIF [#1 GE 3] GOTO 20\nG1 X#1\nEND1\nN20 G0 Z1",
+           {"G10 X1", "G10 X2", "G0 Z1"}},
+      },
+      Dialect::Iso);
+}
+
+// --- Siemens
+
+TEST(GcodeReader, SiemensWords) {
+  expectCases(
+      {
+          {"N10 DEF REAL _X_HOME, B=2\nN20 _X_HOME=5\nN30 G0 X=_X_HOME Y=B*2 Z=AC(3)",
+           {"G0 X5 Y4 Z=AC3"}},
+          {"N40 R1=10 R2=R1/2\nN50 G1 X=IC(R2) F=R1*100", {"G10 F1000 X=IC5"}},
+          {"N60 T=\"Drill 8.5\" M6 D1", {"M6 D1 T=\"Drill 8.5\""}},
+          {"N70 MSG(\"Hello World\")", {"MSG\"Hello World\""}},
+          {"N80 CYCLE81(10, 0, 2, -5, )", {"CYCLE81(10,0,2,-5,)"}},
+          {"N80 CYCLE82(10,0,2,,5,1)", {"CYCLE82(10,0,2,,5,1)"}},
+          {"N90 TRANS X10 Y20", {"X10 Y20 TRANS()"}},
+          {"N100 G17 G710 G94 G90 FNORM", {"G170 G7100 G940 G900 FNORM()"}},
+          {"DEF REAL H=-10\nN110 SUPA G0 Z=H D0", {"G0 D0 Z-10 SUPA()"}},
+          {"N120 G500", {"G500()"}},
+          {"N130 ROT RPL=45", {"ROT(45)"}},
+          {"N140 CYCLE800()", {"CYCLE800()"}},
+          {"N150 G2 X10 Y0 CR=5", {"G20 R5 X10 Y0"}},
+          {"G1 X10 ; a comment (not closed\n; only a comment", {"G10 X10"}},
+          {"R1=2 R2=3\nG1 X=R1*R2+1 Y=SIN(30)*2 Z=(R1+R2)*2", {"G10 X7 Y1 Z10"}},
+          {"g1 x1.5 y-.5 z=-R1", {"G10 X1.5 Y-0.5 Z-0"}},
+          {"MCALL CYCLE81(10,0,2,-5)\nX1 Y1\nMCALL", {"MCALL CYCLE81(10,0,2,-5)", "X1 Y1", "MCALL()"}},
+          {"/N10 G1 X1\nN20 G1 X2", {"G10 X2"}},
+      },
+      Dialect::Siemens);
+}
+
+TEST(GcodeReader, SiemensControl) {
+  expectCases(
+      {
+          {"R1=0\nLOOP1:\nG1 X=R1\nR1=R1+1\nIF R1<3 GOTOB LOOP1\nFOR R2=1 TO 2\nG1 Y=R2\nENDFOR\n"
+           "WHILE R1<5\nR1=R1+1\nENDWHILE\nIF R1==5\nG1 Z1\nELSE\nG1 Z2\nENDIF\nREPEAT\n"
+           "R1=R1-1\nUNTIL R1<=3\nG1 A=R1\nGOTOF FIN\nG1 B1\nFIN: M30",
+           {"G10 X0", "G10 X1", "G10 X2", "G10 Y1", "G10 Y2", "G10 Z1", "G10 A3", "M30"}},
+          {"DEF INT I\nIF I<>0\nG1 X1\nELSE\nG1 X2\nENDIF", {"G10 X2"}},
+          {"N10 G1 X1\nGOTOF N30\nN20 G1 X2\nN30 G1 X3", {"G10 X1", "G10 X3"}},
+          {"R1=0\nLOOP\nR1=R1+1\nIF R1>2 GOTOF OUT\nG1 X=R1\nENDLOOP\nOUT:\nG0 Z1",
+           {"G10 X1", "G10 X2", "G0 Z1"}},
+      },
+      Dialect::Siemens);
+}
+
+TEST(GcodeReader, SiemensSubPrograms) {
+  RecordingSink sink;
+  sink.files["L10"] = "G91 G1 X1\nM17\n";
+  sink.files["POCKET"] = "PROC POCKET\nG1 Z-1\nRET\n";
+  const Reading r = readAll("L10 P2\nPOCKET\nG0 Z5\nM17", Dialect::Siemens, sink);
+  EXPECT_THAT(described(r), ElementsAre("G910 G10 X1", "G910 G10 X1", "G10 Z-1", "G0 Z5"));
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("M17 in the main program, line 4: end of the program"));
+}
+
+TEST(GcodeReader, SiemensCamProgramReadsWithoutWarnings) {
+  const std::string path = std::string(TARVELO_SOURCE_DIR) + "/../shared/real-world/gcode/CAM TEST.MPF";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) GTEST_SKIP() << path;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Reading r = readAll(text, Dialect::Siemens);
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre());
+  ASSERT_GE(r.blocks.size(), 10u);
+  EXPECT_EQ(describe(r.blocks[0]), "G170 G7100 G940 G900 FNORM()");
+  EXPECT_EQ(describe(r.blocks[1]), "TRAFOOF()");
+  EXPECT_EQ(describe(r.blocks[2]), "G0 D0 Z-10 SUPA()");
+  EXPECT_EQ(describe(r.blocks[3]), "A0 C0 D1 X0 Y0 SUPA()");
+  EXPECT_EQ(describe(r.blocks[4]), "M6 T=\"DRILL 8.5\"");
+  EXPECT_EQ(describe(r.blocks[5]), "MSG\"NONE\"");
+  EXPECT_TRUE(r.blocks.back().hasM(30));
+}
+
+// --- What cannot be read: said once, with its first line, the rest of the block read
+
+TEST(GcodeReader, WarningsNameTheConstructAndItsFirstLine) {
+  struct WarningCase {
+    const char* program;
+    Dialect dialect;
+    std::vector<std::string> blocks;
+    std::vector<std::string> warnings;
+  };
+  const WarningCase cases[] = {
+      {"G1 X1 X2", Dialect::Iso, {"G10 X2"}, {"Address X twice in a block, line 1: the last value is taken"}},
+      {"G0 X1\nG1 XY10 Z5\nG1 XY2", Dialect::Iso, {"G0 X1", "G10 Y10 Z5", "G10 Y2"},
+       {"Cannot read \"XY\", line 2: the rest of the block is read"}},
+      {"G1 X#7\nG1 Y#7", Dialect::Iso, {"G10 X0", "G10 Y0"}, {"Parameter #7 read with no value, line 1: 0 is taken"}},
+      {"G1 X1 (open", Dialect::Iso, {"G10 X1"},
+       {"Comment \"(open\" not closed, line 1: the rest of the line is a comment"}},
+      {"G1 X[1+2 Y3", Dialect::Iso, {"G10 Y3"}, {"Cannot read \"[1+2Y3\", line 1: the rest of the block is read"}},
+      {"G1 X[1/0] Y2", Dialect::Iso, {"G10 X0 Y2"}, {"Cannot compute \"1/0\", line 1: 0 is taken"}},
+      {"G1 X[SQRT[-1]]", Dialect::Iso, {"G10 X0"}, {"Cannot compute \"SQRT[-1]\", line 1: 0 is taken"}},
+      {"G1 X1 ]] Y2", Dialect::Iso, {"G10 X1 Y2"}, {"Cannot read \"]]\", line 1: the rest of the block is read"}},
+      {"G1 X", Dialect::Iso, {"G10"}, {"Cannot read \"X\", line 1: the rest of the block is read"}},
+      {"GOTO 77", Dialect::Iso, {}, {"GOTO77: jump target not found, line 1: jump ignored"}},
+      {"o1 endwhile\nG0 X1", Dialect::Rs274, {"G0 X1"}, {"\"o1 endwhile\" without its opening, line 1: ignored"}},
+      {"o1 while [0]\nG0 X1", Dialect::Rs274, {},
+       {"\"o1 while [0]\" without its end, line 1: the rest of the program is not read"}},
+      {"#<x>=1 G1 X#<y>", Dialect::Rs274, {"G10 X0"}, {"Parameter #<y> read with no value, line 1: 0 is taken"}},
+      {"G1 X=Q", Dialect::Siemens, {"G10 X0"}, {"Variable q not declared, line 1: it starts at 0"}},
+      {"GOTOF NOWHERE\nG1 X1", Dialect::Siemens, {"G10 X1"}, {"NOWHERE: jump target not found, line 1: jump ignored"}},
+      {"G1 X1 AR=90", Dialect::Siemens, {"G10 X1"}, {"AR= not supported, line 1: ignored"}},
+      {"G1 X1\nNOSUCH\nG1 X2", Dialect::Siemens, {"G10 X1", "G10 X2"},
+       {"Sub-program NOSUCH not found, line 2: call ignored"}},
+  };
+  for (const WarningCase& c : cases) {
+    const Reading r = readAll(c.program, c.dialect);
+    EXPECT_EQ(described(r), c.blocks) << c.program;
+    EXPECT_EQ(r.sink.warningTexts(), c.warnings) << c.program;
+  }
+}
+
+TEST(GcodeReader, HostileInputsEndInBoundedWork) {
+  const std::string deep = "G1 X" + std::string(5000, '[') + "1" + std::string(5000, ']') + " Y1";
+  const std::string deepParameter = "G1 X" + std::string(5000, '#') + "1 Y1";
+  const std::string huge = "G1 X1" + std::string(400, '0') + " Y1";
+  const std::string longName = "#<" + std::string(1000, 'a') + ">=1\nG1 Y1";
+  const std::string siemensDeep = "G1 X=" + std::string(5000, '(') + "1" + std::string(5000, ')') + " Y1";
+  struct HostileCase {
+    std::string program;
+    Dialect dialect;
+    std::vector<std::string> blocks;
+  };
+  const HostileCase cases[] = {
+      {deep, Dialect::Iso, {"G10 Y1"}},
+      {deepParameter, Dialect::Iso, {"G10 Y1"}},
+      {huge, Dialect::Iso, {"G10 Y1"}},
+      {longName, Dialect::Rs274, {"G10 Y1"}},
+      {siemensDeep, Dialect::Siemens, {"G10 Y1"}},
+      {"G[1e999] X1", Dialect::Iso, {"E999 X1"}},
+      {"G[10**400] X1", Dialect::Iso, {"G0 X1"}},
+      {"G1 X[10**400]", Dialect::Iso, {"G10 X0"}},
+      {"#99999999=1\nG1 X1", Dialect::Iso, {"G10 X1"}},
+      {"#<unclosed=1\nG1 X1", Dialect::Rs274, {"G10 X1"}},
+      {"o1 sub\no1 call\no1 endsub\no1 call\nG0 X1", Dialect::Rs274, {"G0 X1"}},
+      {"G65 P1 L99999999999999999999\nG0 X2\nM30\nO1\nM99", Dialect::Iso, {"G0 X2", "M30"}},
+      {std::string("G1 X1\0\x01\x7f\xff Y2", 12), Dialect::Iso, {"G10 X1 Y2"}},
+      {"o<> call\nG0 X1", Dialect::Rs274, {"G0 X1"}},
+      {"T=\"unclosed\nG0 X1", Dialect::Siemens, {"G0 X1"}},
+      {"CYCLE81(1,2\nG0 X1", Dialect::Siemens, {"G0 X1"}},
+      {"IF\nELSE\nENDIF\nENDWHILE\nUNTIL\nENDFOR\nG0 X1", Dialect::Siemens, {"G0 X1"}},
+      {"L1\nG0 X1", Dialect::Siemens, {"G0 X1"}},
+  };
+  for (const HostileCase& c : cases) {
+    RecordingSink sink;
+    sink.files["L1"] = "L1\n";  // calls itself
+    const Reading r = readAll(c.program, c.dialect, sink);
+    EXPECT_EQ(described(r), c.blocks) << c.program.substr(0, 60);
+    EXPECT_FALSE(r.sink.warnings.empty()) << c.program.substr(0, 60);
+  }
+}
+
+TEST(GcodeReader, CallsNestAtMost64Deep) {
+  for (const auto& [program, dialect] : std::vector<std::pair<std::string, Dialect>>{
+           {"O1\nM98 P1\nG0 X1", Dialect::Iso},
+           {"o1 sub\no1 call\nG0 X1\no1 endsub\no1 call\nG0 X1", Dialect::Rs274}}) {
+    const Reading r = readAll(program, dialect);
+    EXPECT_EQ(r.blocks.size(), 64u) << program;
+    EXPECT_THAT(r.sink.warningTexts(), ElementsAre(HasSubstr("more than 64 nested calls"))) << program;
+  }
+}
+
+TEST(GcodeReader, AnEndlessLoopWithoutBlocksIsStopped) {
+  const Reading r = readAll("o1 while [1]\no1 endwhile\nG0 X1", Dialect::Rs274);
+  EXPECT_TRUE(r.blocks.empty());
+  ASSERT_EQ(r.sink.warnings.size(), 1u);
+  EXPECT_THAT(r.sink.warnings[0].text, HasSubstr("endless loop"));
+}
+
+TEST(GcodeReader, AnEndlessLoopWithBlocksCountsThem) {
+  static const TextTable english = LoadTextTable(kLanguageEnglish);
+  RecordingSink sink;
+  GcodeReader reader(linesOf("N10 G0 X1\nGOTO 10"), dialectProfile(Dialect::Iso), sink, english);
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_TRUE(reader.next());
+  EXPECT_EQ(reader.blocksRead(), 1999);
+  sink.stop = true;
+  EXPECT_FALSE(reader.next());
+}
+
+// Random bytes and random pieces of programs in every dialect: nothing crashes, the work
+// stays bounded (the sanitizers check the rest).
+TEST(GcodeReader, RandomProgramsAreReadSafely) {
+  const char* pieces[] = {"G1", "X", "[", "]", "#", "<", ">", "=", "1", ".", "-", "o1", " sub",
+                          " call", " if", " while", " endwhile", " endsub", " repeat", "\n",
+                          "(", ")", ";", "M98", "P1", "M99", "O1", "GOTO", "WHILE", "DO1",
+                          "END1", "IF", "R1=", "DEF REAL", "X=AC(", "CYCLE81(", ",", "\"",
+                          "GOTOB", "L1", "ENDIF", "FOR", "TO", "ENDFOR", "%", "/", "*", "**",
+                          "SIN", "ATAN", "MOD", "EXISTS", "G65", "A2", "N10", "LABEL:", "MSG(",
+                          "\t", "e", "$", "\xc3\xa9"};
+  uint32_t seed = 12345;
+  auto random = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int program = 0; program < 200; ++program) {
+    std::string text;
+    const int count = static_cast<int>(random() % 200);
+    for (int i = 0; i < count; ++i) {
+      if (random() % 8 == 0) {
+        text.push_back(static_cast<char>(random() % 256));
+      } else {
+        text += pieces[random() % std::size(pieces)];
+      }
+    }
+    for (const Dialect d : {Dialect::Iso, Dialect::Rs274, Dialect::Siemens}) {
+      RecordingSink sink;
+      sink.stopAfterChecks = 100;  // a loop without blocks stops within 100 * 4096 lines
+      sink.files["L1"] = text;
+      sink.files["O1"] = text;
+      sink.files["1"] = text;
+      const Reading r = readAll(text, d, sink, 5000);
+      EXPECT_LE(r.blocks.size(), 5000u);
+    }
+  }
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ struct RecordingSink : MoveSink {
   std::vector<std::string> filesAsked;          // the names subProgramFile was asked for
   bool refuseTools = false;
   bool stop = false;
-  size_t stopAfterMoves = 0;  // 0: never
+  size_t stopAfterMoves = 0;   // 0: never
+  size_t stopAfterChecks = 0;  // stopRequested answers true from this call on; 0: never
+  mutable size_t checks = 0;
 
   bool move(const ProgramMove& m) override {
     moves.push_back(m);
@@ -89,7 +91,10 @@ struct RecordingSink : MoveSink {
     if (it == files.end()) return std::nullopt;
     return linesOf(it->second);
   }
-  bool stopRequested() const override { return stop; }
+  bool stopRequested() const override {
+    ++checks;
+    return stop || (stopAfterChecks != 0 && checks >= stopAfterChecks);
+  }
 
   // The warnings' texts, for EXPECT_THAT.
   std::vector<std::string> warningTexts() const {
