@@ -45,6 +45,9 @@ enum class DialectEvidence : uint8_t {
   SemicolonComments,  // ";" comments
   SiemensWords,       // CYCLE8x, R parameters, MSG(), TRANS, AC()/IC(), DEF
   NothingToTell,      // nothing decides: the program runs as NUM
+  // Added after the first ones, so that their numbers stay:
+  Rs274Words,       // G91.1/G90.1, (MSG,...), G64 P, lower case, LinuxCNC/Mach3/Grbl named
+  AbsoluteCentres,  // arcs whose I J K only make sense as absolute points (NUM)
 };
 
 struct DialectChoice {
@@ -54,7 +57,8 @@ struct DialectChoice {
   int32_t lineNumber = 0;  // its first line, from 1; 0 for none
 };
 
-// Tells the dialect of a program from its text alone (a pure function).
+// Tells the dialect of a program from its text alone (a pure function, one pass; the rules
+// and their order are written in dialect.cpp).
 DialectChoice detectDialect(std::string_view programText);
 
 }  // namespace tarvelo
