@@ -130,6 +130,36 @@ struct Pending {
 // A Siemens line: upper case outside strings, without its ";" comment, blanks kept.
 std::string cleanSiemensLine(std::string_view text);
 
+std::string lowerCase(std::string_view text);
+std::string_view trimmed(std::string_view text);  // without blanks, tabs, CR, LF around it
+
+// One line of ISO or RS274NGC with its comments taken out and its blanks removed.
+struct IsoLine {
+  std::string code;  // upper case
+  std::optional<std::string> message;
+  bool percent = false;  // a "%" line
+  std::optional<std::string> openComment;
+};
+
+IsoLine cleanIsoLine(std::string_view text, bool semicolonComments);
+
+// The N number at pos (N10, N10.5), skipped; its whole part when it has one.
+std::optional<int64_t> skipNNumber(std::string_view code, size_t& pos);
+// A whole number of at most 15 digits at pos.
+std::optional<int64_t> readInteger(std::string_view code, size_t& pos);
+// The upper-case letters from pos.
+std::string_view letters(std::string_view code, size_t pos);
+
+// The O-word at pos of an RS274NGC line: its label ("100", "<NAME>") and keyword.
+struct OWord {
+  std::string label;
+  OKeyword keyword = OKeyword::None;
+  size_t after = 0;  // the position after the keyword
+  std::string keywordText;
+};
+
+std::optional<OWord> readOWord(std::string_view code, size_t pos);
+
 // At most `length` bytes of a text, not cut inside a UTF-8 character.
 std::string shortened(std::string_view text, size_t length = kConstructLength);
 

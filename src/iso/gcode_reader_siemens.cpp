@@ -42,13 +42,6 @@ void skipBlanks(std::string_view code, size_t& pos) {
     ++pos;
 }
 
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string_view nameAt(std::string_view code, size_t pos) {
   if (pos >= code.size() || !isNameStart(code[pos])) return {};
   size_t end = pos + 1;

@@ -167,6 +167,31 @@ TEST(GcodeReader, ParametersAndExpressions) {
       Dialect::Iso);
 }
 
+TEST(GcodeReader, MoreExpressionsAndParameters) {
+  expectCases(
+      {
+          {"#1=2\nG1 X-[#1+1] Y+#1 Z--1", {"G10 X-3 Y2 Z1"}},
+          {"#1=5\n#2=[#1 GT 3 AND #1 LT 10]\nX#2", {"X1"}},
+          {"X[2**3**2] Y[-2**2] Z[2*3 MOD 4]", {"X64 Y4 Z2"}},
+          {"X[1+[2*[3+[4]]]]", {"X15"}},
+      },
+      Dialect::Iso);
+  expectCases(
+      {
+          {"#<a>=1\nX[EXISTS[#<a>]] Y[EXISTS[#<b>]]", {"X1 Y0"}},
+          {"#<_g>=3\no1 sub\n#<_g>=[#<_g>+1]\no1 endsub\no1 call\no1 call\nX#<_g>", {"X5"}},
+          {"#<My Name>=2\nX#<myname>", {"X2"}},
+          {"(PRINT, hello)(LOGOPEN,x.txt)\nG0 X1", {"G0 X1"}},
+      },
+      Dialect::Rs274);
+  expectCases({{"R0=4 R99=2\nX=R0*R99", {"X8"}},
+               {"DEF INT CNT=3\nCNT=CNT+1\nX=CNT", {"X4"}},
+               {"R1=2\nMSG(\"R1 is \"<<R1)", {"MSG\"R1 is 2\""}},
+               {"G1 X=SQRT(16) Y=ATAN2(1,1) Z=POT(3) A=7 DIV 2 B=7 MOD 4 C=TRUNC(-2.5)",
+                {"G10 A3 B3 C-2 X4 Y45 Z9"}}},
+              Dialect::Siemens);
+}
+
 TEST(GcodeReader, Rs274AssignmentsTakeEffectAtTheEndOfTheBlock) {
   const Reading r = readAll("#1=1\n#1=2 G1 X#1\nG1 Y#1\n#<scale>=.7\nG1 X[#<scale>*10]\n"
                             "#<_Global>=3 G1 Z#<_global>",
@@ -408,6 +433,7 @@ TEST(GcodeReader, WarningsNameTheConstructAndItsFirstLine) {
       {"G1 X1 X2", Dialect::Iso, {"G10 X2"}, {"Address X twice in a block, line 1: the last value is taken"}},
       {"G0 X1\nG1 XY10 Z5\nG1 XY2", Dialect::Iso, {"G0 X1", "G10 Y10 Z5", "G10 Y2"},
        {"Cannot read \"XY\", line 2: the rest of the block is read"}},
+      {"#0=1\nX#0", Dialect::Iso, {"X0"}, {"Number out of range \"#0\", line 1: ignored"}},
       {"G1 X#7\nG1 Y#7", Dialect::Iso, {"G10 X0", "G10 Y0"}, {"Parameter #7 read with no value, line 1: 0 is taken"}},
       {"G1 X1 (open", Dialect::Iso, {"G10 X1"},
        {"Comment \"(open\" not closed, line 1: the rest of the line is a comment"}},
