@@ -51,6 +51,33 @@ std::vector<std::string> splitAtCommas(std::string_view text) {
   }
 }
 
+// "X,Y,Z" in mm; nothing when the key is absent or empty.
+std::optional<Point3> pointValue(const IniFile& file, const char* section, const std::string& key) {
+  const std::optional<std::string> text = file.find(section, key);
+  if (!text || trim(*text).empty()) return std::nullopt;
+  const std::vector<std::string> parts = splitAtCommas(*text);
+  Point3 p;
+  double* const axes[] = {&p.x, &p.y, &p.z};
+  for (size_t i = 0; i < 3 && i < parts.size(); ++i)
+    *axes[i] = readNumber(trim(parts[i]));
+  return p;
+}
+
+// The keys of section MACHINE that say how programs are read; a missing key keeps the default.
+void readProgramSetup(const IniFile& file, ProgramSetup& programs) {
+  programs = {};
+  const std::string dialect = file.get("MACHINE", "Dialecte");
+  programs.dialect = std::string(trim(dialect));
+  static constexpr const char* kOffsets[] = {"G54", "G55",   "G56",   "G57",  "G58",
+                                             "G59", "G59.1", "G59.2", "G59.3"};
+  for (size_t i = 0; i < std::size(kOffsets); ++i) {
+    if (auto p = pointValue(file, "MACHINE", std::string("Origine_") + kOffsets[i]))
+      programs.workOffsets[i] = *p;
+  }
+  programs.referenceG28 = pointValue(file, "MACHINE", "Reference_G28");
+  programs.referenceG30 = pointValue(file, "MACHINE", "Reference_G30");
+}
+
 // A colour number outside the 24-bit range names no colour: the key's default applies.
 int32_t colourOr(double value, int32_t fallback) {
   const int32_t colour = roundToInt32(value);
@@ -330,6 +357,8 @@ void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::p
   if (const auto v = readWholeNumber(file.get("MACHINE", "Temps_Changement_Outil")); v && *v >= 0) {
     rates.toolChangeSeconds = *v;
   }
+
+  readProgramSetup(file, c.programs);
 
   Init_Interpreteur_Simple(session.interp.etatSimple);
 }

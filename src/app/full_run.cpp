@@ -89,6 +89,13 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
     noteLineChecks(session, line, lineNumber);
 
+    if (run.toolRefused) {
+      // The interpreter asked the run to stop: the refusal is the reason, not the user.
+      session.run.toolRefused = true;
+      session.run.StopDemande = false;
+      session.Afficher_Statut(session.Msg(20603), 0);
+      return false;
+    }
     switch (run.eventKind) {
       case EventKind::None:
       case EventKind::ToolChange:
@@ -141,6 +148,8 @@ bool continueCommand(Session& session, ProgramEditor& editor) {
 bool runFullProgram(Session& session, ProgramEditor& editor) {
   if (!Analyser_Fichier(session, session.run.FichierIso, true)) return false;
   session.startRunRecords();
+  // The analysis listed the T words it read; the run lists the changes it makes, each once.
+  session.interp.ToolChangeList.clear();
   session.interp.machine.positionKnown = false;
   beginRunChecks(session, editor.text(), true);
   editor.setSelection(0, 0);

@@ -29,7 +29,7 @@ std::map<int32_t, ProgramLineText> fileLinesAt(Session& session,
   const int32_t last = *std::max_element(positions.begin(), positions.end());
   const auto line = [&](const std::string& text, int32_t number, int32_t position) {
     if (std::find(positions.begin(), positions.end(), position) != positions.end())
-      found[position] = {number, std::string(withoutLineEnd(text))};
+      found[position] = {std::string(withoutLineEnd(text)), number, position};
     return position >= last ? LineVerdict::Stop : LineVerdict::Next;
   };
   readProgramFile(session.ui, session.run.FichierIso, 0, line, session.setup.texts);
@@ -54,7 +54,8 @@ std::map<int32_t, ProgramLineText> programLinesAt(std::string_view text,
       next += (wide[next] == u'\r' && next + 1 < size && wide[next + 1] == u'\n') ? 2 : 1;
     for (const int32_t p : positions) {
       if (p >= start && p < next) {
-        found[p] = {number, utf16ToUtf8(std::u16string_view(wide).substr(start, end - start))};
+        found[p] = {utf16ToUtf8(std::u16string_view(wide).substr(start, end - start)), number,
+                    start};
       }
     }
     start = next;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "iso/program_moves.hpp"
 #include "mesh/mesh_record.hpp"
 #include "stock/part_comparison.hpp"
 
@@ -14,12 +15,6 @@ namespace tarvelo {
 
 struct Session;
 class ProgramEditor;
-
-// A program line as the runs count it: number from 1, text without its line break.
-struct ProgramLineText {
-  int32_t number = 0;
-  std::string text;
-};
 
 // The lines that start at or hold the given character positions of a program text (UTF-8;
 // positions in UTF-16 units as the editor counts them, line breaks CR LF, LF or CR). A

@@ -111,6 +111,10 @@ void showTimesInFileNode(Session& session) {
 
 }  // namespace
 
+void noteDwellTime(Session& session, double seconds) {
+  if (seconds > 0) addSeconds(session, seconds);
+}
+
 void addRunWarning(Session& session, const std::string& text) {
   session.run.watch.warnings.push_back(text);
   session.Afficher_Statut(text, 0);

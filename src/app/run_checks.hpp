@@ -27,6 +27,9 @@ void beginRunChecks(Session& session, std::string_view programText, bool full);
 void noteMoveChecks(Session& session, const Point3& from, const Point3& to, bool rapid,
                     double feed);
 
+// A dwell of the program: its time counts as the moves' does.
+void noteDwellTime(Session& session, double seconds);
+
 // A tool change recorded as the last entry of `list`; `before` was the mounted tool. The
 // change costs the tool-change time when it mounted another tool.
 void noteToolChangeTime(Session& session, std::vector<ToolChangeEntry>& list, int32_t before);

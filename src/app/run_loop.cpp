@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "app/dialect_run.hpp"
+#include "app/full_run.hpp"
 #include "app/run_checks.hpp"
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
 #include "app/tool_library.hpp"
 #include "base/atomic_file.hpp"
+#include "base/encoding.hpp"
 #include "base/text.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/program_file.hpp"
@@ -23,6 +26,7 @@ namespace {
 constexpr int32_t kNoSituation = 20602;
 constexpr int32_t kNoProgram = 20601;
 constexpr int32_t kToolRefused = 20603;
+constexpr int32_t kFullInterpreter = 22103;
 
 using Clock = std::chrono::system_clock;
 
@@ -46,7 +50,6 @@ std::string elapsedText(Clock::time_point from, Clock::time_point to) {
 // What one run carries from line to line.
 struct SimpleRun {
   bool firstMove = true;
-  int32_t toolChanges = 0;
   bool fromFile = false;
 };
 
@@ -57,35 +60,16 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
   EtatSimple& st = session.interp.etatSimple;
   ++session.run.counters.lines;
   if (st.mCode == 6) {
-    const int32_t before = session.magazine.currentTool;
-    if (!Changer_Outil(session, st.T)) {
-      session.Afficher_Statut(session.Msg(kToolRefused), 0);
-      return false;
-    }
-    ++session.run.counters.toolChanges;
-    const ToolRecord& tool = session.magazine.tools[session.magazine.currentTool];
-    const std::string text =
-        "T" + std::to_string(st.T) + " - (" + toolShortName(tool, session.setup.texts) + ")";
-    session.run.runToolChanges.push_back({text, st.T, std::string(block), lineNumber});
-    noteToolChangeTime(session, session.run.runToolChanges, before);
-    if (run.fromFile) {
-      ++run.toolChanges;
-      session.tree.add("Outil_" + session.run.CleFichier,
-                       "Outil_" + session.run.CleFichier + std::to_string(run.toolChanges), text,
-                       3);
-      if (session.display.TestCollAvecHolder) session.magazine.buildHolderSections();
-    }
+    if (!runToolChange(session, st.T, block, lineNumber, run.fromFile)) return false;
     run.firstMove = true;
   } else if (st.mCode == 30) {
     Changer_Outil(session, 0);
   }
 
   bool moved = false;
-  // A line holding a bracket is a comment or a directive, never a move, even while the
-  // modal motion code would repeat the last one.
-  // (A loop of two comparisons: find_first_of calls memchr once per character of the line.)
-  const bool bracketLine = std::ranges::any_of(block, [](char c) { return c == '(' || c == ')'; });
-  switch (bracketLine ? kNoMotion : st.motionCode) {
+  // A comment, a directive or a line of M words alone is never a move, even while the modal
+  // motion code would repeat the last one.
+  switch (st.moves ? st.motionCode : kNoMotion) {
     case 0:
     case 1:
       Noter_Point(session, st.X, st.Y, st.Z);
@@ -94,6 +78,17 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
       } else {
         noteMoveChecks(session, session.run.PointPrecedent, session.run.PointCourant,
                        st.motionCode == 0, simpleFeed(session));
+        if (session.run.pathListener) {
+          ProgramMove m;
+          m.kind = st.motionCode == 0 ? MoveKind::Rapid : MoveKind::Feed;
+          m.from = session.run.PointPrecedent;
+          m.to = session.run.PointCourant;
+          m.feed = st.motionCode == 0 ? 0 : simpleFeed(session);
+          m.tool = session.magazine.currentTool;
+          m.lineNumber = lineNumber;
+          m.linePosition = linePosition;
+          session.run.pathListener(m);
+        }
         Execute_Deplacement_Lineaire(session, session.run.PointPrecedent, session.run.PointCourant,
                                      linePosition, lineNumber, st.motionCode == 0);
         moved = true;
@@ -146,6 +141,29 @@ bool simulateEditorLines(Session& session, ProgramEditor& editor, int32_t& posit
                          bool oneLineOnly);
 
 }  // namespace
+
+bool runToolChange(Session& session, int32_t T, std::string_view block, int32_t lineNumber,
+                   bool inTree) {
+  const int32_t before = session.magazine.currentTool;
+  if (!Changer_Outil(session, T)) {
+    session.Afficher_Statut(session.Msg(kToolRefused), 0);
+    session.run.toolRefused = true;
+    return false;
+  }
+  ++session.run.counters.toolChanges;
+  const ToolRecord& tool = session.magazine.tools[session.magazine.currentTool];
+  const std::string text =
+      "T" + std::to_string(T) + " - (" + toolShortName(tool, session.setup.texts) + ")";
+  auto& list = session.run.runToolChanges;
+  list.push_back({text, static_cast<int16_t>(T), std::string(block), lineNumber});
+  noteToolChangeTime(session, list, before);
+  if (inTree) {
+    session.tree.add("Outil_" + session.run.CleFichier,
+                     "Outil_" + session.run.CleFichier + std::to_string(list.size()), text, 3);
+    if (session.display.TestCollAvecHolder) session.magazine.buildHolderSections();
+  }
+  return true;
+}
 
 bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& position,
                        bool oneLineOnly) {
@@ -208,6 +226,63 @@ bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
   return completed;
 }
 
+namespace {
+
+// A whole program by the interpreter its plan names: from its file (the simple reader reads
+// the file line by line) or, without a file, from the editor.
+bool runPlannedProgram(Session& session, ProgramEditor& editor, const std::string& text,
+                       const std::filesystem::path* file) {
+  RunPlan& plan = session.run.plan;
+  plan = planProgramRun(text, chosenDialect(session), session.run.fullAsked);
+  session.Afficher_Statut(dialectText(session, plan.dialect), 0);
+  std::string fullText;
+  if (plan.interpreter == ProgramInterpreter::FullNum && plan.limit && !session.run.fullAsked) {
+    fullText =
+        session.Msg(kFullInterpreter, {plan.limit->word, std::to_string(plan.limit->lineNumber)});
+    session.Afficher_Statut(fullText, 0);
+  }
+  bool completed = false;
+  switch (plan.interpreter) {
+    case ProgramInterpreter::Simple:
+      if (file) return Simuler_Fichier(session, *file);
+      {
+        int32_t position = 0;
+        return Simuler_Programme(session, editor, position, false);
+      }
+    case ProgramInterpreter::FullNum:
+      if (file) editor.setText(text);
+      completed = runFullProgram(session, editor);
+      break;
+    case ProgramInterpreter::World:
+      session.display.PathPoints.assign(1, PathPoint{});
+      session.run.StopDemande = false;
+      session.startRunRecords();
+      beginRunChecks(session, text, false);
+      completed = runWorldProgram(session, programLines(text), plan.dialect.dialect);
+      endRunChecks(session, completed);
+      break;
+  }
+  // The run's checks start its warnings afresh: the choice of interpreter goes first.
+  if (!fullText.empty()) {
+    auto& warnings = session.run.watch.warnings;
+    warnings.insert(warnings.begin(), fullText);
+  }
+  return completed;
+}
+
+}  // namespace
+
+bool runProgramFile(Session& session, ProgramEditor& editor, const std::filesystem::path& path) {
+  const auto bytes = path.empty() ? std::nullopt : readFileBytes(path);
+  // An unreadable file is said by the reading of the simple run, as always.
+  if (!bytes) return Simuler_Fichier(session, path);
+  return runPlannedProgram(session, editor, decodeFileText(*bytes).utf8, &path);
+}
+
+bool runProgramText(Session& session, ProgramEditor& editor) {
+  return runPlannedProgram(session, editor, editor.text(), nullptr);
+}
+
 bool runProgramFileLines(Session& session, const std::filesystem::path& path) {
   session.interp.etatSimple.motionCode = kNoMotion;
   SimpleRun run;
@@ -231,9 +306,7 @@ bool runEditorCommand(Session& session, ProgramEditor& editor) {
   editor.setSelection(0, 0);
   session.ui.rebuildStockDisplay(true);
   session.run.SimulationEnCours = true;
-  int32_t position = 0;
-  const bool completed =
-      Simuler_Programme(session, editor, position, false) || session.run.StopDemande;
+  const bool completed = runProgramText(session, editor) || session.run.StopDemande;
   session.run.SimulationEnCours = false;
   session.ui.rebuildStockDisplay(true);
   showEndTimes(session, *start);
@@ -264,7 +337,7 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
   addProgramFileNode(session);
 
   session.run.SimulationEnCours = true;
-  const bool completed = Simuler_Fichier(session, session.run.FichierIso);
+  const bool completed = runProgramFile(session, editor, session.run.FichierIso);
   session.run.SimulationEnCours = false;
 
   const auto t2 = session.run.now();

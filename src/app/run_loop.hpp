@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tarvelo {
 
@@ -19,10 +20,25 @@ bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& positio
 // be read, or a tool change is refused; true otherwise (also when stopped).
 bool Simuler_Fichier(Session& session, const std::filesystem::path& path);
 
+// A whole program file as the machine runs it: its dialect (chosen, or told from its text,
+// said in the status panel), then the simple reader where it carries the program, else the
+// full interpreter of its dialect (said once); a NUM program run by the full interpreter is
+// put into the editor, which that interpreter reads. False as Simuler_Fichier, or when the
+// full interpreter stopped early.
+bool runProgramFile(Session& session, ProgramEditor& editor, const std::filesystem::path& path);
+// The same for the text of the editor, from its first line.
+bool runProgramText(Session& session, ProgramEditor& editor);
+
 // The lines of a program file run with the simple interpreter inside the current run (a
 // G77 H sub-program): what they cut, count and record adds to the run's. False when the file
 // cannot be read or a tool change is refused.
 bool runProgramFileLines(Session& session, const std::filesystem::path& path);
+
+// A tool change of a run over a whole program: mounts T, lists it in the run's tool changes
+// with its time and, when `inTree`, hangs it under the file's node and builds the holder
+// sections. False when refused (the status panel says so).
+bool runToolChange(Session& session, int32_t T, std::string_view block, int32_t lineNumber,
+                   bool inTree);
 
 // The menu and toolbar commands around the runs: refusals, status texts, the file node of
 // the tree, the stock display work at the end. False when the command refused to start or

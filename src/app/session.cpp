@@ -14,6 +14,7 @@ void Session::startRunRecords() {
   run.runToolChanges.clear();
   run.collisions.events.clear();
   run.watch.timedList = nullptr;
+  run.toolRefused = false;
 }
 
 void Session::Afficher_Statut(std::string_view text, int level) {

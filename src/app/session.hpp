@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dialect_run.hpp"
 #include "app/part_compare.hpp"
 #include "base/point3.hpp"
 #include "config/configuration.hpp"
 #include "config/setup_state.hpp"
 #include "iso/interpreter_state.hpp"
+#include "iso/program_moves.hpp"
 #include "mesh/mesh_record.hpp"
 #include "motion/cutting.hpp"
 #include "ports/tree.hpp"
@@ -79,6 +81,17 @@ struct RunState {
   std::string currentBlock;
   // When set, every straight move is appended here (tests, traces).
   std::vector<MoveRecord>* moveTrace = nullptr;
+  // How the runs read a program: the dialect asked for this session (tarvelo-sim's
+  // --dialect; "" keeps the situation's), a full interpreter even where the simple reader
+  // would do (--full), and the plan of the last run over a whole program.
+  std::string dialectAsked;
+  // The last run over a whole program ended on a refused tool change.
+  bool toolRefused = false;
+  bool fullAsked = false;
+  RunPlan plan;
+  // When set, told of every programmed move in execution order, arcs whole (the exported
+  // path); the first move of a run, which only records where the tool is, is not one.
+  std::function<void(const ProgramMove&)> pathListener;
   // The clock of the status texts; tests fix it.
   std::function<std::chrono::system_clock::time_point()> now = [] {
     return std::chrono::system_clock::now();

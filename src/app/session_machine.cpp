@@ -121,6 +121,17 @@ bool SessionMachine::straightMove(const StraightMove& move) {
     run.PointCourant = to;
   }
   if (!move.cut) return false;
+  if (run.pathListener && move.path == PathMark::IfShown) {
+    ProgramMove m;
+    m.kind = move.rapid ? MoveKind::Rapid : MoveKind::Feed;
+    m.from = move.from;
+    m.to = move.to;
+    m.feed = move.rapid ? 0 : fullFeed(session);
+    m.tool = session.magazine.currentTool;
+    m.lineNumber = move.lineNumber;
+    m.linePosition = move.linePosition;
+    run.pathListener(m);
+  }
   const int64_t holderCollisions = run.collisions.holder;
   noteMoveChecks(session, run.PointPrecedent, run.PointCourant, move.rapid, fullFeed(session));
   Execute_Deplacement_Lineaire(session, run.PointPrecedent, run.PointCourant, move.linePosition,
@@ -128,6 +139,18 @@ bool SessionMachine::straightMove(const StraightMove& move) {
   // Arc chords are black in every direction.
   if (move.path == PathMark::Always) session.display.PathPoints.push_back({to.x, to.y, to.z});
   return run.collisions.holder > holderCollisions;
+}
+
+int32_t SessionMachine::mountedTool() const {
+  return session_.magazine.currentTool;
+}
+
+void SessionMachine::pathArc(const ProgramMove& arc) {
+  if (!session_.run.pathListener) return;
+  ProgramMove m = arc;
+  m.feed = fullFeed(session_);
+  m.tool = session_.magazine.currentTool;
+  session_.run.pathListener(m);
 }
 
 bool SessionMachine::changeTool(int32_t T) {

@@ -19,6 +19,8 @@ class SessionMachine final : public Machine {
   explicit SessionMachine(Session& session) : session_(session) {}
 
   bool straightMove(const StraightMove& move) override;
+  void pathArc(const ProgramMove& arc) override;
+  int32_t mountedTool() const override;
   bool changeTool(int32_t T) override;
   std::string toolName(int32_t T) const override;
   Point3 runSubProgram(const std::filesystem::path& path, const Point3& from) override;

@@ -7,11 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "app/full_run.hpp"
+#include "app/dialect_run.hpp"
 #include "app/part_compare.hpp"
 #include "app/project_file.hpp"
 #include "app/run_loop.hpp"
@@ -23,6 +24,7 @@
 #include "base/encoding.hpp"
 #include "cli/cli_ui.hpp"
 #include "cli/options.hpp"
+#include "cli/path_writer.hpp"
 #include "cli/picture.hpp"
 #include "cli/report.hpp"
 #include "mesh/stl_reader.hpp"
@@ -163,15 +165,16 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   // The time limit counts from here: the analysis of a full run is part of it.
   session.run.limits = {o.maxLines, o.timeoutSeconds, start, RunLimit::None};
-  bool completed;
-  if (o.full) {
-    const auto bytes = readFileBytes(o.program);
-    if (!bytes) return fail("cannot read program " + o.program.string());
-    editor.setText(decodeFileText(*bytes).utf8);
-    completed = runFullProgram(session, editor);
-  } else {
-    completed = runFileCommand(session, editor);
+  session.run.dialectAsked = o.dialect;
+  session.run.fullAsked = o.full;
+  std::optional<cli::PathWriter> pathWriter;
+  if (!o.path.empty()) {
+    pathWriter.emplace(o.path);
+    if (!pathWriter->ok()) return fail("cannot write path " + o.path.string());
+    session.run.pathListener = [&](const ProgramMove& m) { pathWriter->write(m); };
   }
+  const bool completed = runFileCommand(session, editor);
+  session.run.pathListener = nullptr;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ui.finishProgress();
@@ -181,7 +184,11 @@ int main(int argc, char** argv) {
   report.program = o.program.string();
   report.situation = session.setup.CheminSituation.string();
   report.mode = o.meshMode ? "mesh" : "exact";
-  report.interpreter = o.full ? "full" : "simple";
+  const RunPlan& plan = session.run.plan;
+  const bool fullNum = plan.interpreter == ProgramInterpreter::FullNum;
+  report.interpreter = plan.interpreter == ProgramInterpreter::Simple ? "simple" : "full";
+  report.dialect = dialectName(plan.dialect.dialect);
+  report.dialectReason = dialectReasonText(session, plan.dialect);
   report.threads = session.stock.workers ? session.stock.workers->threads() : 1;
   report.stockOrigin = session.stock.setup.origin;
   report.stockSize = {session.stock.setup.lengthX, session.stock.setup.lengthY,
@@ -189,7 +196,7 @@ int main(int argc, char** argv) {
   report.increment = session.stock.IncrementCourant;
   report.lines = session.run.counters.lines;
   report.moves = session.run.counters.moves;
-  for (const auto& t : o.full ? session.interp.ToolChangeList : session.run.runToolChanges) {
+  for (const auto& t : fullNum ? session.interp.ToolChangeList : session.run.runToolChanges) {
     const bool inMagazine = t.T >= 0 && static_cast<size_t>(t.T) < session.magazine.tools.size();
     report.toolChanges.push_back(
         {t.lineNumber, t.T,
@@ -236,7 +243,7 @@ int main(int argc, char** argv) {
                                                 : "timeout";
   } else if (!completed) {
     status = kStopped;
-    report.outcome = o.full ? "stopped" : "tool-refused";
+    report.outcome = session.run.toolRefused ? "tool-refused" : "stopped";
   } else if (session.run.StopDemande) {
     status = kStopped;
     report.outcome = "holder-collision";
@@ -249,6 +256,10 @@ int main(int argc, char** argv) {
     status = kStopped;
   }
 
+  if (pathWriter && !pathWriter->close()) {
+    std::fprintf(stderr, "tarvelo-sim: cannot write %s\n", o.path.c_str());
+    if (status == kCompleted) status = kBadInput;
+  }
   if (!o.stl.empty()) {
     const StlWriteResult written = WriteStockStl(
         o.stl, session.stock.grid, o.stlBinary ? StlFormat::Binary : StlFormat::Ascii, kResultSync);

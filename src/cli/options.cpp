@@ -7,13 +7,14 @@
 
 #include "base/text.hpp"
 #include "config/user_settings.hpp"
+#include "iso/dialect.hpp"
 
 namespace tarvelo::cli {
 
 const char* const kUsage = R"(Usage: tarvelo-sim [OPTIONS] PROGRAM
 
-Simulates the ISO part program PROGRAM (ISO, NUM or Siemens flavour) on a Z-map stock, as
-the run from a file does in the application: every straight move removes material, rapids
+Simulates the part program PROGRAM (NUM, ISO/Fanuc, RS274NGC or Siemens dialect) on a Z-map
+stock, as the run from a file does in the application: every move removes material, rapids
 through material and tool-holder contacts are reported.
 
 Options:
@@ -22,7 +23,11 @@ Options:
   --project FILE     take the set-up (situation, stock, origin) of a project file
   --mode exact|mesh  removal calculation (default: exact)
   --holder           test the tool holder for collisions (exact mode)
-  --full             use the full interpreter (arcs, variables, sub-programs, jumps)
+  --dialect auto|num|iso|rs274|siemens
+                     how the program's words are read (default: the situation's, else
+                     auto: told from the program and said in the report)
+  --full             use a full interpreter even where the simple reader of straight
+                     moves would do (programs it cannot carry always get one)
   --increment MM     grid step of the stock Z-map
   --max-nodes N      resolution limit: a grid of more nodes than N is coarsened by ten until
                      it fits (default 5000000, at most 500000000)
@@ -39,6 +44,7 @@ Options:
   --stl-format ascii|binary
                      layout of that file (default: ascii); binary is a fifth of the size
   --report OUT.json  write a report of the run as JSON
+  --path OUT.jsonl   write every move in execution order as JSON Lines, in mm
   --picture OUT.png  write a picture of the machined stock (no display needed)
   --view SIDE        side the picture is taken from: iso (default), top, front or right
   --size WxH         size of the picture in pixels (default 1024x768)
@@ -98,6 +104,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   app.add_option("--report", o.report);
   app.add_option("--picture", o.picture);
   app.add_option("--compare", o.compare);
+  app.add_option("--path", o.path);
   app.add_flag("--dog-leg-rapids", o.dogLegRapids);
   app.add_option("program", o.program);
   // Each value is checked as it is read, one that a later value replaces too: the first wrong
@@ -110,6 +117,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       throw CLI::ValidationError("--mode must be exact or mesh, not " + v);
     }
     o.meshMode = v == "mesh";
+  });
+  checked("--dialect", [&](const std::string& v) {
+    if (v != "auto" && !dialectFromName(v)) {
+      throw CLI::ValidationError("--dialect must be auto, num, iso, rs274 or siemens, not " + v);
+    }
+    o.dialect = v == "auto" ? "auto" : v;
   });
   checked("--increment", [&](const std::string& v) {
     const auto inc = readWholeNumber(v);

@@ -16,6 +16,8 @@ struct Options {
   bool meshMode = false;
   bool holder = false;
   bool full = false;
+  std::string dialect;         // --dialect: "" (auto) or num, iso, rs274, siemens
+  std::filesystem::path path;  // --path OUT.jsonl: every move in execution order
   std::optional<double> increment;
   std::optional<Point3> stockSize;
   // --stock auto[,MARGIN]: the stock from the program's extent, widened by the margin.

@@ -35,6 +35,8 @@ std::string reportJson(const Report& r) {
   out += "  \"situation\": " + jsonString(r.situation) + ",\n";
   out += "  \"mode\": " + jsonString(r.mode) + ",\n";
   out += "  \"interpreter\": " + jsonString(r.interpreter) + ",\n";
+  out += "  \"dialect\": " + jsonString(r.dialect) + ",\n";
+  out += "  \"dialectReason\": " + jsonString(r.dialectReason) + ",\n";
   out += "  \"threads\": " + std::to_string(r.threads) + ",\n";
   out += "  \"stock\": {\"origin\": " + jsonPoint(r.stockOrigin) +
          ", \"size\": " + jsonPoint(r.stockSize) + ", \"increment\": " + jsonNumber(r.increment);

@@ -49,6 +49,8 @@ struct Report {
   std::string situation;
   std::string mode;
   std::string interpreter;
+  std::string dialect;        // num, iso, rs274, siemens
+  std::string dialectReason;  // why: chosen, or the word that shows it and its line
   int threads = 1;
   Point3 stockOrigin;
   Point3 stockSize;

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/colour.hpp"
+#include "base/point3.hpp"
 #include "motion/cycle_time.hpp"
 
 namespace tarvelo {
@@ -35,6 +37,16 @@ struct LibraryHeader {
   int16_t Nb_Outil = 0;
 };
 
+// How the machine reads programs (section MACHINE): the dialect chosen ("" lets each program
+// tell its own), the work offsets G54..G59 then G59.1..G59.3 in mm, and the reference
+// positions of G28 and G30 in the frame of the moves (none: straight up to the safe height).
+struct ProgramSetup {
+  std::string dialect;
+  std::array<Point3, 9> workOffsets{};
+  std::optional<Point3> referenceG28;
+  std::optional<Point3> referenceG30;
+};
+
 // What the situation file configures besides the stock (Session::stock), the part colour
 // (Session::mesh) and the tools (Session::tools, Session::holders).
 struct Configuration {
@@ -54,6 +66,7 @@ struct Configuration {
   // The machine's rapid rate and tool-change time (section MACHINE, read only: a rewrite of
   // the file keeps the keys where they are).
   CycleRates cycleRates;
+  ProgramSetup programs;
 };
 
 // "Tarvelo 0.1.0": the program that last used a situation file.

@@ -319,6 +319,16 @@ void arcMove(IsoContext& iso, int16_t direction, const Axes6& target, const Bloc
                       MessageButtons::Ok, MessageIcon::Critical);
     return;
   }
+  ProgramMove whole;
+  whole.kind = MoveKind::Arc;
+  whole.from = start.xyz();
+  whole.to = target.xyz();
+  whole.axis = normal;
+  const Point3 rise = start.xyz() - centre;
+  whole.centre = centre + normal * (rise.x * normal.x + rise.y * normal.y + rise.z * normal.z);
+  whole.lineNumber = run.lineNumber;
+  whole.linePosition = run.position;
+  iso.machine.pathArc(whole);
   bool holderCollision = false;
   std::string error;
   const PathMark mark = run.recordPath ? PathMark::Always : PathMark::Never;
@@ -552,9 +562,22 @@ uint32_t Executer_Bloc(IsoContext& iso, std::string& line, BlockRun& run) {
   const bool toolWord = b.hasT && m.M != 6;
   if (toolWord || m.M == 6) {
     run.eventKind = EventKind::ToolChange;
-    iso.state.ToolChangeList.push_back(
-        {toolChangeText(m.T, iso.machine.toolName(m.T)), m.T, eventText(line), run.lineNumber});
-    if (!iso.machine.changeTool(m.T)) iso.status(iso.texts.Msg(1623), toolWord ? 2 : 3);
+    // A T word mounts its tool here; the M6 that follows for the same tool is the same
+    // change, listed once. A change is listed before the machine mounts it, so that its time
+    // goes to its entry.
+    auto& list = iso.state.ToolChangeList;
+    const bool another = toolWord ? m.T != iso.machine.mountedTool() : m.T != m.toolWordChange;
+    m.toolWordChange = toolWord && another ? m.T : kNoToolWordChange;
+    if (another)
+      list.push_back(
+          {toolChangeText(m.T, iso.machine.toolName(m.T)), m.T, eventText(line), run.lineNumber});
+    if (!iso.machine.changeTool(m.T)) {
+      // Cutting on with the tool that was there would be a path no machine makes.
+      if (another) list.pop_back();
+      iso.status(iso.texts.Msg(1623), toolWord ? 2 : 3);
+      run.toolRefused = true;
+      iso.machine.requestStop();
+    }
     return 0;
   }
   if (m.M == 0) {

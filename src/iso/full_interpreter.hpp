@@ -22,7 +22,8 @@ struct BlockRun {
   bool recordPath = true;  // arc points go into PathPoints
   // Out: what the block recorded or did that the run must follow up.
   EventKind eventKind = EventKind::None;
-  bool programEnd = false;  // out: M2 or M30
+  bool programEnd = false;   // out: M2 or M30
+  bool toolRefused = false;  // out: a tool change was refused; the run stops
   // Out: a G79 of the main program selected its target block in the editor; the run goes
   // on from the start of the selection.
   bool jumped = false;

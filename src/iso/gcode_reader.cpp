@@ -507,8 +507,15 @@ void GcodeReader::Impl::scan(Unit& u) {
         blockSeen = true;
         auto& list = u.oLines[o->label];
         OLine entry{i, o->keyword, false};
-        if (o->keyword == OKeyword::While && !list.empty() && list.back().keyword == OKeyword::Do)
-          entry.closesDo = true;
+        if (o->keyword == OKeyword::While) {
+          // It closes a "do" when the label's last loop line before it, breaks and
+          // continues aside, is that "do".
+          for (auto k = list.rbegin(); k != list.rend(); ++k) {
+            if (k->keyword == OKeyword::Break || k->keyword == OKeyword::Continue) continue;
+            entry.closesDo = k->keyword == OKeyword::Do;
+            break;
+          }
+        }
         list.push_back(entry);
         continue;
       }

@@ -660,10 +660,12 @@ bool GcodeReader::Impl::oWordStatement(std::string_view code, size_t pos) {
       break;
     case OKeyword::While: {
       const bool closesDo = [&] {
-        const auto& list = currentUnit().oLines[o->label];
-        const auto i = std::find_if(list.begin(), list.end(),
-                                    [&](const OLine& l) { return l.line == at; });
-        return i != list.end() && i->closesDo;
+        const auto lines = currentUnit().oLines.find(o->label);
+        if (lines == currentUnit().oLines.end()) return false;
+        const auto& list = lines->second;
+        const auto i = std::lower_bound(list.begin(), list.end(), at,
+                                        [](const OLine& l, int32_t v) { return l.line < v; });
+        return i != list.end() && i->line == at && i->closesDo;
       }();
       if (closesDo) {
         if (condition()) {
@@ -694,7 +696,7 @@ bool GcodeReader::Impl::oWordStatement(std::string_view code, size_t pos) {
     case OKeyword::Repeat: {
       size_t p = o->after;
       const auto count = expressions.value(p);
-      const double n = count ? std::floor(*count) : 0;
+      const double n = count ? std::round(*count) : 0;  // LinuxCNC rounds: [2.7] is 3
       if (n < 1) {
         const auto end = nextOLine(o->label, at, {OKeyword::Endrepeat});
         if (!end) {
@@ -747,8 +749,12 @@ bool GcodeReader::Impl::oWordStatement(std::string_view code, size_t pos) {
       if (end->keyword == OKeyword::Endwhile) {
         const auto start = previousOLine(o->label, at, {OKeyword::While});
         line = start ? start->line : end->line;
+      } else if (end->keyword == OKeyword::While) {
+        // As LinuxCNC: back to the "do", the condition not tested.
+        const auto start = previousOLine(o->label, at, {OKeyword::Do});
+        line = start ? start->line + 1 : end->line;
       } else {
-        line = end->line;  // the endrepeat counts, the closing while tests
+        line = end->line;  // the endrepeat counts (LinuxCNC has no continue in repeat)
       }
       break;
     }

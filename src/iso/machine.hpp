@@ -7,6 +7,7 @@
 #include "base/point3.hpp"
 #include "base/text_table.hpp"
 #include "iso/interpreter_state.hpp"
+#include "iso/program_moves.hpp"
 #include "ports/ui_port.hpp"
 
 namespace tarvelo {
@@ -46,6 +47,11 @@ class Machine {
 
   // Cuts one straight move. True when the tool holder met material (the run then stops).
   virtual bool straightMove(const StraightMove& move) = 0;
+  // An arc about to be cut in chords: its geometry and line, for the exported path (the
+  // machine fills in the feed and the tool).
+  virtual void pathArc(const ProgramMove& arc) = 0;
+  // The tool in the spindle (0: none).
+  virtual int32_t mountedTool() const = 0;
   // Mounts tool T; false when refused (the machine has said why).
   virtual bool changeTool(int32_t T) = 0;
   // The name of the tool in slot T; "" for no such slot.

@@ -30,6 +30,8 @@ struct MachineState {
   int16_t H = 0;
   int16_t M = 99;  // 99: no M word in the block
   int16_t T = 0;
+  // The tool a T word alone has just mounted and listed; its M6 lists nothing more.
+  int16_t toolWordChange = -1;
   std::string fText = "0";
   std::string sText = "0";
   float fValue = 0;
@@ -39,6 +41,8 @@ struct MachineState {
   std::string coolant;       // "M08", "M09"
   std::string compensation;  // "G40", "G41", "G42"
 };
+
+inline constexpr int16_t kNoToolWordChange = -1;
 
 // The block's own codes and the words it holds; reset at every block, so that a G code
 // acts only in the block that holds it.

@@ -1,5 +1,6 @@
 #include "iso/simple_interpreter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -16,10 +17,32 @@ bool has(std::string_view block, std::string_view text) {
   return block.find(text) != std::string_view::npos;
 }
 
-// The number of the word whose letter stands at position at: up to the next blank.
+// The number of the word whose letter stands at position at: up to the next blank. Blanks
+// between the letter and its number ("X  15.000") belong to the word, as on the machine.
 double wordAt(std::string_view block, size_t at) {
-  const std::string_view rest = block.substr(at + 1);
+  std::string_view rest = block.substr(at + 1);
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
   return readNumber(rest.substr(0, rest.find(' ')));
+}
+
+// The line without its bracketed comments: "G1 X10 (APPROCHE)" is the move G1 X10.
+std::string withoutBrackets(std::string_view block) {
+  std::string words;
+  int depth = 0;
+  for (char c : block) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      depth = depth > 0 ? depth - 1 : 0;
+    } else if (depth == 0) {
+      words += c;
+    }
+  }
+  return words;
+}
+
+bool hasLetter(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // A letter that occurs several times counts by its last occurrence.
@@ -112,7 +135,17 @@ uint32_t commentLine(std::string_view block, SetupDirectives* directives) {
 }  // namespace
 
 uint32_t Bloc_Simple(EtatSimple& st, std::string_view block, SetupDirectives* directives) {
-  if (has(block, '(') || has(block, ')')) return commentLine(block, directives);
+  st.moves = true;
+  if (has(block, '(') || has(block, ')')) {
+    const uint32_t colour = commentLine(block, directives);
+    // A directive is never a move; words before or after a plain comment are.
+    const std::string words = withoutBrackets(block);
+    if (colour == line_colour::kDirective || !hasLetter(words)) {
+      st.moves = false;
+      return colour;
+    }
+    return Bloc_Simple(st, words, nullptr);
+  }
 
   // Where each capital letter last occurs, found in one pass: a line asks for a dozen.
   constexpr size_t kNone = std::string_view::npos;
@@ -128,14 +161,18 @@ uint32_t Bloc_Simple(EtatSimple& st, std::string_view block, SetupDirectives* di
   };
 
   word('G', [&](double v) { st.motionCode = roundToInt16(v); });
-  uint32_t colour = line_colour::kOther;
+  // An M word leaves the motion modal, as the machine does ("G0 X-910 Y0 M3" moves, and so
+  // does "X10" after a line "M3"); a line of M words alone does not move.
+  std::optional<uint32_t> mColour;
   word('M', [&](double v) {
     st.mCode = roundToInt16(v);
-    st.motionCode = kAfterMWord;
-    colour = st.mCode == 6    ? line_colour::kToolChange
-             : st.mCode == 2  ? line_colour::kSpecial
-             : st.mCode == 30 ? line_colour::kProgramEnd
-                              : line_colour::kOther;
+    mColour = st.mCode == 6    ? line_colour::kToolChange
+              : st.mCode == 2  ? line_colour::kSpecial
+              : st.mCode == 30 ? line_colour::kProgramEnd
+                               : line_colour::kOther;
+    st.moves = std::ranges::any_of(std::string_view("XYZABC"), [&](char axis) {
+      return last[static_cast<size_t>(axis - 'A')] != kNone;
+    });
   });
   word('T', [&](double v) { st.T = roundToInt16(v); });
   word('F', [&](double v) { st.fText = numberText(v); });
@@ -143,6 +180,7 @@ uint32_t Bloc_Simple(EtatSimple& st, std::string_view block, SetupDirectives* di
                                            {'C', &st.C}, {'B', &st.B}, {'A', &st.A}};
   for (const auto& axis : axes)
     word(axis.first, [&](double v) { *axis.second = v; });
+  if (mColour) return *mColour;
   switch (st.motionCode) {
     case 1:
       return line_colour::kLinear;
@@ -157,7 +195,7 @@ uint32_t Bloc_Simple(EtatSimple& st, std::string_view block, SetupDirectives* di
     case 0:
       return line_colour::kRapid;
     default:
-      return colour;
+      return line_colour::kOther;
   }
 }
 

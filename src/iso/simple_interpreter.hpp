@@ -14,15 +14,17 @@ namespace tarvelo {
 // State of the one-pass reader used by the runs over a whole program.
 struct EtatSimple {
   double X = 0, Y = 0, Z = 0, A = 0, B = 0, C = 0;
-  int16_t motionCode = 999;  // last G; 999 none yet; 9999 after a line with an M word
+  int16_t motionCode = 999;  // last G; 999 none yet
   int16_t mCode = 0;         // the run sets 99 ("none") before each line
+  // Whether the last line asks for a move: not a comment or a directive, nor a line of M
+  // words alone.
+  bool moves = true;
   std::string fText = "0";
   std::string sText = "0";
   int16_t T = 0;
 };
 
 inline constexpr int16_t kNoMotion = 999;
-inline constexpr int16_t kAfterMWord = 9999;
 inline constexpr int16_t kNoMCode = 99;
 
 // Editor colours of the lines (colour numbers, red in the lowest byte).

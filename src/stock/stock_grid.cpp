@@ -268,7 +268,8 @@ ReinitResult ReinitStock(StockGrid& grid, double& incrementCourant, double resol
 namespace {
 
 // Four sums side by side in two pairs of vector lanes (the compiler keeps a scalar sum in
-// order); their order is fixed, so the result does not depend on the machine.
+// order); their order is fixed, so the result does not depend on the machine. A node cut below
+// the stock's bottom removed the whole column, not more: the drop is at most the stock's height.
 typedef double Pair __attribute__((vector_size(16)));
 
 double loweredInRow(const double* heights, int32_t count, double top) {
@@ -283,12 +284,14 @@ double loweredInRow(const double* heights, int32_t count, double top) {
     std::memcpy(&b, heights + j + 2, sizeof b);
     const Pair dropA = tops - a;
     const Pair dropB = tops - b;
-    low += dropA > 0 ? dropA : 0;
-    high += dropB > 0 ? dropB : 0;
+    const Pair keptA = dropA > tops ? tops : dropA;
+    const Pair keptB = dropB > tops ? tops : dropB;
+    low += keptA > 0 ? keptA : 0;
+    high += keptB > 0 ? keptB : 0;
   }
   double sum = (low[0] + low[1]) + (high[0] + high[1]);
   for (; j < count; ++j)
-    sum += std::max(top - heights[j], 0.0);
+    sum += std::clamp(top - heights[j], 0.0, std::max(top, 0.0));
   return sum;
 }
 

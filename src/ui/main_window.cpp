@@ -36,6 +36,7 @@
 #include "app/tool_library.hpp"
 #include "app/tree_events.hpp"
 #include "base/text.hpp"
+#include "config/ini_file.hpp"
 #include "config/user_settings.hpp"
 #include "render/picking.hpp"
 #include "ui/command_table.hpp"
@@ -544,6 +545,14 @@ void MainWindow::registerCommands() {
     toggle(s.setup.user.dogLegRapids);
     SaveUserSettings(s.setup, s.ui);
   };
+  // The dialect is the machine's: it goes into the situation file with the machine's rates.
+  for (const char* dialect : {"auto", "num", "iso", "rs274", "siemens"}) {
+    c[std::string("Dialecte_") + dialect] = [&s, dialect] {
+      s.setup.config.programs.dialect = std::string(dialect) == "auto" ? "" : dialect;
+      if (!WriteIniString("MACHINE", "Dialecte", dialect, s.setup.CheminSituation))
+        s.Afficher_Statut(s.Msg(20667, {"MACHINE", s.setup.CheminSituation.string()}), 0);
+    };
+  }
   c["ComparerPiece"] = [this] {
     runGuarded([this] { compareWithPartCommand(session_, editor_); });
     showComparisonLegend();
@@ -721,6 +730,12 @@ void MainWindow::RefreshToolbarStates() {
   for (const auto& [key, on] : checks) {
     const auto it = checkActions_.find(key);
     if (it != checkActions_.end()) it->second->setChecked(on);
+  }
+  const std::string& dialect = session_.setup.config.programs.dialect;
+  for (const char* name : {"auto", "num", "iso", "rs274", "siemens"}) {
+    const auto it = checkActions_.find(std::string("Dialecte_") + name);
+    const bool chosen = dialect.empty() ? std::string(name) == "auto" : dialect == name;
+    if (it != checkActions_.end()) it->second->setChecked(chosen);
   }
 }
 

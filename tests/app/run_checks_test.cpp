@@ -291,6 +291,8 @@ TEST_F(RunChecksTest, StockFromTheProgramExtent) {
       {"G0 X-10 Y-20 Z5\nG1 Z-3 F100\nG1 X60 Y70\n", 0, {-10, -20, -3}, {70, 90, 3}},
       // Never below Z0: the stock reaches up to the highest Z.
       {"G0 X10 Y20 Z5\nG1 Z1 F100\n", 1, {-1, -1, -1}, {12, 22, 6}},
+      // Shallower than the grid step: the stock is one step thick, its top still at Z0.
+      {"G0 X10 Y20 Z5\nG1 Z-0.05 F100\nG1 X60\n", 0, {0, 0, -1}, {60, 20, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

@@ -153,18 +153,21 @@ TEST_F(RunTest, EditorRunColoursLinesAndGivesLinePositions) {
   const auto colourOfLine = [&](int32_t start) { return editor.formatAt(start).colour; };
   EXPECT_EQ(colourOfLine(0), 255u);        // % : no motion yet
   EXPECT_EQ(colourOfLine(3), 255u);        // G0
-  EXPECT_EQ(colourOfLine(16), 4144959u);   // a move with a comment is a comment
+  EXPECT_EQ(colourOfLine(16), 16711680u);  // a move followed by a comment is a move
   EXPECT_EQ(colourOfLine(29), 32768u);     // M6
   EXPECT_EQ(colourOfLine(36), 16711680u);  // G1
-  // % records the first point, G0 cuts from it; the comment line does not move; after M6
-  // the first move records only; the empty line after the last break repeats G1 in place.
-  ASSERT_EQ(moves.size(), 3u);
+  // % records the first point, G0 cuts from it, G1 X5 too; the M6 line does not move and
+  // after it the first move records only; the empty line after the last break repeats G1 in
+  // place.
+  ASSERT_EQ(moves.size(), 4u);
   EXPECT_TRUE(moves[0].rapid);
   EXPECT_EQ(moves[0].linePosition, 3);
-  EXPECT_EQ(moves[1].start, (Point3{7, 2, 3}));
-  EXPECT_EQ(moves[1].end, (Point3{7, 1, 3}));
-  EXPECT_EQ(moves[1].linePosition, 43);
-  EXPECT_EQ(moves[2].start, moves[2].end);
+  EXPECT_EQ(moves[1].end, (Point3{5, 2, 3}));
+  EXPECT_EQ(moves[1].linePosition, 16);
+  EXPECT_EQ(moves[2].start, (Point3{7, 2, 3}));
+  EXPECT_EQ(moves[2].end, (Point3{7, 1, 3}));
+  EXPECT_EQ(moves[2].linePosition, 43);
+  EXPECT_EQ(moves[3].start, moves[3].end);
   EXPECT_EQ(session.magazine.currentTool, 1);
 }
 

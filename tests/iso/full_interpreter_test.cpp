@@ -161,17 +161,23 @@ TEST_F(ExecuterBlocTest, ToolWordsChangeTheToolAndNothingElse) {
   EXPECT_EQ(session.interp.ToolChangeList[0].text, "T3 - (F3)");
   EXPECT_EQ(session.interp.ToolChangeList[0].blockText, "T3 G0 X50");
 
+  // A refused change stops the run and is not listed: no move is made with the tool that
+  // happened to be there.
   r = run("T7 M6");
   EXPECT_EQ(r.eventKind, EventKind::ToolChange);
+  EXPECT_TRUE(r.toolRefused);
+  EXPECT_TRUE(session.run.StopDemande);
   EXPECT_EQ(session.magazine.currentTool, 3);
   EXPECT_EQ(ui.status, "Changement d'outil refusé");
 
   run("T=\"CUTTER\" M6");  // not a numeric T: M6 with the last T
   EXPECT_EQ(session.interp.machine.T, 7);
+  // A T word mounts its tool; the M6 after it is the same change, listed once.
   run("T1");
   run("M66");
   EXPECT_EQ(session.magazine.currentTool, 1);
-  EXPECT_EQ(session.interp.ToolChangeList.size(), 5u);
+  ASSERT_EQ(session.interp.ToolChangeList.size(), 2u);
+  EXPECT_EQ(session.interp.ToolChangeList[1].T, 1);
 }
 
 TEST_F(ExecuterBlocTest, Assignments) {

@@ -34,12 +34,13 @@ TEST_F(BlocSimpleTest, ColoursFollowTheLastCodes) {
       {"G55 X1", 14653050, 55},
       {"G150", 33023, 150},
       {"G151", 33023, 151},
-      {"M2", 33023, 9999},
-      {"T1 M6", 32768, 9999},
-      {"M30", 16711935, 9999},
-      {"M3 S1000", 0, 9999},
+      {"M2", 33023, 151},
+      {"T1 M6", 32768, 151},
+      {"M30", 16711935, 151},
+      {"M3 S1000", 0, 151},
       {"G17", 0, 17},
-      {"G1 X10 (APPROCHE)", 4144959, 17},
+      {"G1 X10 (APPROCHE)", 16711680, 1},
+      {"(APPROCHE)", 4144959, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read(c.line), c.colour) << c.line;
@@ -65,15 +66,31 @@ TEST_F(BlocSimpleTest, NoMotionYetBecomesLinearAndRed) {
   EXPECT_EQ(session.interp.etatSimple.motionCode, 1);
 }
 
-TEST_F(BlocSimpleTest, MWordSuspendsMotionUntilNextG) {
+// As on the machine: an M word leaves the motion modal, a line of M words alone does not
+// move, the words beside a comment are read, and a number may stand apart from its letter.
+TEST_F(BlocSimpleTest, MWordsCommentsAndBlanksLeaveTheMoveAsTheMachineMakesIt) {
+  const EtatSimple& st = session.interp.etatSimple;
   read("G1 X1");
-  read("M3");
-  EXPECT_EQ(session.interp.etatSimple.mCode, 3);
+  EXPECT_EQ(read("M3"), 0u);
+  EXPECT_EQ(st.mCode, 3);
+  EXPECT_FALSE(st.moves);
   read("X10");
-  EXPECT_EQ(session.interp.etatSimple.motionCode, kAfterMWord);
-  EXPECT_EQ(session.interp.etatSimple.X, 10);
-  read("G1");
-  EXPECT_EQ(session.interp.etatSimple.motionCode, 1);
+  EXPECT_EQ(st.motionCode, 1);
+  EXPECT_TRUE(st.moves);
+  EXPECT_EQ(st.X, 10);
+  read("G0 X-910 Y0 M3");
+  EXPECT_EQ(st.motionCode, 0);
+  EXPECT_TRUE(st.moves);
+  EXPECT_EQ(st.X, -910);
+  EXPECT_EQ(read("G1 X10 (APPROCHE)"), 16711680u);
+  EXPECT_TRUE(st.moves);
+  EXPECT_EQ(st.X, 10);
+  EXPECT_EQ(read("(APPROCHE X50)"), 4144959u);
+  EXPECT_FALSE(st.moves);
+  EXPECT_EQ(st.X, 10);
+  read("X  15.000 Y 2");
+  EXPECT_EQ(st.X, 15);
+  EXPECT_EQ(st.Y, 2);
 }
 
 TEST_F(BlocSimpleTest, LowerCaseLettersAreNotWords) {

@@ -224,6 +224,11 @@ TEST(RemovedVolume, DropsBelowTheTopTimesTheCellArea) {
   heights[static_cast<size_t>(grid.index(4, 13))] = 11;   // above the top: nothing removed
   heights[static_cast<size_t>(grid.index(10, 3))] = -50;  // beyond the stock
   EXPECT_DOUBLE_EQ(removedVolume(grid), 3.5 * 0.01);
+  // Below the bottom the column is gone, nothing more: a node in the row loop's lanes and one
+  // after them.
+  heights[static_cast<size_t>(grid.index(2, 1))] = -4;
+  heights[static_cast<size_t>(grid.index(2, 20))] = -0.5;
+  EXPECT_DOUBLE_EQ(removedVolume(grid), (3.5 + 20) * 0.01);
 }
 
 // Every node lowered by its own amount, on a grid whose rows the threads share: one thread and
