@@ -4,8 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -267,6 +275,11 @@ TEST(GcodeReader, Rs274Loops) {
           {"#1=0\no8 repeat [5]\n #1=[#1+1]\n o9 if [#1 EQ 3]\n  o8 break\n o9 endif\n G1 X#1\n"
            "o8 endrepeat\nG0 Z1",
            {"G10 X1", "G10 X2", "G0 Z1"}},
+          // As LinuxCNC's rs274: continue in a do loop goes back to the do untested, and a
+          // repeat count is rounded.
+          {"#1=2\no3 do\n #1=[#1+1]\n o4 if [#1 EQ 4]\n  o3 continue\n o4 endif\n G1 Y#1\n"
+           "o3 while [#1 LT 5]\no6 repeat [1.7]\n G1 Z1\no6 endrepeat",
+           {"G10 Y3", "G10 Y5", "G10 Z1", "G10 Z1"}},
       },
       Dialect::Rs274);
 }
@@ -563,6 +576,169 @@ TEST(GcodeReader, RandomProgramsAreReadSafely) {
       EXPECT_LE(r.blocks.size(), 5000u);
     }
   }
+}
+
+// --- Against LinuxCNC's own interpreter
+
+// The X Y Z of the G1 moves of an absolute metric program, as rs274 prints its canonical
+// STRAIGHT_FEED commands (four decimals); nothing when rs274 is not installed or fails.
+std::optional<std::vector<std::array<double, 3>>> rs274Feeds(const std::string& program) {
+  if (!std::filesystem::exists("/usr/bin/rs274")) return std::nullopt;
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("tarvelo_reader_" + std::to_string(::getpid()) + "_" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ngc");
+  std::ofstream(file) << program;
+  // -b: block delete on, as the reader takes it.
+  const std::string command = "/usr/bin/rs274 -g -b '" + file.string() + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+    out.append(buffer, n);
+  ::pclose(pipe);
+  std::filesystem::remove(file);
+  std::vector<std::array<double, 3>> feeds;
+  for (size_t at = out.find("STRAIGHT_FEED("); at != std::string::npos;
+       at = out.find("STRAIGHT_FEED(", at + 1)) {
+    std::array<double, 3> p{};
+    const char* c = out.c_str() + at + 14;
+    for (double& v : p) {
+      char* end = nullptr;
+      v = std::strtod(c, &end);
+      c = end + 1;
+    }
+    feeds.push_back(p);
+  }
+  return feeds;
+}
+
+// The same from the reader: the positions its G0/G1 blocks reach (absolute words).
+std::vector<std::array<double, 3>> readerFeeds(const std::string& program) {
+  const Reading r = readAll(program, Dialect::Rs274);
+  std::vector<std::array<double, 3>> feeds;
+  std::array<double, 3> p{};
+  int32_t motion = -1;
+  for (const ParsedBlock& b : r.blocks) {
+    for (const int32_t g : b.gCodes)
+      if (g == 0 || g == 10) motion = g;
+    if (motion < 0 || !(b.has('X') || b.has('Y') || b.has('Z'))) continue;
+    p = {b.value('X', p[0]), b.value('Y', p[1]), b.value('Z', p[2])};
+    feeds.push_back(p);
+  }
+  return feeds;
+}
+
+void expectSameFeeds(const std::string& program) {
+  const auto reference = rs274Feeds(program);
+  if (!reference) GTEST_SKIP() << "rs274 (linuxcnc-uspace) is not installed";
+  const auto feeds = readerFeeds(program);
+  ASSERT_EQ(feeds.size(), reference->size()) << program;
+  for (size_t i = 0; i < feeds.size(); ++i)
+    for (size_t a = 0; a < 3; ++a)
+      EXPECT_NEAR(feeds[i][a], (*reference)[i][a], 1e-4 + 1e-6 * std::fabs((*reference)[i][a]))
+          << "move " << i << " axis " << a << "\n" << program;
+}
+
+TEST(GcodeReaderAgainstRs274, ExpressionsAndControlFlow) {
+  expectSameFeeds(R"(G21 G90 F100
+#1=2
+#2=-3.5
+G1 X[#1*3] Y[2**3] Z[7 MOD 3]
+G1 X[-7 MOD 3] Y[7 MOD -3] Z[-7 MOD -3]
+G1 X[ASIN[0.5]] Y[ACOS[0.5]] Z[ATAN[1]/[2]]
+G1 X[LN[10]] Y[ROUND[2.5]] Z[ROUND[-2.5]]
+G1 X[FIX[-2.5]] Y[FUP[-2.5]] Z[FIX[2.5]]
+G1 X[1+2*3-4/8] Y[2**3**2] Z[-2**2]
+G1 X[1 EQ 1.00001] Y[1 NE 1.00001] Z[1 LT 2 AND 2 LT 3]
+G1 X-#1 Y+#2 Z-[#1+1]
+#1=1 G1 X#1
+G1 X#1
+o100 sub
+  G1 X#1 Y#2 Z#3
+  #1=99
+  o100 return [#1+1]
+o100 endsub
+o100 call [1] [2] [3]
+G1 X#<_value>
+#1=0
+o1 while [#1 LT 3]
+  G1 X#1
+  #1=[#1+1]
+o1 endwhile
+o2 do
+  #1=[#1+1]
+  G1 Y#1
+o2 while [#1 LT 7]
+o3 repeat [2.7]
+  o5 if [#1 GT 7]
+    G1 Z#1
+  o5 else
+    G1 Z-1
+  o5 endif
+  #1=[#1+1]
+o3 endrepeat
+#<_g>=1
+#<loc>=5
+o10 sub
+  #<loc>=7
+  #<_g>=[#<_g>+#<loc>]
+  G1 X#<loc> Y#<_g>
+o10 endsub
+o10 call
+G1 Z#<loc> X#<_g> Y[EXISTS[#<loc>]+EXISTS[#<nothere>]]
+/G1 X99
+G 1 X 1 . 5 Y - 2 (comment) Z[ 1 + 2 ] ; the end
+M2
+)");
+  // Continue in a do loop, alone: after one, rs274 runs a later repeat loop twice as often
+  // as asked (a fault of its own, not followed).
+  expectSameFeeds(R"(G21 G90 F100
+#1=4
+o2 do
+  #1=[#1+1]
+  o4 if [#1 EQ 5]
+    o2 continue
+  o4 endif
+  G1 Y#1
+o2 while [#1 LT 7]
+M2
+)");
+}
+
+// Random expressions of every operator and function, as rs274 computes them.
+TEST(GcodeReaderAgainstRs274, RandomExpressions) {
+  uint32_t seed = 2024;
+  auto random = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const char* numbers[] = {"1", "2", "3", "0.5", "-1.5", "7", "10", "#1", "#2", "#<_q>"};
+  const char* operators[] = {"+", "-", "*", "MOD", "EQ", "NE", "GT", "GE", "LT", "LE",
+                             "AND", "OR", "XOR", "**", "/"};
+  const char* functions[] = {"ABS", "FIX", "FUP", "ROUND", "SIN", "COS", "ATAN"};
+  std::function<std::string(int)> expression = [&](int depth) -> std::string {
+    if (depth > 3 || random(10) < 3) return (random(5) == 0 ? "-" : "") + std::string(numbers[random(10)]);
+    if (random(100) < 55) {
+      const std::string op = operators[random(15)];
+      std::string a = expression(depth + 1);
+      std::string b = expression(depth + 1);
+      if (op == "/" || op == "MOD") b = "[ABS[" + b + "]+1]";
+      if (op == "**") {
+        a = "[ABS[" + a + "]+0.5]";
+        b = "[FIX[" + b + "] MOD 3]";
+      }
+      return "[" + a + " " + op + " " + b + "]";
+    }
+    const std::string f = functions[random(7)];
+    if (f == "ATAN") return "ATAN[" + expression(depth + 1) + "]/[" + expression(depth + 1) + "]";
+    return f + "[" + expression(depth + 1) + "]";
+  };
+  std::string program = "G21 G90 F100\n#1=3.25\n#2=-2\n#<_q>=0.75\n";
+  for (int i = 0; i < 300; ++i)
+    program += "G1 X[" + expression(0) + "] Y0 Z0\n";
+  expectSameFeeds(program + "M2\n");
 }
 
 }  // namespace
