@@ -2,10 +2,11 @@
 BUILD_TEST := build/asan
 BUILD_REL  := build/release
 BUILD_BENCH := build/bench
+BUILD_RELTEST := build/release-tests
 JOBS       ?= $(shell nproc)
 EXAMPLE    ?= examples/pocket.nc
 
-.PHONY: deps build test run deb format format-check clean fuzz bench bench-deps
+.PHONY: deps build test test-release run deb format format-check clean fuzz bench bench-deps
 
 deps:
 	@scripts/install-deps
@@ -22,6 +23,15 @@ build: deps $(BUILD_REL)/build.ninja
 test: deps $(BUILD_TEST)/build.ninja
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+# The same tests on the optimised build users run: the compiler's optimiser must not change a
+# result either.
+$(BUILD_RELTEST)/build.ninja:
+	cmake -S . -B $(BUILD_RELTEST) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_WERROR=ON
+
+test-release: deps $(BUILD_RELTEST)/build.ninja
+	cmake --build $(BUILD_RELTEST) -j $(JOBS)
+	ctest --test-dir $(BUILD_RELTEST) --output-on-failure -j $(JOBS)
 
 # Benchmarks and the comparison with the peer: never part of `make test`.
 bench-deps:

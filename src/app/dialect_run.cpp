@@ -26,6 +26,7 @@ constexpr int32_t kFullInterpreter = 22103;
 constexpr int32_t kDialectNames = 22110;   // + the dialect's number
 constexpr int32_t kEvidenceNames = 22120;  // + the evidence's number
 constexpr int kWarningImage = 7;
+constexpr int64_t kBlocksPerYield = 256;
 
 bool isLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -165,9 +166,11 @@ class SessionMoveSink final : public MoveSink {
   }
 
   bool stopRequested() const override {
-    // Asked once a block: the blocks are the run's lines for its limits.
+    // Asked once a block: the blocks are the run's lines for its limits. A loop of blocks
+    // without moves must still let the user stop it (moves yield by themselves).
     Session& session = session_;
     ++session.run.counters.lines;
+    if (++blocks_ % kBlocksPerYield == 0) session.ui.processEvents();
     return session.run.StopDemande || runLimitReached(session, true);
   }
 
@@ -192,6 +195,7 @@ class SessionMoveSink final : public MoveSink {
   RunState& run_ = session_.run;
   int64_t total_;
   int32_t warnings_ = 0;
+  mutable int64_t blocks_ = 0;
   const std::vector<ProgramLineText>* lines_ = nullptr;
 };
 

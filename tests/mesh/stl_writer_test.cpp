@@ -114,10 +114,16 @@ uint32_t littleEndian32(const std::string& bytes, size_t at) {
   return value;
 }
 
+// Each value through a float in memory: GCC 12's vectoriser at -O2 let the rounding of x and
+// y slip when the three were converted side by side.
+double asFloat(double v) {
+  volatile float f = static_cast<float>(v);
+  return f;
+}
+
 std::vector<Point3> asFloats(std::vector<Point3> points) {
-  for (Point3& p : points) {
-    p = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-  }
+  for (Point3& p : points)
+    p = {asFloat(p.x), asFloat(p.y), asFloat(p.z)};
   return points;
 }
 
