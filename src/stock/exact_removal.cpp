@@ -377,8 +377,8 @@ TARVELO_INLINE MaskOf<V> lt(A a, B b) {
 // The nodes inner0..inner1 of the row at x that lie within `radius` of the footprint's
 // segment by far more than rounding can move a distance: radius less a ten-millionth of the
 // coordinates' size. None when the row misses them.
-[[maybe_unused]] inline void innerNodes(const Footprint& fp, double radius, double x, double inc, int32_t lastY,
-                       int32_t& inner0, int32_t& inner1) {
+[[maybe_unused]] inline void innerNodes(const Footprint& fp, double radius, double x, double inc,
+                                        int32_t lastY, int32_t& inner0, int32_t& inner1) {
   Footprint inner = fp;
   inner.r = radius -
             1e-7 * (1 + std::fabs(fp.sx) + std::fabs(fp.sy) + std::fabs(fp.ex) + std::fabs(fp.ey));
