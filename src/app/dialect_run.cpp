@@ -65,7 +65,9 @@ std::optional<std::string> lineLimit(std::string_view line) {
     while (end < words.size() && (isDigit(words[end]) || words[end] == '.'))
       ++end;
     if (end == j) continue;
-    const int code = static_cast<int>(readNumber(words.substr(j, end - j)));
+    const double value = readNumber(words.substr(j, end - j));
+    if (value != std::floor(value) || value > 1000) continue;
+    const int code = static_cast<int>(value);
     switch (code) {
       case 2:
       case 3:

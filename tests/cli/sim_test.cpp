@@ -682,3 +682,117 @@ TEST_F(SimTest, DogLegRapidsAreTestedAsTheAxesMoveThem) {
 }
 
 }  // namespace
+
+// Programs for the controls of the world, each with what a machinist checks first: the dialect
+// and why, where the moves go (the path), and the run's verdict. The expected moves are those
+// of the machine, worked out by hand.
+TEST_F(SimTest, ProgramsOfOtherControlsRunAsTheirMachinesDo) {
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> options;
+    std::string dialect;
+    std::string reason;
+    // Fragments the path must hold, in this order.
+    std::vector<std::string> path;
+    std::string report;  // a fragment of the report
+    int status;
+  };
+  const Case cases[] = {
+      {"an inch program is scaled to mm",
+       "G20\nT1 M6\nG0 X0 Y0 Z0.2\nG1 Z-0.1 F10\nG1 X1\nM30\n",
+       {"--stock", "auto,0"},
+       "iso",
+       "unités G20 ligne 1",
+       {R"("kind": "feed", "from": [0, 0, 5.08], "to": [0, 0, -2.54], "feed": 254)",
+        R"("to": [25.4, 0, -2.54])"},
+       R"("size": [25.4, 0.5, 2.54])",
+       0},
+      {"centres from the start, and a full circle",
+       "G21\nT1 M6\nG0 X10 Y10 Z1\nG1 Z-1 F100\nG2 X30 Y10 I10 J0\nG3 X30 Y10 I-5 J0\nM30\n",
+       {"--stock", "40,20,5", "--origin", "0,0,-5"},
+       "iso",
+       "unités G21 ligne 1",
+       {R"("kind": "arc", "from": [10, 10, -1], "to": [30, 10, -1], "feed": 100, "tool": 1, )"
+        R"("centre": [20, 10, -1], "axis": [0, 0, -1], "turns": 0)",
+        R"("kind": "arc", "from": [30, 10, -1], "to": [30, 10, -1], "feed": 100, "tool": 1, )"
+        R"("centre": [25, 10, -1], "axis": [0, 0, 1], "turns": 0)"},
+       R"("outcome": "completed")",
+       0},
+      {"a drilling cycle drills, and G28 goes up through its point",
+       "G21 G90 G98\nT1 M6\nG0 X10 Y10 Z20\nG81 X10 Y10 R2 Z-10 F100\nG80\nG28 Z39.\nG0 X50\n",
+       {"--stock", "60,20,20", "--origin", "0,0,-20"},
+       "iso",
+       "unités G21 ligne 1",
+       {R"("kind": "rapid", "from": [10, 10, 20], "to": [10, 10, 2])",
+        R"("kind": "feed", "from": [10, 10, 2], "to": [10, 10, -10], "feed": 100)",
+        R"("kind": "rapid", "from": [10, 10, -10], "to": [10, 10, 20])",
+        R"("kind": "rapid", "from": [10, 10, 20], "to": [10, 10, 39])",
+        R"("kind": "rapid", "from": [10, 10, 39], "to": [50, 10, 39])"},
+       R"("outcome": "completed")",
+       0},
+      {"O-words and named parameters",
+       "G21\nT1 M6\n#<depth> = 2\no100 repeat [2]\nG0 X0 Y0 Z5\nG1 Z-#<depth> F50\n"
+       "#<depth> = [#<depth> + 1]\no100 endrepeat\nM2\n",
+       {"--stock", "20,20,10", "--origin", "-10,-10,-10"},
+       "rs274",
+       "mots O, #<depth> ligne 3",
+       {R"("to": [0, 0, -2], "feed": 50)", R"("to": [0, 0, -3], "feed": 50)"},
+       R"("outcome": "completed")",
+       0},
+      {"a tool the situation lacks is refused by the full interpreter too",
+       "G0 X0 Y0 Z10\nT9 M6\nG1 X10\n",
+       {"--full"},
+       "num",
+       "rien ne l'indique",
+       {},
+       R"("outcome": "tool-refused")",
+       1},
+      {"a NUM arc runs with the full interpreter, which the run says",
+       "T1 M6\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG2 X20 Y0 I10 J0\n",
+       {"--stock", "30,20,5", "--origin", "-5,-10,-5"},
+       "num",
+       "rien ne l'indique",
+       {R"("kind": "arc", "from": [0, 0, -1], "to": [20, 0, -1], "feed": 100, "tool": 1, )"
+        R"("centre": [10, 0, -1], "axis": [0, 0, -1], "turns": 0)"},
+       "Le lecteur simple ne porte pas G2 (ligne 4) : l'interpréteur complet exécute le "
+       "programme",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto program = write("p.nc", c.program);
+    const fs::path report = dir / "p.json";
+    const fs::path path = dir / "p.jsonl";
+    std::vector<std::string> args{"-q",     "--situation", base, "--report", report.string(),
+                                  "--path", path.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(program.string());
+    const Result r = run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::string json = readFile(report);
+    EXPECT_NE(json.find("\"dialect\": \"" + c.dialect + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"dialectReason\": \"" + c.reason + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find(c.report), std::string::npos) << json;
+    const std::string moves = readFile(path);
+    size_t at = 0;
+    for (const std::string& fragment : c.path) {
+      at = moves.find(fragment, at);
+      ASSERT_NE(at, std::string::npos) << fragment << "\n" << moves;
+    }
+  }
+}
+
+TEST_F(SimTest, TheDialectOptionNamesItsValues) {
+  const Result r = run({"--dialect", "heidenhain", example});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "tarvelo-sim: --dialect must be auto, num, iso, rs274 or siemens, not heidenhain\n");
+  // A NUM program read as another dialect is the user's choice, and said so.
+  const fs::path report = dir / "r.json";
+  EXPECT_EQ(
+      run({"-q", "--dialect", "num", "--situation", base, "--report", report.string(), example})
+          .status,
+      1);  // the example's deliberate rapid through material
+  EXPECT_NE(readFile(report).find(R"("dialectReason": "choisi")"), std::string::npos);
+}
