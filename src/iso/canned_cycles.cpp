@@ -61,9 +61,13 @@ void pecks(Steps& s, double start, double bottom, double peck, Between between) 
 
 std::vector<CycleStep> drillHoleSteps(const DrillHole& h, const Point3& from) {
   Steps s(from, h.normal);
-  if (s.level() < h.r) s.rapidTo(h.r);
   Point3 above = h.hole;
-  along(above, h.normal) = s.level();
+  if (h.straightToClear && s.level() <= h.r) {
+    along(above, h.normal) = h.clear;
+  } else {
+    if (s.level() < h.r) s.rapidTo(h.r);
+    along(above, h.normal) = s.level();
+  }
   s.rapid(above);
   s.rapidTo(h.r);
   switch (h.pattern) {

@@ -40,6 +40,9 @@ struct DrillHole {
   // FeedOut: feed all the way to the clear level (RS274NGC's G84 and G89) rather than to R
   // then rapid.
   bool feedOutToClear = false;
+  // From at or below R, go in one rapid to the hole at the clear level, then down to R
+  // (RS274NGC); otherwise the tool is taken up to R first and crosses there.
+  bool straightToClear = false;
   // BackBore: the shift across the axis, and the level the boring feeds up to.
   Point3 shift;
   double backBoreTop = 0;
@@ -49,8 +52,8 @@ struct DrillHole {
 // (0.010 inch, as LinuxCNC's interpreter takes).
 inline constexpr double kPeckClearance = 0.254;
 
-// The steps of one hole from `from`: up to R if below it, across at that level, down to R,
-// the pattern, out to the clear level.
+// The steps of one hole from `from`: up to R if below it (or, with straightToClear, straight
+// to the clear level), across at that level, down to R, the pattern, out to the clear level.
 std::vector<CycleStep> drillHoleSteps(const DrillHole& hole, const Point3& from);
 
 // Siemens CYCLE83 at the tool's position: rapid to the approach level, pecks (the first

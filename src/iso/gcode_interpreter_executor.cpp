@@ -202,10 +202,12 @@ struct GcodeExecutor::State {
   int32_t selected;  // -1: a name no tool has
   std::optional<double> dWord;
 
-  // Drilling cycles: the level the cycle started at and the sticky words, resolved.
+  // Drilling cycles: the level the cycle started at and the sticky words. R and the depth
+  // stay as written (in mm) and are read again in every block in the distance mode of that
+  // block: a sticky depth after a new R is measured from the new R in G91.
   double cycleInitial = 0;
-  std::optional<double> cycleR;
-  std::optional<double> cycleBottom;
+  std::optional<double> cycleRWord;
+  std::optional<double> cycleDepthWord;
   double cycleQ = 0;
   double cycleDwell = 0;
   // Siemens MCALL: the cycle run after every positioning block.
@@ -417,8 +419,8 @@ struct GcodeExecutor::State {
   // ---- Drilling cycles ----
 
   void clearCycle() {
-    cycleR.reset();
-    cycleBottom.reset();
+    cycleRWord.reset();
+    cycleDepthWord.reset();
     cycleQ = 0;
     cycleDwell = 0;
   }
@@ -437,28 +439,32 @@ struct GcodeExecutor::State {
     const char depthLetter = static_cast<char>('X' + n);
     const std::string name = gName(motion);
     const double here = along(pos, n);
-    if (b.has('R')) cycleR = level(b.value('R'), n, here);
-    if (!cycleR) {
+    const double origin = along(offset(), n);
+    if (b.has('R')) cycleRWord = b.value('R') * scale;
+    if (!cycleRWord) {
       warnOnce(name + " R", texts.Msg(22061, {lineText(), name}));
-      cycleR = here;
+      cycleRWord = here - (incremental ? cycleInitial : origin);
     }
-    if (b.has(depthLetter)) {
-      // Incremental: R from the current level, the bottom from R.
-      cycleBottom = incremental ? *cycleR + b.value(depthLetter) * scale
-                                : b.value(depthLetter) * scale + along(offset(), n);
-    }
-    if (!cycleBottom)
+    if (b.has(depthLetter)) cycleDepthWord = b.value(depthLetter) * scale;
+    if (!cycleDepthWord)
       return fail(texts.Msg(22059, {lineText(), name, std::string(1, depthLetter)}));
+    // Incremental: R from the level the cycle started at (not from where the last hole
+    // left the tool), the bottom from R.
+    const double rLevel = incremental ? cycleInitial + *cycleRWord : *cycleRWord + origin;
+    const double bottom = incremental ? rLevel + *cycleDepthWord : *cycleDepthWord + origin;
     if (b.has('Q')) cycleQ = std::abs(b.value('Q')) * scale;
     if (b.has('P')) cycleDwell = dwellP(b);
 
     DrillHole h;
     h.normal = n;
-    h.r = *cycleR;
-    h.bottom = *cycleBottom;
+    h.r = rLevel;
+    h.bottom = bottom;
     h.clear = retractToInitial ? std::max(cycleInitial, h.r) : h.r;
     h.dwell = cycleDwell;
     const bool rs274 = dialect == Dialect::Rs274;
+    // Fanuc positions in the plane, then goes to R: from below R the tool is taken up to R
+    // first, so that it never crosses lower than the program's planes.
+    h.straightToClear = rs274;
     switch (motion / 10) {
       case 81:
         h.dwell = 0;
@@ -502,7 +508,8 @@ struct GcodeExecutor::State {
         h.pattern = DrillPattern::BackBore;
         along(h.shift, p.first) = b.value(static_cast<char>('I' + p.first)) * scale;
         along(h.shift, p.second) = b.value(static_cast<char>('I' + p.second)) * scale;
-        h.backBoreTop = level(b.value(static_cast<char>('I' + n)), n, *cycleR);
+        // In G91 the top of the back bore is measured from the bottom of the hole.
+        h.backBoreTop = level(b.value(static_cast<char>('I' + n)), n, bottom);
         break;
       default:
         notCarriedOut(name);
@@ -517,6 +524,13 @@ struct GcodeExecutor::State {
       repeats = b.value('L');
     }
     const int count = static_cast<int>(std::clamp(std::round(repeats), 0.0, 1e6));
+    // LinuxCNC takes the tool up (or down) to R where it stands when the level the cycle
+    // started at is below R, whatever the level the last hole left it at.
+    if (rs274 && count > 0 && cycleInitial < h.r) {
+      Point3 up = pos;
+      along(up, n) = h.r;
+      if (!straight(MoveKind::Rapid, up)) return false;
+    }
     for (int i = 0; i < count; ++i) {
       Point3 hole = pos;
       for (int axis : {p.first, p.second}) {

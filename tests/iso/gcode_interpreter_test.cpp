@@ -224,6 +224,20 @@ TEST(GcodeInterpreter, DrillingCyclesAsLinuxCncRunsThem) {
           {"a tool below R goes up to it first",
            "G21 G90 G0 X0 Y0 Z-1 F100\nG98 G81 X5 Y5 Z-3 R2\nG80\nM2\n",
            {"R 0 0 -1", "R 0 0 2", "R 5 5 2", "F 5 5 -3", "R 5 5 2"}},
+          {"G91: R from the level the cycle started at, the sticky depth from the new R",
+           "G21 G90 G0 X0 Y0 Z10 F100\nG99 G81 X5 Y5 Z-3 R2\nG91 X1 R-9\nY-2 R-8\nG90 G80\nM2\n",
+           {"R 0 0 10", "R 5 5 10", "R 5 5 2", "F 5 5 -3", "R 5 5 2", "R 6 5 2", "R 6 5 1",
+            "F 6 5 -2", "R 6 5 1", "R 6 3 2", "F 6 3 -1", "R 6 3 2"}},
+          {"from at or below R: one rapid to the hole at the clear level, then down to R",
+           "G21 G90 G0 X0 Y0 Z10 F100\nG99 G81 X5 Y5 Z-3 R2\nG98 G82 X10 Z-4 R3 P0.5\n"
+           "G99 X15 R1\nG80\nM2\n",
+           {"R 0 0 10", "R 5 5 10", "R 5 5 2", "F 5 5 -3", "R 5 5 2", "R 10 5 10", "R 10 5 3",
+            "F 10 5 -4", "D 0.5", "R 10 5 10", "R 15 5 10", "R 15 5 1", "F 15 5 -4", "D 0.5",
+            "R 15 5 1"}},
+          {"a start below R: up to R where the tool stands, in every block",
+           "G21 G90 G0 X0 Y0 Z1 F100\nG98 G81 X5 Y5 Z-3 R3\nG99 X6 R0.5\nG98 X7 R2\nG80\nM2\n",
+           {"R 0 0 1", "R 0 0 3", "R 5 5 3", "F 5 5 -3", "R 5 5 3", "R 6 5 3", "R 6 5 0.5",
+            "F 6 5 -3", "R 6 5 0.5", "R 6 5 2", "R 7 5 2", "F 7 5 -3", "R 7 5 2"}},
           {"G83 back to R between pecks, G73 a small retract",
            "G21 G90 G0 X0 Y0 Z10 F100\nG98 G83 X5 Y5 Z-7 R2 Q3\nG73 X6 Z-7 R2 Q3\nG80\nM2\n",
            {"R 0 0 10", "R 5 5 10", "R 5 5 2", "F 5 5 -1", "R 5 5 2", "R 5 5 -0.746", "F 5 5 -4",
@@ -252,7 +266,8 @@ TEST(GcodeInterpreter, DrillingCyclesAsLinuxCncRunsThem) {
 }
 
 // Fanuc: back to the initial level unless G99, K repeats, a dwell P without a decimal point
-// in milliseconds, tapping and G89 feed out to R only.
+// in milliseconds, tapping and G89 feed out to R only; a tool below R goes up to it before it
+// crosses to the hole (LinuxCNC goes straight to the hole at the clear level).
 TEST(GcodeInterpreter, DrillingCyclesAsFanucRunsThem) {
   expectCases(Dialect::Iso,
               {
@@ -260,6 +275,10 @@ TEST(GcodeInterpreter, DrillingCyclesAsFanucRunsThem) {
                    "G0 X0 Y0 Z10 F100\nG84 X8 Y5 Z-3 R2 P500\nG89 X12 P1.5\nG80\nM30\n",
                    {"R 0 0 10", "R 8 5 10", "R 8 5 2", "F 8 5 -3", "D 0.5", "F 8 5 2", "R 8 5 10",
                     "R 12 5 10", "R 12 5 2", "F 12 5 -3", "D 1.5", "F 12 5 2", "R 12 5 10"}},
+                  {"G91: R from the initial level; from below R, up to it before crossing",
+                   "G0 X0 Y0 Z10 F100\nG99 G91 G81 X10 Z-5 R-8\nX5 R-7\nG80\nM30\n",
+                   {"R 0 0 10", "R 10 0 10", "R 10 0 2", "F 10 0 -3", "R 10 0 2", "R 10 0 3",
+                    "R 15 0 3", "F 15 0 -2", "R 15 0 3"}},
                   {"K repeats stepping on",
                    "G0 X0 Y0 Z10 F100\nG91 G81 X10 Z-5 R-8 K2\nG80\nM30\n",
                    {"R 0 0 10", "R 10 0 10", "R 10 0 2", "F 10 0 -3", "R 10 0 10", "R 20 0 10",
