@@ -475,7 +475,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bear", &kRealWorld, "bear.nc", "rs274", {}},
         Case{"flowerMold", &kRealWorld, "flower_mold.nc", "rs274", {}},
         Case{"circleA", &kRealWorld, "circle_a.gcode", "rs274", {}},
-        Case{"nistCannedCycles", &kRealWorld, "example3.gcode", "rs274", {}},
+        // G88 stops at the bottom for the operator to take the tool out by hand: rs274's next
+        // move starts there, as if no one had. A simulator takes the tool straight up to the
+        // clear level, as G86 does: rs274 is given G86 there. rs274's G84 outside G17 feeds to
+        // its coordinates in the wrong order (X Y Z given as Y Z X): it is given G89 with the
+        // same dwell, which moves as G84 does.
+        Case{"nistCannedCycles",
+             &kRealWorld,
+             "example3.gcode",
+             "rs274",
+             {{15, "n0140 g86 x10 y11 r0.2 z-1.1 p0.3333"},
+              {20, "n0190 g86 x10 y11 r0.2 z-1.1 p0.3333"},
+              {28, "n0300 g89 z6 x7 r0.2 y-1.1 p0.6"},
+              {33, "n0340 g86 z10 x11 r0.2 y-1.1 p0.3333"},
+              {42, "n0500 g89 y6 z7 r0.2 x-1.1 p0.6"},
+              {47, "n0540 g86 y10 z11 r0.2 x-1.1 p0.3333"}}},
         Case{"arcZx", &kRealWorld, "arc-zx-plane.nc", "rs274", {}},
         Case{"arcYz", &kRealWorld, "arc-yz-plane.nc", "rs274", {}},
         // G71 means metric on the control this was written for; LinuxCNC reads a lathe cycle.

@@ -254,6 +254,10 @@ TEST(GcodeInterpreter, DrillingCyclesAsLinuxCncRunsThem) {
             "R 11 5 10", "R 12 5 10", "R 12 5 2",  "F 12 5 -3", "D 0.5",     "F 12 5 10",
             "R 13 5 10", "R 13 5 2",  "R 14 5 2",  "R 14 5 -3", "R 13 5 -3", "F 13 5 -2",
             "F 13 5 -3", "R 14 5 -3", "R 14 5 10", "R 13 5 10"}},
+          {"G91 back boring: the top from the bottom of the hole",
+           "G21 G90 F100 S1000 M3\nG0 X0 Y0 Z10\nG98 G91 G87 X13 I1 J0 K2 Z-5 R-8\nG90 G80\nM2\n",
+           {"R 0 0 10", "R 13 0 10", "R 13 0 2", "R 14 0 2", "R 14 0 -3", "R 13 0 -3", "F 13 0 -1",
+            "F 13 0 -3", "R 14 0 -3", "R 14 0 10", "R 13 0 10"}},
           {"G99 tapping and boring feed out to R",
            "G21 G90 F100 S1000 M3\nG0 X0 Y0 Z10\nG99 G84 X8 Y5 Z-3 R2\nG89 X12 P0.5 Z-3 R2\n"
            "G80\nM2\n",
