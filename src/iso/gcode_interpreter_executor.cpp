@@ -28,6 +28,13 @@ Point3 unit(int axis, double sign) {
   along(p, axis) = sign;
   return p;
 }
+// `v` turned about Z by `degrees`, counter-clockwise seen from +Z.
+Point3 turned(const Point3& v, double degrees) {
+  if (degrees == 0) return v;
+  const double a = degrees * 3.14159265358979323846 / 180;
+  const double c = std::cos(a), s = std::sin(a);
+  return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
 
 // The axes of a plane, ordered so that G3 runs counter-clockwise about +normal: G17 X Y (Z),
 // G18 Z X (Y): G2 is clockwise seen from +Y, as RS274NGC's arcs in the ZX plane are;
@@ -184,6 +191,7 @@ struct GcodeExecutor::State {
 
   // Offsets, in mm in the frame of the moves.
   std::array<Point3, 9> work;
+  std::array<double, 9> workRotation{};  // RS274NGC's G10 L2 R: degrees about Z
   std::array<Point3, 48> extra;
   int activeWork = 0;  // 0..8 G54..G59.3, 100 + n extra n, -1 none (Siemens G500)
   Point3 external;     // Fanuc's G10 L2 P0
@@ -252,6 +260,19 @@ struct GcodeExecutor::State {
   // Everything between the program's coordinates and the frame of the moves but G92's.
   Point3 offsetButG92() const { return workOffset() + external + local + trans; }
   Point3 offset() const { return offsetButG92() + g92; }
+  // The rotation of the work coordinate system in use, in degrees about Z. The program's
+  // point is offset by G92/G52 (and the others that move with it), turned about the work
+  // origin, then moved by the work offset, as LinuxCNC composes them.
+  double rotation() const {
+    return activeWork >= 0 && activeWork < 9 ? workRotation[static_cast<size_t>(activeWork)] : 0;
+  }
+  Point3 innerOffset() const { return external + local + trans + g92; }
+  Point3 toFrame(const Point3& p) const {
+    return turned(p + innerOffset(), rotation()) + workOffset();
+  }
+  Point3 toProgram(const Point3& f) const {
+    return turned(f - workOffset(), -rotation()) - innerOffset();
+  }
   // RS274NGC's G52 writes the same offset as G92.
   Point3& localOffset() { return dialect == Dialect::Rs274 ? g92 : local; }
 
@@ -267,6 +288,7 @@ struct GcodeExecutor::State {
   }
   // Where the axis words of a block send the tool; `machine`: G53/SUPA, no offsets.
   Point3 target(const ParsedBlock& b, bool machine) const {
+    if (!machine && rotation() != 0) return rotatedTarget(b);
     Point3 t = pos;
     const Point3 off = machine ? Point3{} : offset();
     for (int i = 0; i < 3; ++i) {
@@ -275,6 +297,21 @@ struct GcodeExecutor::State {
       const double v = b.value(letter) * scale;
       along(t, i) = machine || absoluteWord(b, letter) ? v + along(off, i) : along(pos, i) + v;
     }
+    return t;
+  }
+  // Under a rotation X and Y are read together in the program's frame; an axis the words
+  // leave where it is stays exactly there.
+  Point3 rotatedTarget(const ParsedBlock& b) const {
+    Point3 p = toProgram(pos);
+    for (int i = 0; i < 3; ++i) {
+      const char letter = static_cast<char>('X' + i);
+      if (!b.has(letter)) continue;
+      const double v = b.value(letter) * scale;
+      along(p, i) = absoluteWord(b, letter) ? v : along(p, i) + v;
+    }
+    Point3 t = toFrame(p);
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(along(t, i) - along(pos, i)) < 1e-9) along(t, i) = along(pos, i);
     return t;
   }
   // A level along an axis, absolute in the program or from `from`.
@@ -358,8 +395,13 @@ struct GcodeExecutor::State {
 
   bool arc(const ParsedBlock& b, bool ccw, const Point3& end) {
     const Plane p = plane;
-    const double a0 = along(pos, p.first), b0 = along(pos, p.second);
-    const double a1 = along(end, p.first), b1 = along(end, p.second);
+    // Under a rotation the arc is worked out in the program's frame, then turned.
+    const double turn = rotation();
+    const Point3 start = turn != 0 ? toProgram(pos) : pos;
+    const Point3 finish = turn != 0 ? toProgram(end) : end;
+    const Point3 origin = turn != 0 ? Point3{} : offset();
+    const double a0 = along(start, p.first), b0 = along(start, p.second);
+    const double a1 = along(finish, p.first), b1 = along(finish, p.second);
     double ca = 0, cb = 0;
     const bool radiusForm = b.has('R');  // Siemens' CR= comes as R
     if (radiusForm) {
@@ -384,7 +426,7 @@ struct GcodeExecutor::State {
         const AxisForm form = b.forms[letter - 'A'];
         const bool absolute =
             form == AxisForm::Absolute || (form == AxisForm::Modal && !relativeCentres);
-        return absolute ? v + along(offset(), axis) : along(pos, axis) + v;
+        return absolute ? v + along(origin, axis) : along(start, axis) + v;
       };
       ca = centre(la, p.first);
       cb = centre(lb, p.second);
@@ -399,10 +441,14 @@ struct GcodeExecutor::State {
     m.kind = MoveKind::Arc;
     m.from = pos;
     m.to = end;
-    m.centre = pos;
+    m.centre = start;
     along(m.centre, p.first) = ca;
     along(m.centre, p.second) = cb;
     m.axis = unit(p.normal, ccw ? 1 : -1);
+    if (turn != 0) {
+      m.centre = toFrame(m.centre);
+      m.axis = turned(m.axis, turn);
+    }
     // RS274NGC's P counts the turns: P1 is the plain arc, P2 one more turn.
     if (dialect != Dialect::Siemens && b.has('P')) {
       const double turns = b.value('P');
@@ -438,6 +484,10 @@ struct GcodeExecutor::State {
     const int n = p.normal;
     const char depthLetter = static_cast<char>('X' + n);
     const std::string name = gName(motion);
+    if (n != 2 && rotation() != 0) {
+      notCarriedOut(name + " (G18/G19, G10 L2 R)");
+      return true;
+    }
     const double here = along(pos, n);
     const double origin = along(offset(), n);
     if (b.has('R')) cycleRWord = b.value('R') * scale;
@@ -531,16 +581,10 @@ struct GcodeExecutor::State {
       along(up, n) = h.r;
       if (!straight(MoveKind::Rapid, up)) return false;
     }
+    ParsedBlock across = b;
+    across.words[static_cast<size_t>(depthLetter - 'A')].reset();
     for (int i = 0; i < count; ++i) {
-      Point3 hole = pos;
-      for (int axis : {p.first, p.second}) {
-        const char letter = static_cast<char>('X' + axis);
-        if (!b.has(letter)) continue;
-        const double v = b.value(letter) * scale;
-        along(hole, axis) =
-            absoluteWord(b, letter) ? v + along(offset(), axis) : along(pos, axis) + v;
-      }
-      h.hole = hole;
+      h.hole = target(across, false);
       if (!runSteps(drillHoleSteps(h, pos))) return false;
     }
     return true;
@@ -697,6 +741,25 @@ struct GcodeExecutor::State {
     const bool reads = l == 20 && !fanucExtra;
     const bool adds = dialect == Dialect::Iso && incremental;
     const Point3 others = external + local + g92 + trans;
+    // RS274NGC's R turns the system about Z (L2 only: rs274 refuses it with L20).
+    double* turn = nullptr;
+    if (!fanucExtra && slot >= work.data() && slot < work.data() + work.size())
+      turn = &workRotation[static_cast<size_t>(slot - work.data())];
+    if (b.has('R')) {
+      if (dialect == Dialect::Rs274 && l == 2 && turn) {
+        *turn = b.value('R');
+      } else {
+        notCarriedOut("G10 L" + std::to_string(l) + " R");
+      }
+    }
+    if (reads && turn && *turn != 0) {
+      // The tool's place read in that system, the axes named set to their values.
+      Point3 at = turned(pos - *slot, -*turn) - others;
+      for (int i = 0; i < 3; ++i)
+        if (hasAxis(b, i)) along(at, i) = b.value(static_cast<char>('X' + i)) * scale;
+      *slot = pos - turned(at + others, *turn);
+      return;
+    }
     for (int i = 0; i < 3; ++i) {
       const char letter = static_cast<char>('X' + i);
       if (!b.has(letter)) continue;
@@ -744,10 +807,14 @@ struct GcodeExecutor::State {
   }
 
   void setG92(const ParsedBlock& b) {
+    // Under a rotation the tool's place is read in the program's frame.
+    const Point3 inner = turned(pos - workOffset(), -rotation()) - (external + local + trans);
     for (int i = 0; i < 3; ++i)
       if (hasAxis(b, i))
-        along(g92, i) =
-            along(pos, i) - along(offsetButG92(), i) - b.value(static_cast<char>('X' + i)) * scale;
+        along(g92, i) = rotation() != 0
+                            ? along(inner, i) - b.value(static_cast<char>('X' + i)) * scale
+                            : along(pos, i) - along(offsetButG92(), i) -
+                                  b.value(static_cast<char>('X' + i)) * scale;
     g92Stored = g92;
   }
 

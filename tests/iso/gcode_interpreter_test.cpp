@@ -339,6 +339,12 @@ TEST(GcodeInterpreter, WorkOffsetsLocalOffsetsAndMachineCoordinates) {
            "G10 L2 P9 X1 Y2 Z3\nG59.3 G0 X0 Y0 Z0\nM2\n",
            {"R 1 1 1", "R 10 20 1", "R 5 20 1", "R 6 21 2", "R 105 21 2", "R 106 22 2", "R 5 20 2",
             "R 107 23 2", "R 5 20 2", "R 0 0 2", "R 1 2 3"}},
+          {"G10 L2 R turns its system about its origin: steps, arcs, G92 and cycles in it",
+           "G21 G10 L2 P1 X10 Y5 R90\nG0 X1 Y0 Z0\nG91 X1\nG90 G2 X0 Y2 I-2 J0 F100\n"
+           "G92 X0 Y0\nG0 X1\nG92.1\nG10 L2 P2 R45\nG55 G0 X1 Y0\n"
+           "G54 G99 G81 X1 Y1 Z-2 R1\nG80\nG10 L20 P1 X0 Y0\nG0 X1\nM2\n",
+           {"R 10 6 0", "R 10 7 0", "A 8 5 0 c 10 5 0 ax 0 0 -1 t 0", "R 8 6 0",
+            "R 0.7071 0.7071 0", "R 0.7071 0.7071 1", "R 9 6 1", "F 9 6 -2", "R 9 6 1", "R 9 7 1"}},
       });
   // The set-up's offsets, and Fanuc's: G10 L2 adds in G91, G10 L20 sets G54.1's, P0 the
   // external offset added to all; G52 apart from G92.
