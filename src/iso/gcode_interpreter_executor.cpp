@@ -136,13 +136,13 @@ bool mChangesNothing(int32_t m) {
 // Siemens commands that change nothing of the path.
 bool commandChangesNothing(std::string_view name) {
   static const std::set<std::string, std::less<>> names = {
-      "BRISK",     "SOFT",    "DRIVE",  "FFWON",   "FFWOF",    "CFC",      "CFTCP",
-      "CFIN",      "COMPOF",  "COMPON", "COMPCAD", "COMPCURV", "CYCLE832", "UPATH",
-      "SPATH",     "TRAFOOF", "SPOS",   "SPOSA",   "STOPRE",   "WAITM",    "WAITE",
-      "FNORM",     "FLIN",    "FCUB",   "DIAMOF",  "WALIMON",  "WALIMOF",  "DISPLON",
-      "DISPLOF",   "SAVE",    "DRFOF",  "PTP",     "CP",       "RTLION",   "STOPFIFO",
-      "STARTFIFO", "SBLOF",   "SBLON",  "NORM",    "CDON",     "CDOF",     "CDOF2",
-      "TCOABS",    "TCOFR",   "CUT2D",  "CUT2DF",  "TOFFOF",   "ORIWKS",   "ORIMKS"};
+      "BRISK",  "SOFT",    "DRIVE",    "FFWON",     "FFWOF",    "CFC",    "CFTCP",  "CFIN",
+      "COMPOF", "COMPON",  "COMPCAD",  "COMPCURV",  "CYCLE832", "UPATH",  "SPATH",  "TRAFOOF",
+      "SPOS",   "SPOSA",   "STOPRE",   "WAITM",     "WAITE",    "FNORM",  "FLIN",   "FCUB",
+      "DIAMOF", "WALIMON", "WALIMOF",  "DISPLON",   "DISPLOF",  "SAVE",   "DRFOF",  "PTP",
+      "CP",     "RTLION",  "STOPFIFO", "STARTFIFO", "SBLOF",    "SBLON",  "NORM",   "CDON",
+      "CDOF",   "CDOF2",   "TCOABS",   "TCOFR",     "CUT2D",    "CUT2DF", "TOFFOF", "ORIWKS",
+      "ORIMKS", "SETMS"};
   return names.count(name) > 0;
 }
 
@@ -964,8 +964,10 @@ bool GcodeExecutor::State::run(const ParsedBlock& b) {
       notCarriedOut("M" + std::to_string(m));
     }
   }
+  // The other axes stay at 0: a word that leaves one there (A0 of a set-up block) moves
+  // nothing.
   for (char letter : {'A', 'B', 'C', 'U', 'V', 'W', 'E'})
-    if (b.has(letter)) notCarriedOut(std::string(1, letter));
+    if (b.has(letter) && b.value(letter) != 0) notCarriedOut(std::string(1, letter));
 
   // Dwell: seconds in P (RS274NGC), X or P (Fanuc, see dwellP), F or spindle turns in S
   // (Siemens).
@@ -1080,6 +1082,12 @@ bool GcodeExecutor::State::runCommand(const ParsedBlock& b, bool& machine, bool&
   } else if (name.rfind("MCALL ", 0) == 0) {
     modalCall = b;
     modalCall->command = name.substr(6);
+  } else if (name == "CYCLE800") {
+    // The swivel cycle with no angle and no shift (CYCLE800() resets it) moves nothing.
+    bool moves = false;
+    for (size_t i = 4; i < b.arguments.size() && i <= 12; ++i)
+      moves = moves || b.arguments[i].value_or(0) != 0;
+    if (moves) notCarriedOut(name);
   } else if (name.rfind("CYCLE8", 0) == 0 && name.size() == 7) {
     if (!siemensCycle(b)) return false;
   } else if (!commandChangesNothing(name)) {

@@ -415,9 +415,11 @@ TEST(GcodeInterpreter, WhatIsNotCarriedOutIsSaidOnceWithItsFirstLine) {
   Outcome r;
   run(r,
       "M900 G0 X1\nM900\nG68 X0 Y0 R45\nG0 A10 X2\nG43 H1 G64 G61 M8 M3 S100 X3\nM62 P1\n"
-      "G38.2 Z-5 F100\nG17.1\nG0 A5 X4\n",
+      "G38.2 Z-5 F100\nG17.1\nG0 A5 X4\nG0 B0 C0 X5\n",
       setupFor(Dialect::Iso));
-  EXPECT_THAT(r.steps(), ElementsAre("R 1 0 0", "R 2 0 0", "R 3 0 0", "F 3 0 -5", "R 4 0 -5"));
+  // B0 C0 leave those axes where they stay: nothing to say.
+  EXPECT_THAT(r.steps(),
+              ElementsAre("R 1 0 0", "R 2 0 0", "R 3 0 0", "F 3 0 -5", "R 4 0 -5", "R 5 0 -5"));
   EXPECT_THAT(
       r.sink.warningTexts(),
       ElementsAre("M900 not carried out, first at line 1", "G68 not carried out, first at line 3",
@@ -556,7 +558,11 @@ TEST(GcodeInterpreter, SiemensDrillingCycles) {
              command(5, "CYCLE83(10,0,2,-10,,-4,,0,0,0,1,0)", "CYCLE83",
                      {10, 0, 2, -10, none, -4, none, 0, 0, 0, 1, 0}),
              command(6, "CYCLE89(10,0,2,-5,,0.5)", "CYCLE89", {10, 0, 2, -5, none, 0.5}),
-             command(7, "CYCLE86(10,0,2,-5)", "CYCLE86", {10, 0, 2, -5})},
+             command(7, "CYCLE86(10,0,2,-5)", "CYCLE86", {10, 0, 2, -5}),
+             // No swivel and the master spindle: nothing of the path.
+             command(8, "CYCLE800()", "CYCLE800", {}), command(9, "SETMS(1)", "SETMS", {1}),
+             command(10, "CYCLE800(1,,0,57,0,0,0,0,30,0)", "CYCLE800",
+                     {1, none, 0, 57, 0, 0, 0, 0, 30, 0})},
             setupFor(Dialect::Siemens));
   EXPECT_THAT(r.steps(),
               ElementsAreArray<std::string>({
@@ -569,7 +575,8 @@ TEST(GcodeInterpreter, SiemensDrillingCycles) {
                   "F 5 5 -10", "R 5 5 10",                                           // breaking
                   "R 5 5 2",   "F 5 5 -5",   "D 0.5",     "F 5 5 2",    "R 5 5 10",  // CYCLE89
               }));
-  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("CYCLE86 not carried out, first at line 7"));
+  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("CYCLE86 not carried out, first at line 7",
+                                                 "CYCLE800 not carried out, first at line 10"));
 }
 
 TEST(GcodeInterpreter, SiemensFramesUnitsDwellsToolsAndModalCalls) {
