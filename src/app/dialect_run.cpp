@@ -22,7 +22,6 @@ namespace {
 constexpr int32_t kReadAs = 22100;
 constexpr int32_t kReadAsChosen = 22101;
 constexpr int32_t kReadAsNum = 22102;
-constexpr int32_t kFullInterpreter = 22103;
 constexpr int32_t kDialectNames = 22110;   // + the dialect's number
 constexpr int32_t kEvidenceNames = 22120;  // + the evidence's number
 constexpr int kWarningImage = 7;
