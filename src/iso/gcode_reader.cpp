@@ -18,11 +18,11 @@
 //   silently; Siemens R parameters start at 0).
 // - ISO: the first O block of the text is the main program's own; the main program ends
 //   where the next O block starts (said once), a sub-program returns there if it has no
-//   M99. M98 P<n> looks for O<n> in the text, then in the file the sink gives for "O<n>";
-//   with more than four digits and no L/K, P holds the runs before the program number:
-//   P31234 and P00031234 run O1234 three times (Fanuc's P<runs><4 digits>). M99 in the main
-//   program ends it (said once): a simulation does not loop forever. M98, M99 and G65 are
-//   consumed here; the rest of their block is handed on first.
+//   M99. M98 P<n> looks for O<n> in the text, then in the file the sink gives for "O<n>"
+//   (then "O0012" for P12); with more than four digits and no L/K, P holds the runs before
+//   the program number: P31234 and P00031234 run O1234 three times (Fanuc's P<runs><4
+//   digits>). M99 in the main program ends it (said once): a simulation does not loop
+//   forever. M98, M99 and G65 are consumed here; the rest of their block is handed on first.
 // - RS274NGC: o-word subs are found anywhere in the text, then in the file the sink gives
 //   for their name ("o<name> call": "name", lower case; "o100 call": "100"); a file without
 //   "sub" lines is the sub-program as a whole. A call sets #1..#30 (the missing arguments 0)

@@ -422,11 +422,20 @@ void GcodeReader::Impl::callProgramNumber(int64_t number, int64_t repeats, Frame
       lookIn(i);
   }
   if (!found) {
-    const std::string name = "O" + std::to_string(number);
-    if (const auto index = loadFile(name)) {
-      if (!lookIn(*index)) {
-        found = index;
-        start = 0;
+    // Its file: "O12", then as Fanuc writes it, "O0012".
+    std::vector<std::string> names = {"O" + std::to_string(number)};
+    if (number < 1000) {
+      std::string padded = std::to_string(number);
+      padded.insert(0, 4 - padded.size(), '0');
+      names.push_back("O" + padded);
+    }
+    for (const std::string& name : names) {
+      if (found) break;
+      if (const auto index = loadFile(name)) {
+        if (!lookIn(*index)) {
+          found = index;
+          start = 0;
+        }
       }
     }
   }

@@ -331,9 +331,11 @@ TEST(GcodeReader, IsoSubProgramInItsOwnFileAndMissing) {
   RecordingSink sink;
   sink.files["O3000"] = "%\nO3000\nG1 X9\nM99\n%\n";
   sink.files["O3001"] = "G1 X8\n";
-  const Reading r = readAll("M98 P3000\nM98 P3001\nM98 P3002\nG0 Z1\nM30", Dialect::Iso, sink);
-  EXPECT_THAT(described(r), ElementsAre("G10 X9", "G10 X8", "G0 Z1", "M30"));
+  sink.files["O0012"] = "G1 X7\n";
+  const Reading r = readAll("M98 P3000\nM98 P3001\nM98 P3002\nM98 P12\nG0 Z1\nM30", Dialect::Iso, sink);
+  EXPECT_THAT(described(r), ElementsAre("G10 X9", "G10 X8", "G10 X7", "G0 Z1", "M30"));
   EXPECT_THAT(r.sink.warningTexts(), ElementsAre("Sub-program O3002 not found, line 3: call ignored"));
+  EXPECT_THAT(r.sink.filesAsked, ElementsAre("O3000", "O3001", "O3002", "O12", "O0012"));
 }
 
 TEST(GcodeReader, IsoReturnToABlockAndM99InTheMain) {
