@@ -254,14 +254,14 @@ bool runPlannedProgram(Session& session, ProgramEditor& editor, const std::strin
       completed = runFullProgram(session, editor);
       break;
     case ProgramInterpreter::World:
-      // The program stays in the editor, and its lines are counted as the editor counts
-      // them: a pick then finds the line that cut.
+      // The program stays in the editor, whose positions count the text's own line breaks:
+      // a pick then finds the line that cut.
       if (file) editor.setText(text);
       session.display.PathPoints.assign(1, PathPoint{});
       session.run.StopDemande = false;
       session.startRunRecords();
       beginRunChecks(session, text, false);
-      completed = runWorldProgram(session, programLines(editor.text()), plan.dialect.dialect);
+      completed = runWorldProgram(session, programLines(text), plan.dialect.dialect);
       endRunChecks(session, completed);
       break;
   }
