@@ -104,8 +104,8 @@ std::optional<Dialect> dialectFromName(std::string_view name) {
 //     EMC2, Mach3, Mach4, Grbl or gcmc, then for ";" comments (Mach3, Grbl, Estlcam);
 //     Iso for G20/G21 or relative arcs alone (plain CAM output runs the same in both).
 // A ";" with nothing after it is Fanuc's printed end of block, not a comment. Comments in
-// parentheses are not read for words, except a "(" right after a name of two letters or
-// more (CYCLE81(, MSG(, AC() which is a Siemens call.
+// parentheses are not read for words, except a "(" right after the name of a Siemens call
+// (CYCLE81(, POCKET3(, MSG(, SETMS(, AC(, IC().
 
 namespace {
 
@@ -128,6 +128,15 @@ bool startsWithUpper(std::string_view text, std::string_view prefix) {
   for (size_t i = 0; i < prefix.size(); ++i)
     if (upperChar(text[i]) != prefix[i]) return false;
   return true;
+}
+
+// The names Siemens calls with arguments in parentheses, where ISO would see a comment.
+bool isSiemensCall(std::string_view id) {
+  for (const std::string_view prefix : {"CYCLE", "POCKET", "SLOT", "HOLES"})
+    if (id.size() > prefix.size() && id.substr(0, prefix.size()) == prefix &&
+        isDigitChar(id[prefix.size()]))
+      return true;
+  return id == "LONGHOLE" || id == "MSG" || id == "SETMS" || id == "AC" || id == "IC";
 }
 
 // The first line of a sign and the word that shows it.
@@ -254,15 +263,12 @@ void Detector::readLine(std::string_view raw, int32_t n) {
   block(n);
 }
 
-// "(" right after a name whose leading letters are two or more: CYCLE81(, MSG(, AC(.
+// "(" right after the name of a Siemens call: CYCLE81(, POCKET3(, MSG(, SETMS(, AC(, IC(.
 bool Detector::callBefore() const {
   size_t start = code_.size();
   while (start > 0 && isNameChar(code_[start - 1]))
     --start;
-  size_t letters = 0;
-  while (start + letters < code_.size() && isUpperChar(code_[start + letters]))
-    ++letters;
-  return letters >= 2;
+  return isSiemensCall(std::string_view(code_).substr(start));
 }
 
 void Detector::comment(std::string_view text, int32_t n) {
@@ -295,9 +301,7 @@ void Detector::identifier(std::string_view id, size_t after, bool atStart, int32
   const char next = q < code.size() ? code[q] : '\0';
   auto starts = [&](std::string_view prefix) { return id.substr(0, prefix.size()) == prefix; };
   if (next == '(') {
-    if (starts("CYCLE") || starts("POCKET") || starts("SLOT") || starts("HOLES") ||
-        id == "LONGHOLE" || id == "MSG" || id == "SETMS" || id == "AC" || id == "IC")
-      siemensStrong_.note(id, n);
+    if (isSiemensCall(id)) siemensStrong_.note(id, n);
     return;
   }
   if (id == "DEF") {

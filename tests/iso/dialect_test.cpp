@@ -123,8 +123,10 @@ TEST(Dialect, SnippetsTellTheirDialectWithTheirFirstLine) {
       {"%_N_PART_MPF\nG0 X0", "siemens SiemensWords '%_N_' 1"},
       {"; Siemens program\nG710\nG0 X0", "siemens SiemensWords 'G710' 2"},
       {"N10 G0G700\nN20 G79 [1>0] N10", "num NumCodes 'G79' 2"},  // G700 alone decides nothing
-      // Comments hide their words; a name of two letters or more before "(" does not.
+      // Comments hide their words; a Siemens call's name before "(" does not.
       {"G0 X0 (o100 call, G21, CYCLE81, R1=2)\nG1 X1", "num NothingToTell '' 0"},
+      {"#1=0\nEND1(TRANS X1)\nG1 X1", "iso ProgramNumbers 'END1' 2"},
+      {"G0 X0\nMCALL CYCLE81(10,0,2,-5)", "siemens SiemensWords 'MCALL' 2"},
       {"x1 y1(start xy circle)\ng02 i.5 j.5", "rs274 Rs274Words 'x1 y1' 1"},
       // Line numbers: CR LF, a CR alone.
       {"G0 X0\r\nG0 X1\r\nG21", "iso InchOrMetricG20 'G21' 3"},
