@@ -109,11 +109,21 @@ std::optional<Dialect> dialectFromName(std::string_view name) {
 
 namespace {
 
-bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
-bool isUpperChar(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLowerChar(char c) { return c >= 'a' && c <= 'z'; }
-bool isNameChar(char c) { return isUpperChar(c) || isDigitChar(c) || c == '_'; }
-char upperChar(char c) { return isLowerChar(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isDigitChar(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isUpperChar(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool isLowerChar(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool isNameChar(char c) {
+  return isUpperChar(c) || isDigitChar(c) || c == '_';
+}
+char upperChar(char c) {
+  return isLowerChar(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string_view trimText(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r'))
@@ -237,8 +247,8 @@ void Detector::readLine(std::string_view raw, int32_t n) {
     }
     if (c == '(' && !callBefore()) {
       const size_t close = raw.find(')', i + 1);
-      comment(raw.substr(i + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                : close - i - 1),
+      comment(raw.substr(i + 1,
+                         close == std::string_view::npos ? std::string_view::npos : close - i - 1),
               n);
       if (close == std::string_view::npos) break;
       code_.push_back(' ');
@@ -314,9 +324,9 @@ void Detector::identifier(std::string_view id, size_t after, bool atStart, int32
     return;
   }
   static constexpr std::string_view kSiemens[] = {
-      "TRANS", "ATRANS", "ROT", "AROT", "SUPA", "TRAFOOF", "TRAORI", "FNORM", "GOTOF", "GOTOB",
-      "GOTOC", "MCALL", "PROC", "ENDFOR", "ENDLOOP", "SOFT", "BRISK", "CFC", "STOPRE",
-      "DIAMOF", "DIAMON", "ASCALE", "AMIRROR", "CUT2D", "FFWON", "FFWOF",
+      "TRANS",  "ATRANS", "ROT",    "AROT",   "SUPA",    "TRAFOOF", "TRAORI", "FNORM", "GOTOF",
+      "GOTOB",  "GOTOC",  "MCALL",  "PROC",   "ENDFOR",  "ENDLOOP", "SOFT",   "BRISK", "CFC",
+      "STOPRE", "DIAMOF", "DIAMON", "ASCALE", "AMIRROR", "CUT2D",   "FFWON",  "FFWOF",
   };
   for (const std::string_view word : kSiemens) {
     if (id == word) {
@@ -362,7 +372,8 @@ void Detector::block(int32_t n) {
   const size_t start = pos;
 
   // An O word: RS274NGC control, or an ISO program number alone on its line.
-  if (pos + 1 < code.size() && code[pos] == 'O' && (code[pos + 1] == '<' || isDigitChar(code[pos + 1]))) {
+  if (pos + 1 < code.size() && code[pos] == 'O' &&
+      (code[pos + 1] == '<' || isDigitChar(code[pos + 1]))) {
     size_t p = pos + 1;
     std::string label;
     if (code[p] == '<') {
@@ -380,8 +391,8 @@ void Detector::block(int32_t n) {
       ++end;
     const std::string_view keyword = code.substr(p, end - p);
     static constexpr std::string_view kKeywords[] = {
-        "SUB", "ENDSUB", "CALL", "RETURN", "IF", "ELSEIF", "ELSE", "ENDIF", "WHILE",
-        "ENDWHILE", "DO", "BREAK", "CONTINUE", "REPEAT", "ENDREPEAT"};
+        "SUB",   "ENDSUB",   "CALL", "RETURN", "IF",       "ELSEIF", "ELSE",     "ENDIF",
+        "WHILE", "ENDWHILE", "DO",   "BREAK",  "CONTINUE", "REPEAT", "ENDREPEAT"};
     for (const std::string_view k : kKeywords) {
       if (keyword == k) {
         std::string word = "o" + label + " " + std::string(keyword);
@@ -515,7 +526,8 @@ void Detector::block(int32_t n) {
         break;
       case 700:
       case 710:
-        if (!has('P') && !has('Q') && !has('U') && !has('W')) numUnits_.note(g == 700 ? "G70" : "G71", n);
+        if (!has('P') && !has('Q') && !has('U') && !has('W'))
+          numUnits_.note(g == 700 ? "G70" : "G71", n);
         forget();
         break;
       case 200:
@@ -550,8 +562,17 @@ void Detector::block(int32_t n) {
       case 800:
         motion_ = -1;
         break;
-      case 730: case 760: case 810: case 820: case 830: case 840: case 850: case 860:
-      case 870: case 880: case 890:
+      case 730:
+      case 760:
+      case 810:
+      case 820:
+      case 830:
+      case 840:
+      case 850:
+      case 860:
+      case 870:
+      case 880:
+      case 890:
         motion_ = 81;
         break;
       case 170:
@@ -671,8 +692,12 @@ void Detector::arc(bool /*clockwise*/, int32_t n) {
   double rAbsolute = 0;
   const double relative = misfit(sa + i, sb + j, rRelative);
   const double absolute = misfit(i, j, rAbsolute);
-  auto fits = [](double miss, double radius) { return radius > 1e-4 && miss <= 0.005 + 0.005 * radius; };
-  auto fails = [](double miss, double radius) { return radius <= 1e-4 || miss > 0.05 + 0.05 * radius; };
+  auto fits = [](double miss, double radius) {
+    return radius > 1e-4 && miss <= 0.005 + 0.005 * radius;
+  };
+  auto fails = [](double miss, double radius) {
+    return radius <= 1e-4 || miss > 0.05 + 0.05 * radius;
+  };
   const std::string word = std::string(motion_ == 2 ? "G2" : "G3");
   if (fits(relative, rRelative) && fails(absolute, rAbsolute)) {
     ++relativeVotes_;
@@ -687,7 +712,8 @@ DialectChoice Detector::decide() const {
   auto choose = [](Dialect d, DialectEvidence e, const Sign& s) {
     return DialectChoice{d, e, s.word, s.line};
   };
-  if (siemensStrong_) return choose(Dialect::Siemens, DialectEvidence::SiemensWords, siemensStrong_);
+  if (siemensStrong_)
+    return choose(Dialect::Siemens, DialectEvidence::SiemensWords, siemensStrong_);
   if (siemensWeak_ && semicolon_)
     return choose(Dialect::Siemens, DialectEvidence::SiemensWords, siemensWeak_);
   if (oWords_) return choose(Dialect::Rs274, DialectEvidence::OWords, oWords_);
@@ -700,7 +726,8 @@ DialectChoice Detector::decide() const {
     if (numUnits_) return choose(Dialect::Num, DialectEvidence::NumCodes, numUnits_);
     if (!semicolon_ && !lower) return {};
   }
-  if (programNumbers_) return choose(Dialect::Iso, DialectEvidence::ProgramNumbers, programNumbers_);
+  if (programNumbers_)
+    return choose(Dialect::Iso, DialectEvidence::ProgramNumbers, programNumbers_);
   if (rs274Strong_ || lower) {
     return choose(Dialect::Rs274, DialectEvidence::Rs274Words,
                   lower ? earliest(rs274Strong_, lowerCase_) : rs274Strong_);
@@ -730,6 +757,5 @@ DialectChoice detectDialect(std::string_view programText) {
   }
   return detector.decide();
 }
-
 
 }  // namespace tarvelo

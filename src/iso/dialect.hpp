@@ -7,7 +7,7 @@
 
 namespace tarvelo {
 
-// How a program's words are read: the specification's NUM control, or the controls CAM
+// How a program's words are read: the NUM control, or the controls CAM
 // systems write for.
 enum class Dialect : uint8_t {
   Num,      // I J K absolute, G70/G71, L variables, G77/G79

@@ -13,13 +13,34 @@ constexpr double kDegree = std::numbers::pi / 180;
 constexpr double kEqualTolerance = 0.0001;
 constexpr size_t kConstructLength = 40;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isNameChar(char c) {
+  return isLetter(c) || isDigit(c) || c == '_';
+}
 
 enum class Op : uint8_t {
-  None, Power, Times, Divide, Modulo, IntDivide, Plus, Minus,
-  Eq, Ne, Gt, Ge, Lt, Le, And, Or, Xor,
+  None,
+  Power,
+  Times,
+  Divide,
+  Modulo,
+  IntDivide,
+  Plus,
+  Minus,
+  Eq,
+  Ne,
+  Gt,
+  Ge,
+  Lt,
+  Le,
+  And,
+  Or,
+  Xor,
 };
 
 bool startsWith(std::string_view code, size_t pos, std::string_view word) {
@@ -32,7 +53,9 @@ bool keywordAt(std::string_view code, size_t pos, std::string_view word) {
          (pos + word.size() >= code.size() || !isNameChar(code[pos + word.size()]));
 }
 
-double truthOf(bool b) { return b ? 1.0 : 0.0; }
+double truthOf(bool b) {
+  return b ? 1.0 : 0.0;
+}
 
 // The result of an operator; `bad` when it has none (the caller says so and takes 0).
 double apply(Op op, double a, double b, bool& bad) {
@@ -199,9 +222,13 @@ std::optional<double> BracketExpressions::fail(ExpressionProblem problem, size_t
   return std::nullopt;
 }
 
-std::optional<double> BracketExpressions::value(size_t& pos) { return unary(pos, 0); }
+std::optional<double> BracketExpressions::value(size_t& pos) {
+  return unary(pos, 0);
+}
 
-std::optional<double> BracketExpressions::expression(size_t& pos) { return binary(pos, 0, 0); }
+std::optional<double> BracketExpressions::expression(size_t& pos) {
+  return binary(pos, 0, 0);
+}
 
 std::optional<ParameterRef> BracketExpressions::parameter(size_t& pos) {
   return parameterAt(pos, 0);
@@ -218,9 +245,9 @@ Op bracketOperator(std::string_view code, size_t pos, int level, size_t& length)
     int level;
   };
   static constexpr Entry kOperators[] = {
-      {"AND", Op::And, 0}, {"OR", Op::Or, 0},    {"XOR", Op::Xor, 0},   {"EQ", Op::Eq, 1},
-      {"NE", Op::Ne, 1},   {"GT", Op::Gt, 1},    {"GE", Op::Ge, 1},     {"LT", Op::Lt, 1},
-      {"LE", Op::Le, 1},   {"+", Op::Plus, 2},   {"-", Op::Minus, 2},   {"**", Op::Power, 4},
+      {"AND", Op::And, 0}, {"OR", Op::Or, 0},    {"XOR", Op::Xor, 0},    {"EQ", Op::Eq, 1},
+      {"NE", Op::Ne, 1},   {"GT", Op::Gt, 1},    {"GE", Op::Ge, 1},      {"LT", Op::Lt, 1},
+      {"LE", Op::Le, 1},   {"+", Op::Plus, 2},   {"-", Op::Minus, 2},    {"**", Op::Power, 4},
       {"*", Op::Times, 3}, {"/", Op::Divide, 3}, {"MOD", Op::Modulo, 3},
   };
   for (const Entry& e : kOperators) {
@@ -249,8 +276,9 @@ std::optional<double> BracketExpressions::binary(size_t& pos, int level, int dep
     if (!right) return std::nullopt;
     bool bad = false;
     left = apply(op, *left, *right, bad);
-    if (bad) host_.expressionProblem(ExpressionProblem::Calculation,
-                                     code_.substr(start, std::min(pos - start, kConstructLength)));
+    if (bad)
+      host_.expressionProblem(ExpressionProblem::Calculation,
+                              code_.substr(start, std::min(pos - start, kConstructLength)));
   }
 }
 
@@ -291,8 +319,9 @@ std::optional<double> BracketExpressions::primary(size_t& pos, int depth) {
     const size_t start = pos;
     bool outOfRange = false;
     const auto v = readPlainNumber(code_, pos, outOfRange);
-    if (!v) return fail(outOfRange ? ExpressionProblem::OutOfRange : ExpressionProblem::Unreadable,
-                        start);
+    if (!v)
+      return fail(outOfRange ? ExpressionProblem::OutOfRange : ExpressionProblem::Unreadable,
+                  start);
     return v;
   }
   if (isLetter(c)) {
@@ -310,8 +339,7 @@ std::optional<double> BracketExpressions::primary(size_t& pos, int depth) {
   return fail(ExpressionProblem::Unreadable, pos);
 }
 
-std::optional<double> BracketExpressions::function(size_t& pos, std::string_view name,
-                                                   int depth) {
+std::optional<double> BracketExpressions::function(size_t& pos, std::string_view name, int depth) {
   const size_t start = pos - name.size();
   if (name == "EXISTS") {
     // EXISTS[#<name>]
@@ -377,7 +405,8 @@ std::optional<ParameterRef> BracketExpressions::parameterAt(size_t& pos, int dep
   const char c = code_[pos];
   if (c == '<') {
     const size_t close = code_.find('>', pos + 1);
-    if (close == std::string_view::npos || close == pos + 1 || close - pos - 1 > kMaxParameterName) {
+    if (close == std::string_view::npos || close == pos + 1 ||
+        close - pos - 1 > kMaxParameterName) {
       fail(ExpressionProblem::Unreadable, start);
       return std::nullopt;
     }
@@ -452,12 +481,11 @@ Op siemensOperator(std::string_view code, size_t pos, int level, size_t& length)
     bool keyword;
   };
   static constexpr Entry kOperators[] = {
-      {"OR", Op::Or, 0, true},       {"XOR", Op::Xor, 0, true},   {"AND", Op::And, 1, true},
-      {"==", Op::Eq, 2, false},      {"<>", Op::Ne, 2, false},    {"<=", Op::Le, 2, false},
-      {">=", Op::Ge, 2, false},      {"<", Op::Lt, 2, false},     {">", Op::Gt, 2, false},
-      {"+", Op::Plus, 3, false},     {"-", Op::Minus, 3, false},  {"*", Op::Times, 4, false},
-      {"/", Op::Divide, 4, false},   {"DIV", Op::IntDivide, 4, true},
-      {"MOD", Op::Modulo, 4, true},
+      {"OR", Op::Or, 0, true},     {"XOR", Op::Xor, 0, true},       {"AND", Op::And, 1, true},
+      {"==", Op::Eq, 2, false},    {"<>", Op::Ne, 2, false},        {"<=", Op::Le, 2, false},
+      {">=", Op::Ge, 2, false},    {"<", Op::Lt, 2, false},         {">", Op::Gt, 2, false},
+      {"+", Op::Plus, 3, false},   {"-", Op::Minus, 3, false},      {"*", Op::Times, 4, false},
+      {"/", Op::Divide, 4, false}, {"DIV", Op::IntDivide, 4, true}, {"MOD", Op::Modulo, 4, true},
   };
   for (const Entry& e : kOperators) {
     const bool here = e.keyword ? keywordAt(code, pos, e.text) : startsWith(code, pos, e.text);
@@ -489,8 +517,9 @@ std::optional<double> SiemensExpressions::binary(size_t& pos, int level, int dep
     if (!right) return std::nullopt;
     bool bad = false;
     left = apply(op, *left, *right, bad);
-    if (bad) host_.expressionProblem(ExpressionProblem::Calculation,
-                                     code_.substr(start, std::min(pos - start, kConstructLength)));
+    if (bad)
+      host_.expressionProblem(ExpressionProblem::Calculation,
+                              code_.substr(start, std::min(pos - start, kConstructLength)));
   }
 }
 
@@ -531,8 +560,9 @@ std::optional<double> SiemensExpressions::primary(size_t& pos, int depth) {
   if (isDigit(c) || c == '.') {
     bool outOfRange = false;
     const auto v = readPlainNumber(code_, pos, outOfRange);
-    if (!v) return fail(outOfRange ? ExpressionProblem::OutOfRange : ExpressionProblem::Unreadable,
-                        start);
+    if (!v)
+      return fail(outOfRange ? ExpressionProblem::OutOfRange : ExpressionProblem::Unreadable,
+                  start);
     // Siemens allows an exponent written EX: 1.5EX3.
     if (startsWith(code_, pos, "EX") && pos + 2 < code_.size() &&
         (isDigit(code_[pos + 2]) || code_[pos + 2] == '-' || code_[pos + 2] == '+')) {
@@ -578,8 +608,7 @@ std::optional<double> SiemensExpressions::primary(size_t& pos, int depth) {
     }
     if (pos >= code_.size() || code_[pos] != ')') return fail(ExpressionProblem::Unreadable, start);
     ++pos;
-    const std::string_view construct =
-        code_.substr(start, std::min(pos - start, kConstructLength));
+    const std::string_view construct = code_.substr(start, std::min(pos - start, kConstructLength));
     bool bad = false;
     double r = 0;
     if (count == 2 && name == "ATAN2") {

@@ -54,7 +54,9 @@ double ProgramParameters::get(int32_t number) const {
   return it == numbered_.end() ? 0.0 : it->second;
 }
 
-void ProgramParameters::set(int32_t number, double value) { numbered_[number] = value; }
+void ProgramParameters::set(int32_t number, double value) {
+  numbered_[number] = value;
+}
 
 std::optional<double> ProgramParameters::named(std::string_view name) const {
   const auto it = named_.find(gcode_reader::lowerCase(name));
@@ -66,9 +68,13 @@ void ProgramParameters::setNamed(std::string_view name, double value) {
   named_[gcode_reader::lowerCase(name)] = value;
 }
 
-bool ProgramParameters::has(int32_t number) const { return numbered_.count(number) != 0; }
+bool ProgramParameters::has(int32_t number) const {
+  return numbered_.count(number) != 0;
+}
 
-void ProgramParameters::erase(int32_t number) { numbered_.erase(number); }
+void ProgramParameters::erase(int32_t number) {
+  numbered_.erase(number);
+}
 
 void ProgramParameters::eraseNamed(std::string_view name) {
   const auto it = named_.find(gcode_reader::lowerCase(name));
@@ -99,8 +105,8 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
                            text.front() == '\n'))
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
   return text;
 }
@@ -119,9 +125,15 @@ using namespace gcode_reader;
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -429,17 +441,28 @@ void GcodeReader::Impl::scan(Unit& u) {
       const std::string_view word = std::string_view(code).substr(pos, wordEnd - pos);
       const std::string_view rest = trimmed(std::string_view(code).substr(wordEnd));
       LineKind kind = LineKind::Plain;
-      if (word == "IF" && rest.find("GOTO") == std::string_view::npos) kind = LineKind::SiemensIf;
-      else if (word == "ELSE") kind = LineKind::SiemensElse;
-      else if (word == "ENDIF") kind = LineKind::SiemensEndif;
-      else if (word == "WHILE") kind = LineKind::SiemensWhile;
-      else if (word == "ENDWHILE") kind = LineKind::SiemensEndwhile;
-      else if (word == "FOR") kind = LineKind::SiemensFor;
-      else if (word == "ENDFOR") kind = LineKind::SiemensEndfor;
-      else if (word == "REPEAT" && rest.empty()) kind = LineKind::SiemensRepeat;
-      else if (word == "UNTIL") kind = LineKind::SiemensUntil;
-      else if (word == "LOOP") kind = LineKind::SiemensLoop;
-      else if (word == "ENDLOOP") kind = LineKind::SiemensEndloop;
+      if (word == "IF" && rest.find("GOTO") == std::string_view::npos)
+        kind = LineKind::SiemensIf;
+      else if (word == "ELSE")
+        kind = LineKind::SiemensElse;
+      else if (word == "ENDIF")
+        kind = LineKind::SiemensEndif;
+      else if (word == "WHILE")
+        kind = LineKind::SiemensWhile;
+      else if (word == "ENDWHILE")
+        kind = LineKind::SiemensEndwhile;
+      else if (word == "FOR")
+        kind = LineKind::SiemensFor;
+      else if (word == "ENDFOR")
+        kind = LineKind::SiemensEndfor;
+      else if (word == "REPEAT" && rest.empty())
+        kind = LineKind::SiemensRepeat;
+      else if (word == "UNTIL")
+        kind = LineKind::SiemensUntil;
+      else if (word == "LOOP")
+        kind = LineKind::SiemensLoop;
+      else if (word == "ENDLOOP")
+        kind = LineKind::SiemensEndloop;
       u.marks[static_cast<size_t>(i)].kind = kind;
       auto closes = [&](LineKind opening, bool keepOpen) {
         // The innermost open structure must be of the kind this line closes.
@@ -576,10 +599,16 @@ GcodeReader::GcodeReader(std::vector<ProgramLineText> lines, const DialectProfil
 
 GcodeReader::~GcodeReader() = default;
 
-std::optional<ParsedBlock> GcodeReader::next() { return impl_->next(); }
+std::optional<ParsedBlock> GcodeReader::next() {
+  return impl_->next();
+}
 
-ProgramParameters& GcodeReader::parameters() { return impl_->parameters; }
+ProgramParameters& GcodeReader::parameters() {
+  return impl_->parameters;
+}
 
-int64_t GcodeReader::blocksRead() const { return impl_->blocks; }
+int64_t GcodeReader::blocksRead() const {
+  return impl_->blocks;
+}
 
 }  // namespace tarvelo

@@ -41,18 +41,32 @@ inline constexpr int32_t kTextUndeclared = 22015;
 inline constexpr int32_t kTextNextProgram = 22016;
 
 // Bounds against hostile programs.
-inline constexpr size_t kMaxWarnings = 1000;       // distinct warnings said; then no more
-inline constexpr size_t kConstructLength = 40;     // characters of a construct in a warning
-inline constexpr size_t kMaxCallDepth = 64;        // nested sub-program calls
-inline constexpr size_t kMaxUnits = 256;           // sub-program files loaded
+inline constexpr size_t kMaxWarnings = 1000;    // distinct warnings said; then no more
+inline constexpr size_t kConstructLength = 40;  // characters of a construct in a warning
+inline constexpr size_t kMaxCallDepth = 64;     // nested sub-program calls
+inline constexpr size_t kMaxUnits = 256;        // sub-program files loaded
 inline constexpr int64_t kMaxLinesWithoutBlock = 1'000'000;  // in one call of next()
-inline constexpr int32_t kMaxCallArguments = 30;   // RS274NGC #1..#30
+inline constexpr int32_t kMaxCallArguments = 30;             // RS274NGC #1..#30
 inline constexpr int64_t kMaxRepeats = 1'000'000'000;
 
 // An RS274NGC O-word keyword.
 enum class OKeyword : uint8_t {
-  None, Sub, Endsub, Call, Return, If, Elseif, Else, Endif, While, Endwhile, Do, Break,
-  Continue, Repeat, Endrepeat,
+  None,
+  Sub,
+  Endsub,
+  Call,
+  Return,
+  If,
+  Elseif,
+  Else,
+  Endif,
+  While,
+  Endwhile,
+  Do,
+  Break,
+  Continue,
+  Repeat,
+  Endrepeat,
 };
 
 struct OLine {
@@ -67,8 +81,17 @@ enum class LineKind : uint8_t {
   ProgramNumber,  // ISO O1234 (or :1234)
   FanucWhile,     // WHILE [..] DOm (or DOm alone), arg = m
   FanucEnd,       // ENDm, arg = m
-  SiemensIf, SiemensElse, SiemensEndif, SiemensWhile, SiemensEndwhile, SiemensFor,
-  SiemensEndfor, SiemensRepeat, SiemensUntil, SiemensLoop, SiemensEndloop,
+  SiemensIf,
+  SiemensElse,
+  SiemensEndif,
+  SiemensWhile,
+  SiemensEndwhile,
+  SiemensFor,
+  SiemensEndfor,
+  SiemensRepeat,
+  SiemensUntil,
+  SiemensLoop,
+  SiemensEndloop,
 };
 
 struct LineMark {
@@ -104,7 +127,7 @@ struct Frame {
   int32_t bodyStart = 0;  // where a repeat of the body starts again
   size_t returnUnit = 0;
   int32_t returnLine = 0;
-  int64_t repeatsLeft = 0;  // runs of the body still to come after this one
+  int64_t repeatsLeft = 0;           // runs of the body still to come after this one
   std::optional<int64_t> returnToN;  // M99 Pn
   std::vector<std::pair<int32_t, std::optional<double>>> savedNumbered;
   std::vector<std::pair<std::string, double>> savedNamed;
@@ -118,12 +141,12 @@ struct Frame {
 struct Pending {
   enum class Kind : uint8_t { None, CallM98, CallG65, CallSiemens, Return, Jump, End };
   Kind kind = Kind::None;
-  std::string target;    // a sub-program's name, a label
-  int64_t number = 0;    // a program number, an N number
+  std::string target;  // a sub-program's name, a label
+  int64_t number = 0;  // a program number, an N number
   int64_t repeats = 1;
   std::vector<std::pair<int32_t, double>> arguments;  // G65: #n = value
-  int32_t jumpDirection = 0;  // Siemens: 1 forward, -1 backward, 0 both
-  bool quiet = false;         // GOTOC: no warning when the target is missing
+  int32_t jumpDirection = 0;                          // Siemens: 1 forward, -1 backward, 0 both
+  bool quiet = false;  // GOTOC: no warning when the target is missing
   std::optional<int64_t> returnToN;
 };
 
@@ -181,8 +204,8 @@ struct GcodeReader::Impl : ExpressionHost {
   size_t unit = 0;
   int32_t line = 0;
   bool ended = false;
-  bool jumpedToBranch = false;   // the next line is an RS274NGC elseif/else reached by a jump
-  bool arrivedByJump = false;    // the line being read is one
+  bool jumpedToBranch = false;  // the next line is an RS274NGC elseif/else reached by a jump
+  bool arrivedByJump = false;   // the line being read is one
   gcode_reader::Pending pending;
 
   const ProgramLineText* current = nullptr;
@@ -227,8 +250,9 @@ struct GcodeReader::Impl : ExpressionHost {
                  std::string_view construct);
   std::optional<gcode_reader::OLine> nextOLine(const std::string& label, int32_t after,
                                                std::initializer_list<gcode_reader::OKeyword> kinds);
-  std::optional<gcode_reader::OLine> previousOLine(const std::string& label, int32_t before,
-                                                   std::initializer_list<gcode_reader::OKeyword> kinds);
+  std::optional<gcode_reader::OLine> previousOLine(
+      const std::string& label, int32_t before,
+      std::initializer_list<gcode_reader::OKeyword> kinds);
 
   // --- Siemens
   std::optional<ParsedBlock> readSiemensLine(const ProgramLineText& text);

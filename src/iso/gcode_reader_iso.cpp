@@ -15,10 +15,18 @@ using namespace gcode_reader;
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -39,8 +47,8 @@ void readComment(std::string_view comment, IsoLine& line) {
 
 // Fanuc's argument letters of G65: A -> #1, B -> #2 ... Z -> #26 (0: not an argument).
 constexpr int32_t kG65Argument[26] = {
-    1,  2,  3,  7,  8,  9,  0,  11, 4,  5,  6,  0,  13,  // A..M
-    0,  0,  0,  17, 18, 19, 20, 21, 22, 23, 24, 25, 26,  // N..Z
+    1, 2, 3, 7,  8,  9,  0,  11, 4,  5,  6,  0,  13,  // A..M
+    0, 0, 0, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,  // N..Z
 };
 
 }  // namespace
@@ -144,13 +152,20 @@ std::optional<OWord> readOWord(std::string_view code, size_t pos) {
     OKeyword keyword;
   };
   static constexpr Entry kKeywords[] = {
-      {"SUB", OKeyword::Sub},           {"ENDSUB", OKeyword::Endsub},
-      {"CALL", OKeyword::Call},         {"RETURN", OKeyword::Return},
-      {"IF", OKeyword::If},             {"ELSEIF", OKeyword::Elseif},
-      {"ELSE", OKeyword::Else},         {"ENDIF", OKeyword::Endif},
-      {"WHILE", OKeyword::While},       {"ENDWHILE", OKeyword::Endwhile},
-      {"DO", OKeyword::Do},             {"BREAK", OKeyword::Break},
-      {"CONTINUE", OKeyword::Continue}, {"REPEAT", OKeyword::Repeat},
+      {"SUB", OKeyword::Sub},
+      {"ENDSUB", OKeyword::Endsub},
+      {"CALL", OKeyword::Call},
+      {"RETURN", OKeyword::Return},
+      {"IF", OKeyword::If},
+      {"ELSEIF", OKeyword::Elseif},
+      {"ELSE", OKeyword::Else},
+      {"ENDIF", OKeyword::Endif},
+      {"WHILE", OKeyword::While},
+      {"ENDWHILE", OKeyword::Endwhile},
+      {"DO", OKeyword::Do},
+      {"BREAK", OKeyword::Break},
+      {"CONTINUE", OKeyword::Continue},
+      {"REPEAT", OKeyword::Repeat},
       {"ENDREPEAT", OKeyword::Endrepeat},
   };
   for (const Entry& e : kKeywords)
@@ -678,7 +693,8 @@ bool GcodeReader::Impl::oWordStatement(std::string_view code, size_t pos) {
       }();
       if (closesDo) {
         if (condition()) {
-          if (const auto start = previousOLine(o->label, at, {OKeyword::Do})) line = start->line + 1;
+          if (const auto start = previousOLine(o->label, at, {OKeyword::Do}))
+            line = start->line + 1;
         }
         break;
       }
@@ -735,8 +751,8 @@ bool GcodeReader::Impl::oWordStatement(std::string_view code, size_t pos) {
       break;
     }
     case OKeyword::Break: {
-      const auto end = nextOLine(o->label, at,
-                                 {OKeyword::Endwhile, OKeyword::Endrepeat, OKeyword::While});
+      const auto end =
+          nextOLine(o->label, at, {OKeyword::Endwhile, OKeyword::Endrepeat, OKeyword::While});
       if (!end || (end->keyword == OKeyword::While && !end->closesDo)) {
         warn(kTextNoOpening, construct);
         break;
@@ -749,8 +765,8 @@ bool GcodeReader::Impl::oWordStatement(std::string_view code, size_t pos) {
       break;
     }
     case OKeyword::Continue: {
-      const auto end = nextOLine(o->label, at,
-                                 {OKeyword::Endwhile, OKeyword::Endrepeat, OKeyword::While});
+      const auto end =
+          nextOLine(o->label, at, {OKeyword::Endwhile, OKeyword::Endrepeat, OKeyword::While});
       if (!end || (end->keyword == OKeyword::While && !end->closesDo)) {
         warn(kTextNoOpening, construct);
         break;
@@ -815,7 +831,9 @@ void GcodeReader::Impl::callOWord(const std::string& label, const std::vector<do
         n, parameters.has(n) ? std::optional<double>(parameters.get(n)) : std::nullopt);
   if (!pushFrame(std::move(f), construct)) return;
   for (int32_t n = 1; n <= kMaxCallArguments; ++n)
-    parameters.set(n, static_cast<size_t>(n) <= arguments.size() ? arguments[static_cast<size_t>(n - 1)] : 0.0);
+    parameters.set(n, static_cast<size_t>(n) <= arguments.size()
+                          ? arguments[static_cast<size_t>(n - 1)]
+                          : 0.0);
 }
 
 }  // namespace tarvelo

@@ -31,11 +31,21 @@ using namespace gcode_reader;
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isNameStart(char c) { return isUpper(c) || c == '_' || c == '$'; }
-bool isNameChar(char c) { return isUpper(c) || isDigit(c) || c == '_' || c == '$'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool isNameStart(char c) {
+  return isUpper(c) || c == '_' || c == '$';
+}
+bool isNameChar(char c) {
+  return isUpper(c) || isDigit(c) || c == '_' || c == '$';
+}
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 void skipBlanks(std::string_view code, size_t& pos) {
   while (pos < code.size() && isBlank(code[pos]))
@@ -68,15 +78,15 @@ std::optional<std::string> quotedAt(std::string_view code, size_t& pos) {
 // The commands Siemens writes by name that a block hands on as its `command`.
 bool isCommand(std::string_view name) {
   static constexpr std::string_view kCommands[] = {
-      "TRANS", "ATRANS", "ROT", "AROT", "SCALE", "ASCALE", "MIRROR", "AMIRROR", "SUPA",
-      "TRAFOOF", "TRAORI", "TRACYL", "TRANSMIT", "FNORM", "FLIN", "FCUB", "SOFT", "BRISK",
-      "CFC", "CFTCP", "CFIN", "STOPRE", "DIAMON", "DIAMOF", "DIAM90", "FFWON", "FFWOF",
-      "CUT2D", "CUT2DF", "CUT3DC", "CUT3DFS", "ORIWKS", "ORIMKS", "ORIAXES", "ORIVECT",
-      "SPOF", "COMPON", "COMPOF", "COMPCURV", "COMPCAD", "UPATH", "SPATH", "WALIMON",
-      "WALIMOF", "CYCLE832", "MCALL", "DISPLON", "DISPLOF", "SAVE", "TOFFON",
-      "TOFFOF", "DRFOF", "PTP", "CP", "RTLION", "RTLIOF", "STOPFIFO", "STARTFIFO", "WAITM",
-      "WAITE", "SBLOF", "SBLON", "KONT", "NORM", "KONTC", "KONTT", "CDON", "CDOF", "CDOF2",
-      "TCOABS", "TCOFR",
+      "TRANS",    "ATRANS",    "ROT",     "AROT",    "SCALE",    "ASCALE", "MIRROR",   "AMIRROR",
+      "SUPA",     "TRAFOOF",   "TRAORI",  "TRACYL",  "TRANSMIT", "FNORM",  "FLIN",     "FCUB",
+      "SOFT",     "BRISK",     "CFC",     "CFTCP",   "CFIN",     "STOPRE", "DIAMON",   "DIAMOF",
+      "DIAM90",   "FFWON",     "FFWOF",   "CUT2D",   "CUT2DF",   "CUT3DC", "CUT3DFS",  "ORIWKS",
+      "ORIMKS",   "ORIAXES",   "ORIVECT", "SPOF",    "COMPON",   "COMPOF", "COMPCURV", "COMPCAD",
+      "UPATH",    "SPATH",     "WALIMON", "WALIMOF", "CYCLE832", "MCALL",  "DISPLON",  "DISPLOF",
+      "SAVE",     "TOFFON",    "TOFFOF",  "DRFOF",   "PTP",      "CP",     "RTLION",   "RTLIOF",
+      "STOPFIFO", "STARTFIFO", "WAITM",   "WAITE",   "SBLOF",    "SBLON",  "KONT",     "NORM",
+      "KONTC",    "KONTT",     "CDON",    "CDOF",    "CDOF2",    "TCOABS", "TCOFR",
   };
   return std::find(std::begin(kCommands), std::end(kCommands), name) != std::end(kCommands);
 }
@@ -93,9 +103,9 @@ bool isFrameCommand(std::string_view name) {
 // The Siemens addresses written NAME=value that this reader does not hand on.
 bool isUnsupportedAddress(std::string_view name) {
   static constexpr std::string_view kAddresses[] = {
-      "AR", "AP", "RP", "RND", "RNDM", "CHF", "CHR", "TURN", "SPOS", "SPOSA", "OFFN", "CT",
-      "CIP", "ANG", "SF", "RPL", "FAD", "ACC", "OVR", "DISC", "DISR", "DISCL", "FB", "FRC",
-      "FRCM", "PL", "ADIS", "ADISPOS", "STOPRE", "SPCON", "SPCOF",
+      "AR", "AP",  "RP",   "RND", "RNDM", "CHF",     "CHR",    "TURN",  "SPOS",  "SPOSA", "OFFN",
+      "CT", "CIP", "ANG",  "SF",  "RPL",  "FAD",     "ACC",    "OVR",   "DISC",  "DISR",  "DISCL",
+      "FB", "FRC", "FRCM", "PL",  "ADIS", "ADISPOS", "STOPRE", "SPCON", "SPCOF",
   };
   return std::find(std::begin(kAddresses), std::end(kAddresses), name) != std::end(kAddresses);
 }
@@ -300,7 +310,10 @@ bool GcodeReader::Impl::siemensStatement(std::string_view code, size_t pos) {
     while (end < code.size() && !isBlank(code[end]))
       ++end;
     if (go)
-      siemensJump(code.substr(p, end - p), jump == "GOTOF" ? 1 : jump == "GOTOB" ? -1 : 0,
+      siemensJump(code.substr(p, end - p),
+                  jump == "GOTOF"   ? 1
+                  : jump == "GOTOB" ? -1
+                                    : 0,
                   jump == "GOTOC");
     return true;
   }
@@ -341,8 +354,7 @@ bool GcodeReader::Impl::siemensStatement(std::string_view code, size_t pos) {
   }
   if (word == "PROC") {
     // The head of a sub-program; its parameters are not passed.
-    if (code.find('(', p) != std::string_view::npos &&
-        code.find(')', p) != code.find('(', p) + 1)
+    if (code.find('(', p) != std::string_view::npos && code.find(')', p) != code.find('(', p) + 1)
       warn(kTextUnsupported, construct);
     return true;
   }
@@ -458,12 +470,11 @@ void GcodeReader::Impl::siemensWords(std::string_view code, size_t pos, ParsedBl
         }
         continue;
       }
-      if (assignmentAt(code, p) || (p < code.size() && isBlank(code[p]) &&
-                                    [&] {
-                                      size_t q = p;
-                                      skipBlanks(code, q);
-                                      return assignmentAt(code, q);
-                                    }())) {
+      if (assignmentAt(code, p) || (p < code.size() && isBlank(code[p]) && [&] {
+            size_t q = p;
+            skipBlanks(code, q);
+            return assignmentAt(code, q);
+          }())) {
         skipBlanks(code, p);
         ++p;
         skipBlanks(code, p);

@@ -17,17 +17,28 @@ namespace fs = std::filesystem;
 
 std::string evidenceName(DialectEvidence e) {
   switch (e) {
-    case DialectEvidence::Chosen: return "Chosen";
-    case DialectEvidence::NumCodes: return "NumCodes";
-    case DialectEvidence::InchOrMetricG20: return "InchOrMetricG20";
-    case DialectEvidence::RelativeCentres: return "RelativeCentres";
-    case DialectEvidence::ProgramNumbers: return "ProgramNumbers";
-    case DialectEvidence::OWords: return "OWords";
-    case DialectEvidence::SemicolonComments: return "SemicolonComments";
-    case DialectEvidence::SiemensWords: return "SiemensWords";
-    case DialectEvidence::NothingToTell: return "NothingToTell";
-    case DialectEvidence::Rs274Words: return "Rs274Words";
-    case DialectEvidence::AbsoluteCentres: return "AbsoluteCentres";
+    case DialectEvidence::Chosen:
+      return "Chosen";
+    case DialectEvidence::NumCodes:
+      return "NumCodes";
+    case DialectEvidence::InchOrMetricG20:
+      return "InchOrMetricG20";
+    case DialectEvidence::RelativeCentres:
+      return "RelativeCentres";
+    case DialectEvidence::ProgramNumbers:
+      return "ProgramNumbers";
+    case DialectEvidence::OWords:
+      return "OWords";
+    case DialectEvidence::SemicolonComments:
+      return "SemicolonComments";
+    case DialectEvidence::SiemensWords:
+      return "SiemensWords";
+    case DialectEvidence::NothingToTell:
+      return "NothingToTell";
+    case DialectEvidence::Rs274Words:
+      return "Rs274Words";
+    case DialectEvidence::AbsoluteCentres:
+      return "AbsoluteCentres";
   }
   return "?";
 }
@@ -146,17 +157,17 @@ TEST(Dialect, RealWorldProgramsTellTheirDialect) {
   };
   const Case cases[] = {
       // LinuxCNC's own programs.
-      {"3dtest.ngc", "rs274 Rs274Words 'n099' 1"},                 // lower case
+      {"3dtest.ngc", "rs274 Rs274Words 'n099' 1"},  // lower case
       {"LHchips4.ngc", "rs274 Rs274Words 'G64 P' 19"},
       {"rgh.ngc", "rs274 Rs274Words 'G64 P' 15"},
       {"sam_vel_violation.ngc", "rs274 OWords '#<scale>' 4"},
       {"tort.ngc", "rs274 Rs274Words '(MSG,' 3"},
-      {"trochoidal.ngc", "rs274 Rs274Words 'gcmc' 1"},             // gcmc writes for LinuxCNC
+      {"trochoidal.ngc", "rs274 Rs274Words 'gcmc' 1"},  // gcmc writes for LinuxCNC
       // Mach3 and the CAM output for it.
       {"_mach3.gcode", "rs274 Rs274Words 'mach3' 1"},
       {"_program_3.gcode", "rs274 Rs274Words 'G91.1' 3"},
-      {"circle_a.gcode", "rs274 SemicolonComments ';' 1"},        // Estlcam
-      {"example3.gcode", "rs274 Rs274Words 'n0010 g20' 1"},       // NIST's cycle test, lower case
+      {"circle_a.gcode", "rs274 SemicolonComments ';' 1"},   // Estlcam
+      {"example3.gcode", "rs274 Rs274Words 'n0010 g20' 1"},  // NIST's cycle test, lower case
       // Plain ISO output: both ISO readers take it alike; nothing RS274NGC in it.
       {"bear.nc", "iso InchOrMetricG20 'G21' 2"},
       {"flower_mold.nc", "iso InchOrMetricG20 'G20' 1"},
@@ -186,16 +197,30 @@ TEST(Dialect, TheProjectsNumProgramsStayNum) {
     EXPECT_EQ(detectDialect(readFile(path)).dialect, Dialect::Num) << path;
   EXPECT_EQ(describe(detectDialect(readFile(source / "examples" / "pocket.nc"))),
             "num NumCodes 'G71' 3");
-  EXPECT_EQ(describe(detectDialect(readFile(source / "tests" / "data" / "interp" / "arcs_planes.nc"))),
-            "num AbsoluteCentres 'G3' 6");
+  EXPECT_EQ(
+      describe(detectDialect(readFile(source / "tests" / "data" / "interp" / "arcs_planes.nc"))),
+      "num AbsoluteCentres 'G3' 6");
 }
 
 TEST(Dialect, HostileTextsAndLargePrograms) {
   // Nothing unbounded: unclosed comments, quotes and brackets, long lines, bytes of any kind.
   const std::string texts[] = {
-      "(", "\"", "[[[[", "#<", "O<", "o<abc", "G0 X0 (unclosed", "MSG(\"", "%", "%_N_",
-      std::string(100000, '('), std::string(100000, '['), std::string(100000, 'A'),
-      std::string(100000, '9'), "G2 X1e308 Y1 I1 J1", std::string("\0\xff\x80G21", 5),
+      "(",
+      "\"",
+      "[[[[",
+      "#<",
+      "O<",
+      "o<abc",
+      "G0 X0 (unclosed",
+      "MSG(\"",
+      "%",
+      "%_N_",
+      std::string(100000, '('),
+      std::string(100000, '['),
+      std::string(100000, 'A'),
+      std::string(100000, '9'),
+      "G2 X1e308 Y1 I1 J1",
+      std::string("\0\xff\x80G21", 5),
   };
   for (const std::string& t : texts)
     (void)detectDialect(t);

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,9 +201,10 @@ TEST(GcodeReader, MoreExpressionsAndParameters) {
 }
 
 TEST(GcodeReader, Rs274AssignmentsTakeEffectAtTheEndOfTheBlock) {
-  const Reading r = readAll("#1=1\n#1=2 G1 X#1\nG1 Y#1\n#<scale>=.7\nG1 X[#<scale>*10]\n"
-                            "#<_Global>=3 G1 Z#<_global>",
-                            Dialect::Rs274);
+  const Reading r = readAll(
+      "#1=1\n#1=2 G1 X#1\nG1 Y#1\n#<scale>=.7\nG1 X[#<scale>*10]\n"
+      "#<_Global>=3 G1 Z#<_global>",
+      Dialect::Rs274);
   EXPECT_THAT(described(r), ElementsAre("G10 X1", "G10 Y2", "G10 X7", "G10 Z0"));
   ASSERT_EQ(r.sink.warnings.size(), 1u);
   EXPECT_THAT(r.sink.warnings[0].text, HasSubstr("#<_global>"));
@@ -265,7 +266,8 @@ TEST(GcodeReader, Rs274Loops) {
           {"#1=0\no3 do\n G1 X#1\n #1=[#1+1]\no3 while [#1 LT 2]\nG0 Z5",
            {"G10 X0", "G10 X1", "G0 Z5"}},
           {"#1=9\no3 do\n G1 X#1\no3 while [#1 LT 2]", {"G10 X9"}},
-          {"o4 repeat [3]\n G91 G1 X1\no4 endrepeat", {"G910 G10 X1", "G910 G10 X1", "G910 G10 X1"}},
+          {"o4 repeat [3]\n G91 G1 X1\no4 endrepeat",
+           {"G910 G10 X1", "G910 G10 X1", "G910 G10 X1"}},
           {"o4 repeat [0]\n G1 X1\no4 endrepeat\nG0 Z1", {"G0 Z1"}},
           {"o4 repeat [2]\no5 repeat [2]\n G1 X1\no5 endrepeat\no4 endrepeat",
            {"G10 X1", "G10 X1", "G10 X1", "G10 X1"}},
@@ -285,9 +287,10 @@ TEST(GcodeReader, Rs274Loops) {
 }
 
 TEST(GcodeReader, Rs274NamedParametersAreLocalToTheirSub) {
-  const Reading r = readAll("#<a>=1\n#<_g>=2\no11 sub\n G1 X#<a> Y#<_g>\n #<a>=5\no11 endsub\n"
-                            "o11 call\nG1 Z#<a>\nG1 Z#1",
-                            Dialect::Rs274);
+  const Reading r = readAll(
+      "#<a>=1\n#<_g>=2\no11 sub\n G1 X#<a> Y#<_g>\n #<a>=5\no11 endsub\n"
+      "o11 call\nG1 Z#<a>\nG1 Z#1",
+      Dialect::Rs274);
   EXPECT_THAT(described(r), ElementsAre("G10 X0 Y2", "G10 Z1", "G10 Z0"));
   EXPECT_THAT(r.sink.warningTexts(),
               ElementsAre(HasSubstr("#<a>"), HasSubstr("#1 read with no value")));
@@ -299,30 +302,35 @@ TEST(GcodeReader, Rs274SubInItsOwnFile) {
   RecordingSink sink;
   sink.files["probe"] = "o<probe> sub\nG1 Z#1\no<probe> endsub\nM2\n";
   sink.files["plain"] = "G1 X#2\n";
-  const Reading r = readAll("o<probe> call [2]\no<Plain> call [1] [7]\no<probe> call [3]\n"
-                            "o<missing> call\nG0 Z9",
-                            Dialect::Rs274, sink);
+  const Reading r = readAll(
+      "o<probe> call [2]\no<Plain> call [1] [7]\no<probe> call [3]\n"
+      "o<missing> call\nG0 Z9",
+      Dialect::Rs274, sink);
   EXPECT_THAT(described(r), ElementsAre("G10 Z2", "G10 X7", "G10 Z3", "G0 Z9"));
   EXPECT_THAT(r.sink.filesAsked, ElementsAre("probe", "plain", "missing"));
-  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("Sub-program o<missing> not found, line 4: call ignored"));
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre("Sub-program o<missing> not found, line 4: call ignored"));
 }
 
 // --- ISO: O numbers, M98/M99, G65, GOTO, WHILE
 
 TEST(GcodeReader, IsoSubPrograms) {
-  const Reading r = readAll("%\nO1000 (MAIN)\nG0 X0\nM98 P2000 L2\nG1 X5 M98 P2000\n"
-                            "M98 P22000\nM30\nO2000 (SUB)\nG91 G1 Y1\nM99\n%",
-                            Dialect::Iso);
+  const Reading r = readAll(
+      "%\nO1000 (MAIN)\nG0 X0\nM98 P2000 L2\nG1 X5 M98 P2000\n"
+      "M98 P22000\nM30\nO2000 (SUB)\nG91 G1 Y1\nM99\n%",
+      Dialect::Iso);
   EXPECT_THAT(described(r), ElementsAre("G0 X0", "G910 G10 Y1", "G910 G10 Y1", "G10 X5",
                                         "G910 G10 Y1", "G910 G10 Y1", "G910 G10 Y1", "M30"));
   EXPECT_TRUE(r.sink.warnings.empty());
 }
 
 TEST(GcodeReader, IsoMacroCallG65) {
-  const Reading r = readAll("#1=42\nG65 P9000 A1 B2 X3 M4 L2\nG1 X#1\nM30\n"
-                            "O9000\nG1 X#1 Y#2 Z#24 A#13 B#3\nM99",
-                            Dialect::Iso);
-  EXPECT_THAT(described(r), ElementsAre("G10 A4 B0 X1 Y2 Z3", "G10 A4 B0 X1 Y2 Z3", "G10 X42", "M30"));
+  const Reading r = readAll(
+      "#1=42\nG65 P9000 A1 B2 X3 M4 L2\nG1 X#1\nM30\n"
+      "O9000\nG1 X#1 Y#2 Z#24 A#13 B#3\nM99",
+      Dialect::Iso);
+  EXPECT_THAT(described(r),
+              ElementsAre("G10 A4 B0 X1 Y2 Z3", "G10 A4 B0 X1 Y2 Z3", "G10 X42", "M30"));
   ASSERT_EQ(r.sink.warnings.size(), 1u);  // #3 is not given
   EXPECT_THAT(r.sink.warnings[0].text, HasSubstr("#3"));
 }
@@ -332,16 +340,19 @@ TEST(GcodeReader, IsoSubProgramInItsOwnFileAndMissing) {
   sink.files["O3000"] = "%\nO3000\nG1 X9\nM99\n%\n";
   sink.files["O3001"] = "G1 X8\n";
   sink.files["O0012"] = "G1 X7\n";
-  const Reading r = readAll("M98 P3000\nM98 P3001\nM98 P3002\nM98 P12\nG0 Z1\nM30", Dialect::Iso, sink);
+  const Reading r =
+      readAll("M98 P3000\nM98 P3001\nM98 P3002\nM98 P12\nG0 Z1\nM30", Dialect::Iso, sink);
   EXPECT_THAT(described(r), ElementsAre("G10 X9", "G10 X8", "G10 X7", "G0 Z1", "M30"));
-  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("Sub-program O3002 not found, line 3: call ignored"));
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre("Sub-program O3002 not found, line 3: call ignored"));
   EXPECT_THAT(r.sink.filesAsked, ElementsAre("O3000", "O3001", "O3002", "O12", "O0012"));
 }
 
 TEST(GcodeReader, IsoReturnToABlockAndM99InTheMain) {
   const Reading r = readAll("O1\nM98 P2\nG0 X1\nN50 G0 X2\nM99\nO2\nM99 P50", Dialect::Iso);
   EXPECT_THAT(described(r), ElementsAre("G0 X2"));
-  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("M99 in the main program, line 5: end of the program"));
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre("M99 in the main program, line 5: end of the program"));
 }
 
 TEST(GcodeReader, IsoMainProgramEndsAtTheNextProgram) {
@@ -388,7 +399,8 @@ TEST(GcodeReader, SiemensWords) {
           {"G1 X10 ; a comment (not closed\n; only a comment", {"G10 X10"}},
           {"R1=2 R2=3\nG1 X=R1*R2+1 Y=SIN(30)*2 Z=(R1+R2)*2", {"G10 X7 Y1 Z10"}},
           {"g1 x1.5 y-.5 z=-R1", {"G10 X1.5 Y-0.5 Z-0"}},
-          {"MCALL CYCLE81(10,0,2,-5)\nX1 Y1\nMCALL", {"MCALL CYCLE81(10,0,2,-5)", "X1 Y1", "MCALL()"}},
+          {"MCALL CYCLE81(10,0,2,-5)\nX1 Y1\nMCALL",
+           {"MCALL CYCLE81(10,0,2,-5)", "X1 Y1", "MCALL()"}},
           {"/N10 G1 X1\nN20 G1 X2", {"G10 X2"}},
       },
       Dialect::Siemens);
@@ -415,11 +427,13 @@ TEST(GcodeReader, SiemensSubPrograms) {
   sink.files["POCKET"] = "PROC POCKET\nG1 Z-1\nRET\n";
   const Reading r = readAll("L10 P2\nPOCKET\nG0 Z5\nM17", Dialect::Siemens, sink);
   EXPECT_THAT(described(r), ElementsAre("G910 G10 X1", "G910 G10 X1", "G10 Z-1", "G0 Z5"));
-  EXPECT_THAT(r.sink.warningTexts(), ElementsAre("M17 in the main program, line 4: end of the program"));
+  EXPECT_THAT(r.sink.warningTexts(),
+              ElementsAre("M17 in the main program, line 4: end of the program"));
 }
 
 TEST(GcodeReader, SiemensCamProgramReadsWithoutWarnings) {
-  const std::string path = std::string(TARVELO_SOURCE_DIR) + "/../shared/real-world/gcode/CAM TEST.MPF";
+  const std::string path =
+      std::string(TARVELO_SOURCE_DIR) + "/../shared/real-world/gcode/CAM TEST.MPF";
   std::ifstream in(path, std::ios::binary);
   if (!in) GTEST_SKIP() << path;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -445,27 +459,59 @@ TEST(GcodeReader, WarningsNameTheConstructAndItsFirstLine) {
     std::vector<std::string> warnings;
   };
   const WarningCase cases[] = {
-      {"G1 X1 X2", Dialect::Iso, {"G10 X2"}, {"Address X twice in a block, line 1: the last value is taken"}},
-      {"G0 X1\nG1 XY10 Z5\nG1 XY2", Dialect::Iso, {"G0 X1", "G10 Y10 Z5", "G10 Y2"},
+      {"G1 X1 X2",
+       Dialect::Iso,
+       {"G10 X2"},
+       {"Address X twice in a block, line 1: the last value is taken"}},
+      {"G0 X1\nG1 XY10 Z5\nG1 XY2",
+       Dialect::Iso,
+       {"G0 X1", "G10 Y10 Z5", "G10 Y2"},
        {"Cannot read \"XY\", line 2: the rest of the block is read"}},
       {"#0=1\nX#0", Dialect::Iso, {"X0"}, {"Number out of range \"#0\", line 1: ignored"}},
-      {"G1 X#7\nG1 Y#7", Dialect::Iso, {"G10 X0", "G10 Y0"}, {"Parameter #7 read with no value, line 1: 0 is taken"}},
-      {"G1 X1 (open", Dialect::Iso, {"G10 X1"},
+      {"G1 X#7\nG1 Y#7",
+       Dialect::Iso,
+       {"G10 X0", "G10 Y0"},
+       {"Parameter #7 read with no value, line 1: 0 is taken"}},
+      {"G1 X1 (open",
+       Dialect::Iso,
+       {"G10 X1"},
        {"Comment \"(open\" not closed, line 1: the rest of the line is a comment"}},
-      {"G1 X[1+2 Y3", Dialect::Iso, {"G10 Y3"}, {"Cannot read \"[1+2Y3\", line 1: the rest of the block is read"}},
+      {"G1 X[1+2 Y3",
+       Dialect::Iso,
+       {"G10 Y3"},
+       {"Cannot read \"[1+2Y3\", line 1: the rest of the block is read"}},
       {"G1 X[1/0] Y2", Dialect::Iso, {"G10 X0 Y2"}, {"Cannot compute \"1/0\", line 1: 0 is taken"}},
-      {"G1 X[SQRT[-1]]", Dialect::Iso, {"G10 X0"}, {"Cannot compute \"SQRT[-1]\", line 1: 0 is taken"}},
-      {"G1 X1 ]] Y2", Dialect::Iso, {"G10 X1 Y2"}, {"Cannot read \"]]\", line 1: the rest of the block is read"}},
+      {"G1 X[SQRT[-1]]",
+       Dialect::Iso,
+       {"G10 X0"},
+       {"Cannot compute \"SQRT[-1]\", line 1: 0 is taken"}},
+      {"G1 X1 ]] Y2",
+       Dialect::Iso,
+       {"G10 X1 Y2"},
+       {"Cannot read \"]]\", line 1: the rest of the block is read"}},
       {"G1 X", Dialect::Iso, {"G10"}, {"Cannot read \"X\", line 1: the rest of the block is read"}},
       {"GOTO 77", Dialect::Iso, {}, {"GOTO77: jump target not found, line 1: jump ignored"}},
-      {"o1 endwhile\nG0 X1", Dialect::Rs274, {"G0 X1"}, {"\"o1 endwhile\" without its opening, line 1: ignored"}},
-      {"o1 while [0]\nG0 X1", Dialect::Rs274, {},
+      {"o1 endwhile\nG0 X1",
+       Dialect::Rs274,
+       {"G0 X1"},
+       {"\"o1 endwhile\" without its opening, line 1: ignored"}},
+      {"o1 while [0]\nG0 X1",
+       Dialect::Rs274,
+       {},
        {"\"o1 while [0]\" without its end, line 1: the rest of the program is not read"}},
-      {"#<x>=1 G1 X#<y>", Dialect::Rs274, {"G10 X0"}, {"Parameter #<y> read with no value, line 1: 0 is taken"}},
+      {"#<x>=1 G1 X#<y>",
+       Dialect::Rs274,
+       {"G10 X0"},
+       {"Parameter #<y> read with no value, line 1: 0 is taken"}},
       {"G1 X=Q", Dialect::Siemens, {"G10 X0"}, {"Variable q not declared, line 1: it starts at 0"}},
-      {"GOTOF NOWHERE\nG1 X1", Dialect::Siemens, {"G10 X1"}, {"NOWHERE: jump target not found, line 1: jump ignored"}},
+      {"GOTOF NOWHERE\nG1 X1",
+       Dialect::Siemens,
+       {"G10 X1"},
+       {"NOWHERE: jump target not found, line 1: jump ignored"}},
       {"G1 X1 AR=90", Dialect::Siemens, {"G10 X1"}, {"AR= not supported, line 1: ignored"}},
-      {"G1 X1\nNOSUCH\nG1 X2", Dialect::Siemens, {"G10 X1", "G10 X2"},
+      {"G1 X1\nNOSUCH\nG1 X2",
+       Dialect::Siemens,
+       {"G10 X1", "G10 X2"},
        {"Sub-program NOSUCH not found, line 2: call ignored"}},
   };
   for (const WarningCase& c : cases) {
@@ -480,7 +526,8 @@ TEST(GcodeReader, HostileInputsEndInBoundedWork) {
   const std::string deepParameter = "G1 X" + std::string(5000, '#') + "1 Y1";
   const std::string huge = "G1 X1" + std::string(400, '0') + " Y1";
   const std::string longName = "#<" + std::string(1000, 'a') + ">=1\nG1 Y1";
-  const std::string siemensDeep = "G1 X=" + std::string(5000, '(') + "1" + std::string(5000, ')') + " Y1";
+  const std::string siemensDeep =
+      "G1 X=" + std::string(5000, '(') + "1" + std::string(5000, ')') + " Y1";
   struct HostileCase {
     std::string program;
     Dialect dialect;
@@ -521,7 +568,8 @@ TEST(GcodeReader, CallsNestAtMost64Deep) {
            {"o1 sub\no1 call\nG0 X1\no1 endsub\no1 call\nG0 X1", Dialect::Rs274}}) {
     const Reading r = readAll(program, dialect);
     EXPECT_EQ(r.blocks.size(), 64u) << program;
-    EXPECT_THAT(r.sink.warningTexts(), ElementsAre(HasSubstr("more than 64 nested calls"))) << program;
+    EXPECT_THAT(r.sink.warningTexts(), ElementsAre(HasSubstr("more than 64 nested calls")))
+        << program;
   }
 }
 
@@ -546,13 +594,14 @@ TEST(GcodeReader, AnEndlessLoopWithBlocksCountsThem) {
 // Random bytes and random pieces of programs in every dialect: nothing crashes, the work
 // stays bounded (the sanitizers check the rest).
 TEST(GcodeReader, RandomProgramsAreReadSafely) {
-  const char* pieces[] = {"G1", "X", "[", "]", "#", "<", ">", "=", "1", ".", "-", "o1", " sub",
-                          " call", " if", " while", " endwhile", " endsub", " repeat", "\n",
-                          "(", ")", ";", "M98", "P1", "M99", "O1", "GOTO", "WHILE", "DO1",
-                          "END1", "IF", "R1=", "DEF REAL", "X=AC(", "CYCLE81(", ",", "\"",
-                          "GOTOB", "L1", "ENDIF", "FOR", "TO", "ENDFOR", "%", "/", "*", "**",
-                          "SIN", "ATAN", "MOD", "EXISTS", "G65", "A2", "N10", "LABEL:", "MSG(",
-                          "\t", "e", "$", "\xc3\xa9"};
+  const char* pieces[] = {
+      "G1",      "X",      "[",     "]",    "#",     "<",   ">",        "=",         "1",
+      ".",       "-",      "o1",    " sub", " call", " if", " while",   " endwhile", " endsub",
+      " repeat", "\n",     "(",     ")",    ";",     "M98", "P1",       "M99",       "O1",
+      "GOTO",    "WHILE",  "DO1",   "END1", "IF",    "R1=", "DEF REAL", "X=AC(",     "CYCLE81(",
+      ",",       "\"",     "GOTOB", "L1",   "ENDIF", "FOR", "TO",       "ENDFOR",    "%",
+      "/",       "*",      "**",    "SIN",  "ATAN",  "MOD", "EXISTS",   "G65",       "A2",
+      "N10",     "LABEL:", "MSG(",  "\t",   "e",     "$",   "\xc3\xa9"};
   uint32_t seed = 12345;
   auto random = [&seed]() {
     seed = seed * 1664525u + 1013904223u;
@@ -640,7 +689,8 @@ void expectSameFeeds(const std::string& program) {
   for (size_t i = 0; i < feeds.size(); ++i)
     for (size_t a = 0; a < 3; ++a)
       EXPECT_NEAR(feeds[i][a], (*reference)[i][a], 1e-4 + 1e-6 * std::fabs((*reference)[i][a]))
-          << "move " << i << " axis " << a << "\n" << program;
+          << "move " << i << " axis " << a << "\n"
+          << program;
 }
 
 TEST(GcodeReaderAgainstRs274, ExpressionsAndControlFlow) {
@@ -717,11 +767,12 @@ TEST(GcodeReaderAgainstRs274, RandomExpressions) {
     return (seed >> 8) % n;
   };
   const char* numbers[] = {"1", "2", "3", "0.5", "-1.5", "7", "10", "#1", "#2", "#<_q>"};
-  const char* operators[] = {"+", "-", "*", "MOD", "EQ", "NE", "GT", "GE", "LT", "LE",
-                             "AND", "OR", "XOR", "**", "/"};
+  const char* operators[] = {"+",  "-",  "*",   "MOD", "EQ",  "NE", "GT", "GE",
+                             "LT", "LE", "AND", "OR",  "XOR", "**", "/"};
   const char* functions[] = {"ABS", "FIX", "FUP", "ROUND", "SIN", "COS", "ATAN"};
   std::function<std::string(int)> expression = [&](int depth) -> std::string {
-    if (depth > 3 || random(10) < 3) return (random(5) == 0 ? "-" : "") + std::string(numbers[random(10)]);
+    if (depth > 3 || random(10) < 3)
+      return (random(5) == 0 ? "-" : "") + std::string(numbers[random(10)]);
     if (random(100) < 55) {
       const std::string op = operators[random(15)];
       std::string a = expression(depth + 1);

@@ -52,10 +52,10 @@ struct RecordingSink : MoveSink {
   std::vector<Message> messages;
   std::vector<ToolChange> toolChanges;
   std::vector<Dwell> dwells;
-  std::map<int32_t, double> radii;              // toolRadius
-  std::map<std::string, int32_t> toolNames;     // toolByName
-  std::map<std::string, std::string> files;     // subProgramFile: name -> text
-  std::vector<std::string> filesAsked;          // the names subProgramFile was asked for
+  std::map<int32_t, double> radii;           // toolRadius
+  std::map<std::string, int32_t> toolNames;  // toolByName
+  std::map<std::string, std::string> files;  // subProgramFile: name -> text
+  std::vector<std::string> filesAsked;       // the names subProgramFile was asked for
   bool refuseTools = false;
   bool stop = false;
   size_t stopAfterMoves = 0;   // 0: never
@@ -70,7 +70,9 @@ struct RecordingSink : MoveSink {
     toolChanges.push_back({T, line.number});
     return !refuseTools;
   }
-  void dwell(double seconds, int32_t lineNumber) override { dwells.push_back({seconds, lineNumber}); }
+  void dwell(double seconds, int32_t lineNumber) override {
+    dwells.push_back({seconds, lineNumber});
+  }
   void warning(std::string_view text, int32_t lineNumber) override {
     warnings.push_back({std::string(text), lineNumber});
   }
