@@ -407,7 +407,8 @@ class MainWindowTest : public QObject {
     window_->openDocument(toQt(program));
     const int32_t gridBefore = window_->session().stock.grid.countX();
     QStringList statuses;
-    QTimer::singleShot(100, window_.get(), [&] {
+    // A queued call, not a timer: it runs at the run's first yield, however fast the machine.
+    QTimer::singleShot(0, window_.get(), [&] {
       for (const char* key : {"Open", "NouveauFichier", "ReinitMapping", "Simulation_richtext",
                               "OuvrirProjet", "ChargerOutil"}) {
         window_->runCommand(key);
