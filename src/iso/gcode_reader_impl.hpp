@@ -21,6 +21,18 @@ namespace tarvelo {
 
 namespace gcode_reader {
 
+// The character classes every part of the reader asks about (lines come without their
+// breaks, so a blank is a space or a tab in practice).
+inline bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+inline bool isUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // Texts of the reader (22000-22049).
 inline constexpr int32_t kTextUnreadable = 22000;
 inline constexpr int32_t kTextUnsetParameter = 22001;

@@ -31,20 +31,11 @@ using namespace gcode_reader;
 
 namespace {
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isUpper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
 bool isNameStart(char c) {
   return isUpper(c) || c == '_' || c == '$';
 }
 bool isNameChar(char c) {
   return isUpper(c) || isDigit(c) || c == '_' || c == '$';
-}
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
 }
 
 void skipBlanks(std::string_view code, size_t& pos) {
