@@ -39,8 +39,9 @@ char upper(char c) {
 
 // The words of one NUM line the simple reader cannot carry: the G codes it does not know,
 // L variables and # parameters, CIP arcs. Comments are left out.
-std::optional<std::string> lineLimit(std::string_view line) {
-  std::string words;
+// `words` is the caller's buffer, reused from line to line.
+std::optional<std::string> lineLimit(std::string_view line, std::string& words) {
+  words.clear();
   int depth = 0;
   for (char c : line) {
     if (c == '(') ++depth;
@@ -113,7 +114,7 @@ class SessionMoveSink final : public MoveSink {
   }
 
   bool changeTool(int32_t T, const ProgramLineText& line) override {
-    run_.currentBlock = line.text;
+    session_.run.currentBlock = line.text;
     return runToolChange(session_, T, line.text, line.number, true);
   }
 
@@ -193,7 +194,6 @@ class SessionMoveSink final : public MoveSink {
   }
 
   Session& session_;
-  RunState& run_ = session_.run;
   int64_t total_;
   int32_t warnings_ = 0;
   mutable int64_t blocks_ = 0;
@@ -261,10 +261,11 @@ std::optional<std::optional<ProgramExtent>> worldProgramExtent(Session& session,
 std::optional<SimpleReaderLimit> simpleReaderLimit(std::string_view text) {
   int32_t number = 1;
   size_t start = 0;
+  std::string words;
   while (start <= text.size()) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    if (auto word = lineLimit(text.substr(start, end - start)))
+    if (auto word = lineLimit(text.substr(start, end - start), words))
       return SimpleReaderLimit{*word, number};
     if (end == text.size()) break;
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);

@@ -78,17 +78,8 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
       } else {
         noteMoveChecks(session, session.run.PointPrecedent, session.run.PointCourant,
                        st.motionCode == 0, simpleFeed(session));
-        if (session.run.pathListener) {
-          ProgramMove m;
-          m.kind = st.motionCode == 0 ? MoveKind::Rapid : MoveKind::Feed;
-          m.from = session.run.PointPrecedent;
-          m.to = session.run.PointCourant;
-          m.feed = st.motionCode == 0 ? 0 : simpleFeed(session);
-          m.tool = session.magazine.currentTool;
-          m.lineNumber = lineNumber;
-          m.linePosition = linePosition;
-          session.run.pathListener(m);
-        }
+        notePathMove(session, session.run.PointPrecedent, session.run.PointCourant,
+                     st.motionCode == 0, simpleFeed(session), lineNumber, linePosition);
         Execute_Deplacement_Lineaire(session, session.run.PointPrecedent, session.run.PointCourant,
                                      linePosition, lineNumber, st.motionCode == 0);
         moved = true;
@@ -214,16 +205,25 @@ bool simulateEditorLines(Session& session, ProgramEditor& editor, int32_t& posit
 
 }  // namespace
 
-bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
+namespace {
+
+// The simple run of a file whose text was read already (nothing when it could not be).
+bool simulateFile(Session& session, const std::filesystem::path& path,
+                  const std::optional<std::string>& text) {
   session.display.PathPoints.assign(1, PathPoint{});
   session.run.StopDemande = false;
   session.startRunRecords();
-  // The tools the program names are looked for in its bytes: T words are plain ASCII.
-  const auto bytes = path.empty() ? std::nullopt : readFileBytes(path);
-  beginRunChecks(session, bytes.value_or(""), false);
+  // The tools the program names are looked for in its text: T words are plain ASCII.
+  beginRunChecks(session, text.value_or(""), false);
   const bool completed = runProgramFileLines(session, path);
-  if (bytes) endRunChecks(session, completed);
+  if (text) endRunChecks(session, completed);
   return completed;
+}
+
+}  // namespace
+
+bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
+  return simulateFile(session, path, path.empty() ? std::nullopt : readFileBytes(path));
 }
 
 namespace {
@@ -244,7 +244,7 @@ bool runPlannedProgram(Session& session, ProgramEditor& editor, const std::strin
   bool completed = false;
   switch (plan.interpreter) {
     case ProgramInterpreter::Simple:
-      if (file) return Simuler_Fichier(session, *file);
+      if (file) return simulateFile(session, *file, text);
       {
         int32_t position = 0;
         return Simuler_Programme(session, editor, position, false);

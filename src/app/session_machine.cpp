@@ -121,16 +121,9 @@ bool SessionMachine::straightMove(const StraightMove& move) {
     run.PointCourant = to;
   }
   if (!move.cut) return false;
-  if (run.pathListener && move.path == PathMark::IfShown) {
-    ProgramMove m;
-    m.kind = move.rapid ? MoveKind::Rapid : MoveKind::Feed;
-    m.from = move.from;
-    m.to = move.to;
-    m.feed = move.rapid ? 0 : fullFeed(session);
-    m.tool = session.magazine.currentTool;
-    m.lineNumber = move.lineNumber;
-    m.linePosition = move.linePosition;
-    run.pathListener(m);
+  if (move.path == PathMark::IfShown) {
+    notePathMove(session, move.from, move.to, move.rapid, fullFeed(session), move.lineNumber,
+                 move.linePosition);
   }
   const int64_t holderCollisions = run.collisions.holder;
   noteMoveChecks(session, run.PointPrecedent, run.PointCourant, move.rapid, fullFeed(session));
@@ -259,6 +252,20 @@ bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
   // A stop request can arrive between moves.
   session.ui.processEvents();
   return true;
+}
+
+void notePathMove(Session& session, const Point3& from, const Point3& to, bool rapid, double feed,
+                  int32_t lineNumber, int32_t linePosition) {
+  if (!session.run.pathListener) return;
+  ProgramMove m;
+  m.kind = rapid ? MoveKind::Rapid : MoveKind::Feed;
+  m.from = from;
+  m.to = to;
+  m.feed = rapid ? 0 : feed;
+  m.tool = session.magazine.currentTool;
+  m.lineNumber = lineNumber;
+  m.linePosition = linePosition;
+  session.run.pathListener(m);
 }
 
 void Noter_Point(Session& session, double x, double y, double z) {

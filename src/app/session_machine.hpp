@@ -44,6 +44,9 @@ class SessionMachine final : public Machine {
 // follows when live update is on, and pending user events run. Always true.
 bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const Point3& end,
                                   int32_t linePosition, int32_t lineNumber, bool rapid);
+// A straight move of a NUM run for the exported path (nothing when no one listens).
+void notePathMove(Session& session, const Point3& from, const Point3& to, bool rapid, double feed,
+                  int32_t lineNumber, int32_t linePosition);
 // PointPrecedent := PointCourant; the point joins the drawn path; PointCourant := point.
 void Noter_Point(Session& session, double x, double y, double z);
 bool Changer_Outil(Session& session, int32_t T);

@@ -180,6 +180,8 @@ bool GcodeReader::Impl::siemensStatement(std::string_view code, size_t pos) {
   };
   switch (kind) {
     case LineKind::SiemensIf:
+    case LineKind::SiemensWhile:
+      // A false condition goes on after the partner (ELSE/ENDIF, ENDWHILE).
       if (!condition()) {
         if (const auto other = partner()) {
           line = *other + 1;
@@ -194,15 +196,6 @@ bool GcodeReader::Impl::siemensStatement(std::string_view code, size_t pos) {
         line = *end + 1;
       } else {
         noEnd();
-      }
-      return true;
-    case LineKind::SiemensWhile:
-      if (!condition()) {
-        if (const auto end = partner()) {
-          line = *end + 1;
-        } else {
-          noEnd();
-        }
       }
       return true;
     case LineKind::SiemensEndwhile:
