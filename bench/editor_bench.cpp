@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/simple_run.hpp"
 #include "ports/memory_ports.hpp"
 #include "ui/program_editor_widget.hpp"
 #include "ui/qt_text.hpp"

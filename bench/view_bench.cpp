@@ -20,6 +20,7 @@
 
 #include "app/session.hpp"
 #include "app/stock_commands.hpp"
+#include "app/view_model.hpp"
 #include "ports/memory_ports.hpp"
 #include "render/offscreen_context.hpp"
 #include "render/picking.hpp"
@@ -108,18 +109,22 @@ int main(int argc, char** argv) {
     session.display.view.posY = static_cast<float>(-length / 2);
     session.display.view.posZ = -25;
     Scene scene;
-    scene.InitOpenGL(session, context.width(), context.height());
+    scene.InitOpenGL(viewModelOf(session), context.width(), context.height());
     std::vector<double> coarseBuild, coarseFrame, fineBuild, fineFrame, select, pick;
     for (int r = 0; r < rounds; ++r) {
-      coarseBuild.push_back(milliseconds([&] { scene.RebuildStock(session, true); }));
-      coarseFrame.push_back(milliseconds([&] { scene.PaintScene(session, true, false); }));
-      fineBuild.push_back(milliseconds([&] { scene.RebuildStock(session, false); }));
-      fineFrame.push_back(milliseconds([&] { scene.PaintScene(session, true, false); }));
+      coarseBuild.push_back(milliseconds([&] { scene.RebuildStock(viewModelOf(session), true); }));
+      coarseFrame.push_back(
+          milliseconds([&] { scene.PaintScene(viewModelOf(session), true, false); }));
+      fineBuild.push_back(milliseconds([&] { scene.RebuildStock(viewModelOf(session), false); }));
+      fineFrame.push_back(
+          milliseconds([&] { scene.PaintScene(viewModelOf(session), true, false); }));
       select.push_back(milliseconds([&] {
-        FindPickedElement(scene, session, context.width() / 2.0 + r, context.height() / 2.0);
+        FindPickedElement(scene, viewModelOf(session), context.width() / 2.0 + r,
+                          context.height() / 2.0);
       }));
-      pick.push_back(milliseconds(
-          [&] { PickElement(scene, session, context.width() / 2.0 + r, context.height() / 2.0); }));
+      pick.push_back(milliseconds([&] {
+        PickElement(scene, viewModelOf(session), context.width() / 2.0 + r, context.height() / 2.0);
+      }));
     }
     std::printf("%-14s %-26s %10.1f\n", c.name, "coarse list build", median(coarseBuild));
     std::printf("%-14s %-26s %10.1f\n", c.name, "coarse frame", median(coarseFrame));

@@ -17,6 +17,7 @@
 #include "app/editor_services.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/situation.hpp"
 #include "ports/memory_ports.hpp"
 #include "ui/gl_support.hpp"
 #include "ui/main_window.hpp"

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/run_loop.hpp"
+#include "app/setup_directives.hpp"
+#include "app/simple_run.hpp"
 #include "fuzz_support.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/simple_interpreter.hpp"

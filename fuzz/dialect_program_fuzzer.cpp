@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/run_loop.hpp"
+#include "app/simulation_tree.hpp"
 #include "app/stock_commands.hpp"
 #include "fuzz_support.hpp"
 #include "ports/memory_ports.hpp"

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "app/full_run.hpp"
-#include "app/run_loop.hpp"
+#include "app/simple_run.hpp"
+#include "app/simulation_tree.hpp"
 #include "app/stock_commands.hpp"
 #include "base/encoding.hpp"
 #include "fuzz_support.hpp"

@@ -71,7 +71,7 @@ struct FuzzSession {
     session.setup.applicationFolder = nowhere;
     session.setup.CheminSituation = nowhere / "Base.dat";
     session.run.SituationChargee = true;
-    session.display.VoirParcours = true;
+    session.run.options.VoirParcours = true;
     session.stock.setup = {{0, 0, 0}, 20, 20, 10, 1};
     session.stock.IncrementCourant = 1;
     session.magazine.tools.assign(3, ToolRecord{});

@@ -297,9 +297,7 @@ void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::p
   c.zoomFactor = static_cast<float>(number("VUE", "Facteur_zoom"));
 
   const Rgb part = Couleur_Vers_RGB(colourOr(number("VUE", "Couleur_Piece"), kDefaultPartColour));
-  session.part.mesh.red = part.r;
-  session.part.mesh.green = part.g;
-  session.part.mesh.blue = part.b;
+  session.part.setColour(part.r, part.g, part.b);
 
   c.background = Couleur_Vers_RGB(colourOr(number("VUE", "Couleur_Fond_Ecran"), 0));
   if (c.zoomFactor == 0) c.zoomFactor = 0.1f;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/run_loop.hpp"
+#include "app/run_moves.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
+#include "app/simulation_tree.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
 #include "base/text.hpp"

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "app/editor_services.hpp"
+#include "app/program_analysis.hpp"
 #include "app/run_checks.hpp"
+#include "app/run_moves.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "app/simulation_tree.hpp"
 #include "base/text.hpp"
 #include "iso/full_interpreter.hpp"
@@ -108,7 +109,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
       default:
         if (!session.interp.EventList.empty())
           session.interp.EventList.back().programPosition = position;
-        if (session.display.ArretSurErreur) return false;
+        if (session.run.options.ArretSurErreur) return false;
         break;
     }
     if (session.run.StopDemande) {

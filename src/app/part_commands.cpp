@@ -42,6 +42,7 @@ StlReadResult loadPartFile(Session& session, const fs::path& path) {
   const StlReadResult result =
       LoadPartMesh(path, 0, typedProgramOrigin(session.display), session.part.mesh,
                    session.part.box, session.setup.texts);
+  ++session.part.revision;
   for (const std::string& text : result.statusTexts)
     session.Afficher_Statut(text, 0);
   if (result.status == StlReadStatus::ReadError) {
@@ -64,6 +65,7 @@ void clearPartCommand(Session& session) {
   mesh.name.clear();
   mesh.angle = 0;
   mesh.position = {};
+  ++session.part.revision;
   session.ui.repaint();
 }
 
@@ -73,12 +75,14 @@ void convertPartUnitsCommand(Session& session, bool toMetric) {
   } else {
     convertMeshToInch(session.part.mesh, session.part.box);
   }
+  ++session.part.revision;
   session.ui.repaint();
 }
 
 bool convertStockToMeshCommand(Session& session) {
   const bool ok = ConvertStockToMesh(session.stock.grid, session.stock.setup.origin,
                                      session.part.mesh, session.part.box);
+  ++session.part.revision;
   if (!ok) {
     session.ui.messageBox(session.Msg(kConversionMemoryText), session.Msg(20000),
                           MessageButtons::Ok, MessageIcon::None);

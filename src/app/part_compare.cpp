@@ -95,11 +95,10 @@ const PartCompareResult& compareStockWithPart(Session& session, const MeshRecord
   return result;
 }
 
-std::vector<uint32_t> comparisonMapColours(const Session& session) {
-  const PartCompareResult& c = session.compare;
-  const StockGrid& grid = session.stock.grid;
+std::vector<uint32_t> comparisonMapColours(const PartCompareResult& c, const StockState& stock) {
+  const StockGrid& grid = stock.grid;
   if (!c.done || c.partTop.size() != grid.heights().size() || c.increment != grid.increment ||
-      !(c.origin == session.stock.setup.origin)) {
+      !(c.origin == stock.setup.origin)) {
     return {};
   }
   return ComparisonColours(grid, c.partTop, c.comparison);

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/session_parts.hpp"
 #include "iso/program_moves.hpp"
 #include "mesh/mesh_record.hpp"
 #include "stock/part_comparison.hpp"
+#include "stock/stock_setup.hpp"
 
 namespace tarvelo {
 
@@ -22,27 +24,6 @@ class ProgramEditor;
 std::map<int32_t, ProgramLineText> programLinesAt(std::string_view text,
                                                   const std::vector<int32_t>& positions);
 
-// One of the worst gouges with the program line that cut it (number 0 and no text when the
-// line cannot be found: the node was never cut, or the program changed since the run).
-struct GougeLine {
-  GougeSpot spot;
-  double z = 0;  // program Z of the part's surface there, for the view to centre on
-  int32_t lineNumber = 0;
-  std::string block;
-};
-
-// The last comparison of the stock with the design part, kept for the map and the tree.
-struct PartCompareResult {
-  bool done = false;
-  PartComparison comparison;
-  std::vector<GougeLine> worstGouges;
-  // PartTopHeights of the grid compared: the map's colours follow the stock from it while
-  // the grid keeps its origin and step.
-  std::vector<double> partTop;
-  Point3 origin;
-  double increment = 0;
-};
-
 // Compares the session's stock with the part (program coordinates) at the tolerance, and
 // finds the lines of the worst gouges: in the editor's text when it holds one, else in the
 // current program file (a run from a file leaves the editor empty). The result is also kept
@@ -53,7 +34,8 @@ const PartCompareResult& compareStockWithPart(Session& session, const MeshRecord
 // Colours of the comparison map, node by node as the grid's colour array (see
 // ComparisonColours); empty when no comparison was made on a grid of this size, origin and
 // step.
-std::vector<uint32_t> comparisonMapColours(const Session& session);
+std::vector<uint32_t> comparisonMapColours(const PartCompareResult& compare,
+                                           const StockState& stock);
 
 // One line of the map's legend: a colour (as the grid keeps colours) and what it means.
 struct LegendEntry {

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "app/part_commands.hpp"
-#include "app/run_loop.hpp"
+#include "app/run_moves.hpp"
 #include "app/session.hpp"
+#include "app/simulation_tree.hpp"
 #include "app/situation.hpp"
 #include "app/stock_commands.hpp"
 #include "base/atomic_file.hpp"
@@ -59,10 +60,10 @@ bool SaveProject(Session& session, const fs::path& path) {
         {"Zoom", singleNumberText(v.zoom)},
         {"PosX", singleNumberText(v.posX)},
         {"PosY", singleNumberText(v.posY)},
-        {"TracerParcours", toggleText(session.display.VoirParcours)},
+        {"TracerParcours", toggleText(session.run.options.VoirParcours)},
         {"VisuOutil", toggleText(session.display.VoirOutil)},
-        {"MiseAjourAffichage", toggleText(session.display.VisuPendantSimu)},
-        {"ModeCalcul", toggleText(session.display.ModeCalcul)},
+        {"MiseAjourAffichage", toggleText(session.run.options.VisuPendantSimu)},
+        {"ModeCalcul", toggleText(session.run.options.ModeCalcul)},
         {"Axe", toggleText(session.display.Repere)},
         {"Increment", numberText(session.stock.IncrementCourant)},
         {"AxeOrigine1", session.display.AxeOrigine[0]},
@@ -103,10 +104,10 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
   session.stock.setup.lengthY = number("BRUT", "Y_LG");
   session.stock.setup.heightZ = number("BRUT", "Z_LG");
 
-  session.display.VoirParcours = readToggle(file, "TracerParcours");
+  session.run.options.VoirParcours = readToggle(file, "TracerParcours");
   session.display.VoirOutil = readToggle(file, "VisuOutil");
-  session.display.VisuPendantSimu = readToggle(file, "MiseAjourAffichage");
-  session.display.ModeCalcul = readToggle(file, "ModeCalcul");
+  session.run.options.VisuPendantSimu = readToggle(file, "MiseAjourAffichage");
+  session.run.options.ModeCalcul = readToggle(file, "ModeCalcul");
   session.display.Repere = readToggle(file, "Axe");
   session.stock.IncrementCourant = number(kSimu, "Increment");
 
@@ -135,9 +136,9 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
   if (!part.empty()) {
     const StlReadResult result = loadPartFile(session, part);
     if (result.status != StlReadStatus::CannotOpen) {
-      session.part.mesh.red = number("Piece", "Couleur_Piece_Rouge");
-      session.part.mesh.green = number("Piece", "Couleur_Piece_Vert");
-      session.part.mesh.blue = number("Piece", "Couleur_Piece_Bleu");
+      session.part.setColour(number("Piece", "Couleur_Piece_Rouge"),
+                             number("Piece", "Couleur_Piece_Vert"),
+                             number("Piece", "Couleur_Piece_Bleu"));
     }
   }
 

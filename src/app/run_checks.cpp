@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "app/tool_library.hpp"
 #include "base/text.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/full_interpreter.hpp"
 #include "motion/cycle_time.hpp"
 #include "motion/geometry.hpp"
+#include "motion/tool_change.hpp"
 #include "tools/tool_profile.hpp"
 
 namespace tarvelo {
@@ -72,8 +72,8 @@ void mountStartTool(Session& session, bool full) {
   const int32_t T = session.run.startTool;
   const int32_t before = session.magazine.currentTool;
   // A refused change has said why; the run goes on with the spindle as it was.
-  if (!Changer_Outil(session, T)) return;
-  if (session.display.TestCollAvecHolder) session.magazine.buildHolderSections();
+  if (!Changer_Outil(session.magazine, session.ui, session.setup.texts, T)) return;
+  if (session.run.options.TestCollAvecHolder) session.magazine.buildHolderSections();
   auto& list = full ? session.interp.ToolChangeList : session.run.runToolChanges;
   const ToolRecord& tool = session.magazine.tools[static_cast<size_t>(T)];
   list.push_back({toolChangeText(T, toolShortName(tool, session.setup.texts)),

@@ -1,6 +1,5 @@
 #include "app/run_loop.hpp"
 
-#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -9,14 +8,12 @@
 #include "app/full_run.hpp"
 #include "app/run_checks.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
-#include "app/tool_library.hpp"
+#include "app/simple_run.hpp"
+#include "app/simulation_tree.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
 #include "base/text.hpp"
-#include "iso/block_reader.hpp"
 #include "iso/program_file.hpp"
-#include "iso/simple_interpreter.hpp"
 #include "ports/program_editor.hpp"
 
 namespace tarvelo {
@@ -25,7 +22,6 @@ namespace {
 
 constexpr int32_t kNoSituation = 20602;
 constexpr int32_t kNoProgram = 20601;
-constexpr int32_t kToolRefused = 20603;
 constexpr int32_t kFullInterpreter = 22103;
 
 using Clock = std::chrono::system_clock;
@@ -45,63 +41,6 @@ std::string elapsedText(Clock::time_point from, Clock::time_point to) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
   return buf;
-}
-
-// What one run carries from line to line.
-struct SimpleRun {
-  bool firstMove = true;
-  bool fromFile = false;
-};
-
-// Executes what the simple interpreter asked for on one line: the tool change, then the
-// move. False when a tool change was refused.
-bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
-                       int32_t linePosition, int32_t lineNumber) {
-  EtatSimple& st = session.interp.etatSimple;
-  ++session.run.counters.lines;
-  if (st.mCode == 6) {
-    if (!runToolChange(session, st.T, block, lineNumber, run.fromFile)) return false;
-    run.firstMove = true;
-  } else if (st.mCode == 30) {
-    Changer_Outil(session, 0);
-  }
-
-  bool moved = false;
-  // A comment, a directive or a line of M words alone is never a move, even while the modal
-  // motion code would repeat the last one.
-  switch (st.moves ? st.motionCode : kNoMotion) {
-    case 0:
-    case 1:
-      Noter_Point(session, st.X, st.Y, st.Z);
-      if (run.firstMove) {
-        run.firstMove = false;
-      } else {
-        noteMoveChecks(session, session.run.PointPrecedent, session.run.PointCourant,
-                       st.motionCode == 0, simpleFeed(session));
-        notePathMove(session, session.run.PointPrecedent, session.run.PointCourant,
-                     st.motionCode == 0, simpleFeed(session), lineNumber, linePosition);
-        Execute_Deplacement_Lineaire(session, session.run.PointPrecedent, session.run.PointCourant,
-                                     linePosition, lineNumber, st.motionCode == 0);
-        moved = true;
-      }
-      break;
-    case 55:
-      showProgramOrigin(session, {st.X, st.Y, st.Z});
-      st.motionCode = kNoMotion;
-      break;
-    default:
-      break;
-  }
-  // A move yields by itself; other lines yield here so that a long stretch of comments or
-  // set-up lines still answers a stop request.
-  if (!moved) session.ui.processEvents();
-  noteLineChecks(session, session.run.currentBlock, lineNumber);
-  return true;
-}
-
-bool endsWithLineBreak(const ProgramEditor& editor) {
-  const char16_t last = editor.charAt(editor.length() - 1);
-  return last == u'\r' || last == u'\n';
 }
 
 // The two refusals of the run commands (the run from the caret needs no program file), then
@@ -127,104 +66,7 @@ void showEndTimes(Session& session, Clock::time_point start) {
   session.Afficher_Statut(session.Msg(20606, {elapsedText(start, end)}));
 }
 
-// The line loop of Simuler_Programme.
-bool simulateEditorLines(Session& session, ProgramEditor& editor, int32_t& position,
-                         bool oneLineOnly);
-
 }  // namespace
-
-bool runToolChange(Session& session, int32_t T, std::string_view block, int32_t lineNumber,
-                   bool inTree) {
-  const int32_t before = session.magazine.currentTool;
-  if (!Changer_Outil(session, T)) {
-    session.Afficher_Statut(session.Msg(kToolRefused), 0);
-    session.run.toolRefused = true;
-    return false;
-  }
-  ++session.run.counters.toolChanges;
-  const ToolRecord& tool = session.magazine.tools[session.magazine.currentTool];
-  const std::string text =
-      "T" + std::to_string(T) + " - (" + toolShortName(tool, session.setup.texts) + ")";
-  auto& list = session.run.runToolChanges;
-  list.push_back({text, static_cast<int16_t>(T), std::string(block), lineNumber});
-  noteToolChangeTime(session, list, before);
-  if (inTree) {
-    session.tree.add("Outil_" + session.run.CleFichier,
-                     "Outil_" + session.run.CleFichier + std::to_string(list.size()), text, 3);
-    if (session.display.TestCollAvecHolder) session.magazine.buildHolderSections();
-  }
-  return true;
-}
-
-bool Simuler_Programme(Session& session, ProgramEditor& editor, int32_t& position,
-                       bool oneLineOnly) {
-  session.display.PathPoints.assign(1, PathPoint{});
-  session.run.StopDemande = false;
-  session.interp.etatSimple.motionCode = kNoMotion;
-  session.startRunRecords();
-  editor.setSelection(editor.selectionStart(), 0);
-  // A run over the whole text is watched; a step or a run from the caret is not.
-  const bool whole = !oneLineOnly && editor.selectionStart() == 0;
-  if (whole) beginRunChecks(session, editor.text(), false);
-  const bool completed = simulateEditorLines(session, editor, position, oneLineOnly);
-  if (whole) endRunChecks(session, completed);
-  return completed;
-}
-
-namespace {
-
-bool simulateEditorLines(Session& session, ProgramEditor& editor, int32_t& position,
-                         bool oneLineOnly) {
-  int32_t lineNumber = 0;
-  SimpleRun run;
-  for (;;) {
-    position = editor.selectionStart();
-    ++lineNumber;
-    Selectionner_Ligne(editor);
-    const std::string text = editor.selectedText();
-    const std::string block = Normaliser_Bloc(text);
-    session.run.currentBlock = withoutLineEnd(text);
-    session.interp.etatSimple.mCode = kNoMCode;
-    editor.setSelectionColor(Bloc_Simple(session, block));
-    // Directives may have replaced the session's tables; the selection is still ours.
-    if (!executeSimpleLine(session, run, block, editor.selectionStart(), lineNumber)) {
-      return false;
-    }
-    session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
-    if (session.run.StopDemande) return false;
-    const int32_t before = editor.selectionStart();
-    const int32_t next = before + editor.selectionLength();
-    editor.setSelection(next, 0);
-    if (oneLineOnly || next == before) break;
-    // A last line without a line break ends the text: selecting "the line at the end" would
-    // select it again.
-    if (next == editor.length() && !endsWithLineBreak(editor)) break;
-  }
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
-// The simple run of a file whose text was read already (nothing when it could not be).
-bool simulateFile(Session& session, const std::filesystem::path& path,
-                  const std::optional<std::string>& text) {
-  session.display.PathPoints.assign(1, PathPoint{});
-  session.run.StopDemande = false;
-  session.startRunRecords();
-  // The tools the program names are looked for in its text: T words are plain ASCII.
-  beginRunChecks(session, text.value_or(""), false);
-  const bool completed = runProgramFileLines(session, path);
-  if (text) endRunChecks(session, completed);
-  return completed;
-}
-
-}  // namespace
-
-bool Simuler_Fichier(Session& session, const std::filesystem::path& path) {
-  return simulateFile(session, path, path.empty() ? std::nullopt : readFileBytes(path));
-}
 
 namespace {
 
@@ -244,7 +86,7 @@ bool runPlannedProgram(Session& session, ProgramEditor& editor, const std::strin
   bool completed = false;
   switch (plan.interpreter) {
     case ProgramInterpreter::Simple:
-      if (file) return simulateFile(session, *file, text);
+      if (file) return simulateProgramFile(session, *file, text);
       {
         int32_t position = 0;
         return Simuler_Programme(session, editor, position, false);
@@ -284,23 +126,6 @@ bool runProgramFile(Session& session, ProgramEditor& editor, const std::filesyst
 
 bool runProgramText(Session& session, ProgramEditor& editor) {
   return runPlannedProgram(session, editor, editor.text(), nullptr);
-}
-
-bool runProgramFileLines(Session& session, const std::filesystem::path& path) {
-  session.interp.etatSimple.motionCode = kNoMotion;
-  SimpleRun run;
-  run.fromFile = true;
-  const auto execute = [&](const std::string& line, int32_t lineNumber, int32_t linePosition) {
-    const std::string block = Normaliser_Bloc(line);
-    session.run.currentBlock = line;
-    session.interp.etatSimple.mCode = kNoMCode;
-    Bloc_Simple(session, block);
-    if (!executeSimpleLine(session, run, block, linePosition, lineNumber)) {
-      return LineVerdict::Abort;
-    }
-    return session.run.StopDemande ? LineVerdict::Stop : LineVerdict::Next;
-  };
-  return readProgramFile(session.ui, path, 0, execute, session.setup.texts);
 }
 
 bool runEditorCommand(Session& session, ProgramEditor& editor) {
@@ -359,20 +184,6 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
   session.Afficher_Statut(session.Msg(20612, {elapsedText(t3, t4)}));
   session.ui.processEvents();
   return completed;
-}
-
-void addProgramFileNode(Session& session) {
-  Tree& tree = session.tree;
-  const std::string& key = session.run.CleFichier;
-  // Without the set-up tree (a headless run) the file node stands at the top.
-  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
-  tree.add(key, "Outil_" + key, session.Msg(20613), 3);
-  tree.add(key, "Event_" + key, session.Msg(20614), 7);
-}
-
-void noteOpenedProgram(Session& session, const std::filesystem::path& path) {
-  session.run.FichierIso = path.string();
-  session.run.CleFichier = "Fichier_" + std::to_string(session.tree.size());
 }
 
 }  // namespace tarvelo

@@ -1,8 +1,5 @@
 #include "app/session.hpp"
 
-#include "app/situation.hpp"
-#include "app/stock_commands.hpp"
-
 namespace tarvelo {
 
 Session::Session(UiPort& port) : ui(port) {
@@ -23,14 +20,6 @@ void Session::Afficher_Statut(std::string_view text, int level) {
 
 void Session::Effacer_Statut() {
   ui.showStatus("", 0);
-}
-
-void loadSituationAtStartUp(Session& session, const std::filesystem::path& path) {
-  session.setup.CheminSituation = path;
-  Charger_Situation(session, path);
-  // The first drawing of the view builds the default stock when no situation gave one.
-  if (session.stock.grid.countX() == 0) ReinitStock(session);
-  session.stock.IncrementCourant = session.stock.setup.increment;
 }
 
 }  // namespace tarvelo

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dialect_run.hpp"
-#include "app/part_compare.hpp"
+#include "app/run_plan.hpp"
+#include "app/session_parts.hpp"
 #include "base/point3.hpp"
 #include "config/configuration.hpp"
 #include "config/setup_state.hpp"
@@ -60,6 +60,7 @@ struct RunWatch {
 // Where a run stands: the loaded situation and program, the stop request, the tool's
 // position, what the run records.
 struct RunState {
+  RunOptions options;
   bool SituationChargee = false;
   bool SimulationEnCours = false;
   bool StopDemande = false;
@@ -98,30 +99,6 @@ struct RunState {
   };
 };
 
-// The toolbar toggles, the view on screen and the drawn path.
-struct DisplayState {
-  bool VoirParcours = false;        // record the tool path
-  bool ModeCalcul = true;           // exact removal (false: mesh)
-  bool TestCollAvecHolder = false;  // holder collision test
-  bool VisuPendantSimu = false;     // live update of the view
-  bool ArretSurErreur = false;
-  bool Repere = true;           // axes marker shown
-  bool VoirOutil = false;       // tool shown
-  bool showComparison = false;  // the stock in the comparison map's colours, not the tools'
-  ViewValues view;
-  std::vector<PathPoint> PathPoints{PathPoint{}};
-  // The boxes X, Y, Z and ED of the program-origin window, as typed.
-  std::array<std::string, 4> AxeOrigine{"0", "0", "0", "0"};
-};
-
-// The part mesh, its extent and the file it came from; its placement is recorded with the
-// events of the full interpreter.
-struct PartModel {
-  MeshRecord mesh;
-  MeshBox box;
-  std::filesystem::path StlPath;
-};
-
 // Everything a running program shares: one per application window, one per test. The parts
 // are what the layers below take; a function takes the parts it reads and writes.
 struct Session {
@@ -149,9 +126,5 @@ struct Session {
   void Afficher_Statut(std::string_view text, int level = 0);
   void Effacer_Statut();
 };
-
-// The situation load of the application's start: Charger_Situation, then the working
-// increment becomes the stock's. Without a loadable situation the default stock is built.
-void loadSituationAtStartUp(Session& session, const std::filesystem::path& path);
 
 }  // namespace tarvelo

@@ -214,4 +214,18 @@ void AddLatestEvent(Session& session, EventKind kind) {
   tree.setText(kTimeNode, timeText(session));
 }
 
+void addProgramFileNode(Session& session) {
+  Tree& tree = session.tree;
+  const std::string& key = session.run.CleFichier;
+  // Without the set-up tree (a headless run) the file node stands at the top.
+  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
+  tree.add(key, "Outil_" + key, session.Msg(20613), 3);
+  tree.add(key, "Event_" + key, session.Msg(20614), 7);
+}
+
+void noteOpenedProgram(Session& session, const std::filesystem::path& path) {
+  session.run.FichierIso = path.string();
+  session.run.CleFichier = "Fichier_" + std::to_string(session.tree.size());
+}
+
 }  // namespace tarvelo

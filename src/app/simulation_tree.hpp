@@ -25,4 +25,11 @@ void RefreshSimulationTree(Session& session);
 // None) under the current file key, then refreshes the time text.
 void AddLatestEvent(Session& session, EventKind kind);
 
+// The node of the current program file (CleFichier, showing FichierIso) under "FICHIER", at
+// the top without the set-up tree, with its groups of tool changes and events.
+void addProgramFileNode(Session& session);
+
+// Makes a program file current as opening it does: FichierIso and its tree key CleFichier.
+void noteOpenedProgram(Session& session, const std::filesystem::path& path);
+
 }  // namespace tarvelo

@@ -81,4 +81,12 @@ bool Init_Situation(Session& session, const std::filesystem::path& path, bool ke
   return true;
 }
 
+void loadSituationAtStartUp(Session& session, const std::filesystem::path& path) {
+  session.setup.CheminSituation = path;
+  Charger_Situation(session, path);
+  // The first drawing of the view builds the default stock when no situation gave one.
+  if (session.stock.grid.countX() == 0) ReinitStock(session);
+  session.stock.IncrementCourant = session.stock.setup.increment;
+}
+
 }  // namespace tarvelo

@@ -21,4 +21,8 @@ void loadToolLibrary(Session& session, const std::filesystem::path& path);
 // set-up and the grid are left as they are.
 bool Init_Situation(Session& session, const std::filesystem::path& path, bool keepStock = false);
 
+// The situation load of the application's start: Charger_Situation, then the working
+// increment becomes the stock's. Without a loadable situation the default stock is built.
+void loadSituationAtStartUp(Session& session, const std::filesystem::path& path);
+
 }  // namespace tarvelo

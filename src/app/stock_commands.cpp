@@ -4,9 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/dialect_run.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "base/text.hpp"
 #include "stock/stock_grid.hpp"
 
@@ -86,39 +84,6 @@ void UpdateStockTexts(Session& session) {
   setNodeText(session, "Z_Maxi", session.Msg(20623, {numberText(stock.heightZ)}));
 }
 
-bool stockDimensionsCommand(Session& session) {
-  const bool analysed = Analyser_Fichier(session, session.run.FichierIso, true);
-  UpdateStockTexts(session);
-  return analysed;
-}
-
-bool stockFromProgramExtent(Session& session, double margin) {
-  // The extent of this program only, not of those analysed before it.
-  session.interp.programExtent = {};
-  // A program of a world dialect is measured by its own interpreter: inches, arcs, cycles and
-  // offsets are where its moves go, not where its words say.
-  if (const auto world = worldProgramExtent(session, session.run.FichierIso)) {
-    if (!*world) return false;
-    session.interp.programExtent = **world;
-  } else if (!Analyser_Fichier(session, session.run.FichierIso, false)) {
-    return false;
-  }
-  const ProgramExtent& zone = session.interp.programExtent;
-  const double top = zone.min.z < 0 ? 0 : zone.max.z;
-  StockSetup& s = session.stock.setup;
-  // A flat program (or one that never leaves Z0) still gets a stock one margin thick, at
-  // least the grid step; a thicker stock grows downwards, so that its top stays where the
-  // program's Z0 is.
-  const double floorSize = std::max(margin, s.increment);
-  s.heightZ = std::max(top - (zone.min.z - margin), floorSize);
-  s.origin = {zone.min.x - margin, zone.min.y - margin, top - s.heightZ};
-  s.lengthX = std::max(zone.max.x - zone.min.x + 2 * margin, floorSize);
-  s.lengthY = std::max(zone.max.y - zone.min.y + 2 * margin, floorSize);
-  ReinitStock(session);
-  UpdateStockTexts(session);
-  return true;
-}
-
 bool commitStockValueEdit(Session& session, std::string_view key, std::string_view text) {
   StockSetup& stock = session.stock.setup;
   struct Field {
@@ -181,6 +146,15 @@ void updateStockCommand(Session& session) {
   session.ui.repaint();
   session.ui.setBusy(false);
   session.Afficher_Statut(session.Msg(20618), 0);
+}
+
+}  // namespace tarvelo
+
+namespace tarvelo {
+
+void removeCutBlockCommand(StockGrid& grid, UiPort& ui, double x, double y) {
+  ui.showStatus("CleanBloc= " + numberText(x) + " " + numberText(y), 0);
+  RemoveCutBlock(grid, x, y);
 }
 
 }  // namespace tarvelo

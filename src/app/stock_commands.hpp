@@ -7,6 +7,8 @@
 namespace tarvelo {
 
 struct Session;
+class StockGrid;
+class UiPort;
 
 // Rebuilds the session's Z-map from session.stock.setup (lengths and height) and IncrementCourant.
 // A grid finer than the resolution limit is coarsened by ten at a time, with one message box
@@ -36,16 +38,6 @@ void reinitMappingCommand(Session& session);
 // lengths.
 void UpdateStockTexts(Session& session);
 
-// Toolbar "Brut": the analysis of the current program file, then the stock size nodes. False
-// when the file could not be analysed.
-bool stockDimensionsCommand(Session& session);
-
-// The stock made from the extent of the current program file as "Brut" reads it, widened by
-// `margin` on every side in X and Y and below: its top is Z0 when the program goes below Z0
-// (the usual top of a part), else the program's highest Z. The grid is rebuilt. False, and
-// the stock unchanged, when the file could not be analysed.
-bool stockFromProgramExtent(Session& session, double margin);
-
 // Commits the inline edit of a stock value of the tree: the node `key` ("Increment", "X_Maxi",
 // "Y_Maxi", "Z_Maxi", "ORIGINE_X", "ORIGINE_Y", "ORIGINE_Z") names the value, `text` is read
 // as a number (0 becomes 2 for the increment and 100 for a length), the node shows it, and
@@ -62,5 +54,9 @@ void stockOriginTyped(Session& session, int axis, std::string_view text);
 // The stock window's update button: the grid rebuilt at IncrementCourant between its two
 // status texts, with a busy pointer.
 void updateStockCommand(Session& session);
+
+// "Supprimer bloc" at the picked stock point (x, y), in the grid's coordinates: the material
+// connected to it is removed (a piece cut free by a profile through the full height).
+void removeCutBlockCommand(StockGrid& grid, UiPort& ui, double x, double y);
 
 }  // namespace tarvelo

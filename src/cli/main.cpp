@@ -17,8 +17,10 @@
 #include "app/project_file.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/simulation_tree.hpp"
 #include "app/situation.hpp"
 #include "app/stock_commands.hpp"
+#include "app/stock_from_program.hpp"
 #include "app/tool_library.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
@@ -133,10 +135,10 @@ int main(int argc, char** argv) {
   }
   if (!session.run.SituationChargee) return fail("cannot read situation file " + setup.string());
 
-  session.display.ModeCalcul = !o.meshMode;
+  session.run.options.ModeCalcul = !o.meshMode;
   session.stock.useThreads(o.threads > 0 ? o.threads : defaultThreadCount());
-  session.display.TestCollAvecHolder = o.holder;
-  session.display.ArretSurErreur = o.full;
+  session.run.options.TestCollAvecHolder = o.holder;
+  session.run.options.ArretSurErreur = o.full;
   session.setup.user.dogLegRapids = o.dogLegRapids;
   if (o.maxNodes) session.setup.user.maxNodes = *o.maxNodes;
   if (o.increment) session.stock.IncrementCourant = session.stock.setup.increment = *o.increment;

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "app/session.hpp"
+#include "app/view_model.hpp"
 #include "render/offscreen_context.hpp"
 #include "render/scene.hpp"
 
@@ -81,9 +82,10 @@ std::string drawPicture(Session& session, const std::filesystem::path& path, Pic
   const ViewValues kept = session.display.view;
   session.display.view = framing(view, lo, hi, width, height);
   Scene scene;
-  scene.InitOpenGL(session, width, height);
-  scene.RebuildStock(session, false);
-  scene.PaintScene(session, false, false);
+  const ViewModel model = viewModelOf(session);
+  scene.InitOpenGL(model, width, height);
+  scene.RebuildStock(model, false);
+  scene.PaintScene(model, false, false);
   session.display.view = kept;
 
   std::vector<uint8_t> rgba = context.rgba();

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/session.hpp"
+#include "app/view_model.hpp"
 #include "base/text.hpp"
 #include "render/scene.hpp"
 #include "stock/stock_grid.hpp"
@@ -24,7 +24,7 @@ struct Hit {
 };
 
 // Every hit record with a name, in the order GL gives them.
-std::vector<Hit> selectionPass(Scene& scene, const Session& session, double x, double y) {
+std::vector<Hit> selectionPass(Scene& scene, const ViewModel& model, double x, double y) {
   // One pixel seldom meets more than a few records; room for far more than that.
   std::vector<GLuint> buffer(1 << 14);
   glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
@@ -38,7 +38,7 @@ std::vector<Hit> selectionPass(Scene& scene, const Session& session, double x, d
   gluPickMatrix(x, viewport[3] - y, 1, 1, viewport);
   Scene::SetProjection(viewport[2], viewport[3]);
   glMatrixMode(GL_MODELVIEW);
-  scene.PaintScene(session, false, false);
+  scene.PaintScene(model, false, false);
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
@@ -71,16 +71,16 @@ uint32_t nearest(const std::vector<Hit>& hits) {
 
 }  // namespace
 
-uint32_t selectNearestName(Scene& scene, const Session& session, double x, double y) {
-  return nearest(selectionPass(scene, session, x, y));
+uint32_t selectNearestName(Scene& scene, const ViewModel& model, double x, double y) {
+  return nearest(selectionPass(scene, model, x, y));
 }
 
-int32_t FindPickedElement(Scene& scene, const Session& session, double x, double y) {
+int32_t FindPickedElement(Scene& scene, const ViewModel& model, double x, double y) {
   const SelectionNaming saved = scene.selectionNaming;
   uint32_t name = 0;
-  if (!session.part.mesh.empty()) {
+  if (!model.part.mesh.empty()) {
     scene.selectionNaming = SelectionNaming{};
-    name = selectNearestName(scene, session, x, y);
+    name = selectNearestName(scene, model, x, y);
   } else {
     // The point under the cursor in the last frame tells the square: the triangles of that
     // square and its neighbours alone are named, which costs a few milliseconds where a pass
@@ -88,8 +88,8 @@ int32_t FindPickedElement(Scene& scene, const Session& session, double x, double
     bool onSomething = false;
     const Point3 p = UnprojectCursor(scene, x, y, &onSomething);
     const double step = scene.stockDisplay.step;
-    if (onSomething && step > 0 && p.x > -step && p.x < session.stock.grid.lengthX + step &&
-        p.y > -step && p.y < session.stock.grid.lengthY + step) {
+    if (onSomething && step > 0 && p.x > -step && p.x < model.stock.grid.lengthX + step &&
+        p.y > -step && p.y < model.stock.grid.lengthY + step) {
       const auto column = static_cast<int32_t>(std::floor(p.x / step));
       const auto row = static_cast<int32_t>(std::floor(p.y / step));
       // The depth buffer places the point within a fraction of a millimetre: on fine grids the
@@ -97,13 +97,13 @@ int32_t FindPickedElement(Scene& scene, const Session& session, double x, double
       const auto margin = static_cast<int32_t>(std::max(1.0, std::ceil(0.5 / step)));
       scene.selectionNaming = SelectionNaming{false, std::max(column - margin, 0), column + margin,
                                               std::max(row - margin, 0), row + margin};
-      name = selectNearestName(scene, session, x, y);
+      name = selectNearestName(scene, model, x, y);
     }
   }
-  if (name == 0 && session.part.mesh.empty()) {
+  if (name == 0 && model.part.mesh.empty()) {
     // Columns first: their names are the column index + 1.
     scene.selectionNaming = SelectionNaming{true, 0, std::numeric_limits<int32_t>::max()};
-    const std::vector<Hit> columns = selectionPass(scene, session, x, y);
+    const std::vector<Hit> columns = selectionPass(scene, model, x, y);
     if (!columns.empty()) {
       int32_t first = std::numeric_limits<int32_t>::max();
       int32_t last = std::numeric_limits<int32_t>::min();
@@ -112,7 +112,7 @@ int32_t FindPickedElement(Scene& scene, const Session& session, double x, double
         last = std::max(last, static_cast<int32_t>(h.name) - 1);
       }
       scene.selectionNaming = SelectionNaming{false, first, last};
-      name = selectNearestName(scene, session, x, y);
+      name = selectNearestName(scene, model, x, y);
     }
   }
   scene.selectionNaming = saved;
@@ -122,22 +122,12 @@ int32_t FindPickedElement(Scene& scene, const Session& session, double x, double
   return element;
 }
 
-int32_t PickElement(Scene& scene, Session& session, double x, double y) {
+int32_t PickElement(Scene& scene, const ViewModel& model, double x, double y) {
   scene.picked.element = 0;
-  const int32_t element = FindPickedElement(scene, session, x, y);
+  const int32_t element = FindPickedElement(scene, model, x, y);
   scene.picked.element = element;
-  scene.BuildStockList(session);
+  scene.BuildStockList(model);
   return element;
-}
-
-bool RemovePickedBlock(Scene& scene, Session& session) {
-  if (scene.picked.element == 0) return false;
-  session.Afficher_Statut(
-      "CleanBloc= " + numberText(scene.picked.x) + " " + numberText(scene.picked.y), 0);
-  RemoveCutBlock(session.stock.grid, scene.picked.x, scene.picked.y);
-  scene.picked.element = 0;
-  scene.RebuildStockPair(session);
-  return true;
 }
 
 Point3 UnprojectCursor(const Scene& scene, double x, double y, bool* onSomething) {

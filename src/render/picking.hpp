@@ -8,14 +8,14 @@
 
 namespace tarvelo {
 
-struct Session;
+struct ViewModel;
 class Scene;
 
 // One selection pass of the paint through a 1 x 1 pixel region at window pixel (x, y), y
 // counted downwards as the mouse gives it: the first name of the nearest hit record with a
 // name (minimum depths compared as unsigned numbers, the earlier record kept on a tie), or 0
 // when nothing was hit. Needs the scene's context current.
-uint32_t selectNearestName(Scene& scene, const Session& session, double x, double y);
+uint32_t selectNearestName(Scene& scene, const ViewModel& model, double x, double y);
 
 // The pick of a left click: which triangle of the stock (or facet of the part) lies under the
 // cursor. The point under the cursor in the last frame gives the stock column, and only the
@@ -25,15 +25,9 @@ uint32_t selectNearestName(Scene& scene, const Session& session, double x, doubl
 // every triangle would give, at a fraction of its cost. A name below 100 is taken as one less.
 // The picked element is set and the current stock list rebuilt, which finds the picked line
 // and marks it red. Returns the element.
-int32_t PickElement(Scene& scene, Session& session, double x, double y);
+int32_t PickElement(Scene& scene, const ViewModel& model, double x, double y);
 // The element PickElement picks, found and nothing else changed.
-int32_t FindPickedElement(Scene& scene, const Session& session, double x, double y);
-
-// "Supprimer bloc": the material connected to the picked stock point is removed (a piece cut
-// free by a profile through the full height), the pick forgotten and the stock lists rebuilt.
-// Without a picked stock element nothing happens and false is returned. Needs the scene's
-// context current.
-bool RemovePickedBlock(Scene& scene, Session& session);
+int32_t FindPickedElement(Scene& scene, const ViewModel& model, double x, double y);
 
 // The point of the last frame under window pixel (x, y): the depth there unprojected with the
 // matrices the last paint captured. `onSomething`, when given, tells whether the pixel shows

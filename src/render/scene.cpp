@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/part_compare.hpp"
-#include "app/session.hpp"
 #include "app/stock_commands.hpp"
+#include "app/view_model.hpp"
 #include "render/quadric.hpp"
 #include "render/tool_drawing.hpp"
 
@@ -25,34 +25,34 @@ void drawArrow(GLUquadric* q, float length, const GLfloat* headColour) {
   glTranslatef(0, 0, -length);
 }
 
-float alphaOf(const Session& session) {
-  return session.setup.config.globalAlpha;
+float alphaOf(const ViewModel& model) {
+  return model.config.globalAlpha;
 }
 
 }  // namespace
 
-void Scene::InitOpenGL(Session& session, int width, int height, bool bothStockLists) {
+void Scene::InitOpenGL(const ViewModel& model, int width, int height, bool bothStockLists) {
   glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
   glEnable(GL_COLOR_MATERIAL);
   glClearDepth(1);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glShadeModel(GL_SMOOTH);
-  const Rgb& bg = session.setup.config.background;
+  const Rgb& bg = model.config.background;
   glClearColor(static_cast<float>(bg.r), static_cast<float>(bg.g), static_cast<float>(bg.b), 0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_NORMALIZE);
 
   Resize(width, height);
-  ApplyLights(session.setup.config);
-  BuildAxesList(session);
+  ApplyLights(model.config);
+  BuildAxesList(model);
   if (bothStockLists) {
-    RebuildStockPair(session);
+    RebuildStockPair(model);
   } else {
-    BuildStockList(session);
+    BuildStockList(model);
   }
-  BuildMeshList(session);
+  BuildMeshList(model);
 }
 
 void Scene::Resize(int width, int height) {
@@ -100,12 +100,24 @@ void Scene::ApplyLights(const Configuration& config) {
   glMatrixMode(static_cast<GLenum>(mode));
 }
 
-void Scene::BuildAxesList(const Session& session) {
-  const StockSetup& stock = session.stock.setup;
+std::array<double, 7> Scene::axesKey(const ViewModel& model) {
+  const StockSetup& stock = model.stock.setup;
+  return {stock.origin.x,
+          stock.origin.y,
+          stock.origin.z,
+          stock.lengthX,
+          stock.lengthY,
+          stock.heightZ,
+          static_cast<double>(model.config.PasGrille)};
+}
+
+void Scene::BuildAxesList(const ViewModel& model) {
+  axesBuilt_ = axesKey(model);
+  const StockSetup& stock = model.stock.setup;
   const auto X = static_cast<float>(stock.lengthX);
   const auto Y = static_cast<float>(stock.lengthY);
   const auto Z = static_cast<float>(stock.heightZ);
-  const auto L = static_cast<float>(session.setup.config.PasGrille);
+  const auto L = static_cast<float>(model.config.PasGrille);
   static const GLfloat kRed[4] = {0.8f, 0, 0, 1};
   static const GLfloat kGreen[4] = {0, 0.8f, 0, 1};
   static const GLfloat kBlue[4] = {0, 0, 0.8f, 1};
@@ -139,12 +151,15 @@ void Scene::BuildAxesList(const Session& session) {
   glEndList();
 }
 
-void Scene::BuildStockList(Session& session) {
-  // A re-initialisation asks the display for a rebuild: that nested request has nothing to do.
-  if (building_) return;
-  building_ = true;
-  if (session.stock.grid.increment == 0) ReinitStock(session);
-  const StockGrid& grid = session.stock.grid;
+void Scene::BuildStockList(const ViewModel& model) {
+  const StockGrid& grid = model.stock.grid;
+  if (grid.countX() == 0) {
+    // No stock yet: nothing to draw, and nothing to name.
+    glNewList(static_cast<GLuint>(stockDisplay.currentList), GL_COMPILE);
+    glEndList();
+    columnNumbers_.clear();
+    return;
+  }
   const StockSampling sampling{stockDisplay.step, stockDisplay.cellsPerStep};
   // The picked triangle's line position first: the surface marks every triangle of that line.
   if (auto t = findStockTriangle(grid, sampling, picked.element)) {
@@ -152,11 +167,12 @@ void Scene::BuildStockList(Session& session) {
     picked.x = t->x;
     picked.y = t->y;
   }
-  const float alpha = alphaOf(session);
+  const float alpha = alphaOf(model);
   glNewList(static_cast<GLuint>(stockDisplay.currentList), GL_COMPILE);
   glPushMatrix();
-  const std::vector<uint32_t> map =
-      session.display.showComparison ? comparisonMapColours(session) : std::vector<uint32_t>{};
+  const std::vector<uint32_t> map = model.display.showComparison
+                                        ? comparisonMapColours(model.compare, model.stock)
+                                        : std::vector<uint32_t>{};
   drawStockSurface(grid, sampling, picked, alpha, surfaceDrawing, map);
   drawStockWalls(grid, sampling, alpha, !map.empty());
   // What a pick needs to name the triangles of a few columns without walking the others.
@@ -164,11 +180,10 @@ void Scene::BuildStockList(Session& session) {
   columnNumbersSampling_ = sampling;
   glPopMatrix();
   glEndList();
-  building_ = false;
 }
 
-bool Scene::MarkLine(Session& session, int32_t linePosition) {
-  const auto positions = session.stock.grid.linePositions();
+bool Scene::MarkLine(const ViewModel& model, int32_t linePosition) {
+  const auto positions = model.stock.grid.linePositions();
   if (linePosition != 0 &&
       std::find(positions.begin(), positions.end(), linePosition) == positions.end()) {
     linePosition = 0;
@@ -178,33 +193,28 @@ bool Scene::MarkLine(Session& session, int32_t linePosition) {
     return false;
   }
   picked = PickedSelection{0, linePosition, 0, 0};
-  BuildStockList(session);
+  BuildStockList(model);
   return true;
 }
 
-void Scene::RebuildStock(Session& session, bool coarse) {
-  if (building_) return;
-  const double increment = session.stock.grid.increment;
+void Scene::RebuildStock(const ViewModel& model, bool coarse) {
+  const double increment = model.stock.grid.increment;
   stockDisplay.cellsPerStep = static_cast<int16_t>(coarse ? 10 : 1);
   stockDisplay.step = coarse ? increment * 10 : increment;
   stockDisplay.currentList = static_cast<int16_t>(coarse ? kCoarseStockList : kFineStockList);
-  BuildStockList(session);
-  // A re-initialisation inside the build may have changed the increment.
-  if (session.stock.grid.increment != increment) {
-    stockDisplay.step = session.stock.grid.increment * stockDisplay.cellsPerStep;
-    BuildStockList(session);
-  }
+  BuildStockList(model);
 }
 
-void Scene::RebuildStockPair(Session& session) {
-  RebuildStock(session, true);
-  RebuildStock(session, false);
+void Scene::RebuildStockPair(const ViewModel& model) {
+  RebuildStock(model, true);
+  RebuildStock(model, false);
 }
 
-void Scene::BuildMeshList(const Session& session) {
-  const MeshRecord& mesh = session.part.mesh;
+void Scene::BuildMeshList(const ViewModel& model) {
+  const MeshRecord& mesh = model.part.mesh;
+  meshBuilt_ = model.part.revision;
   if (mesh.vertexCount() == 0) return;
-  const float alpha = alphaOf(session);
+  const float alpha = alphaOf(model);
   const auto r = static_cast<float>(mesh.red);
   const auto g = static_cast<float>(mesh.green);
   const auto b = static_cast<float>(mesh.blue);
@@ -234,8 +244,8 @@ void Scene::DeleteMeshList() {
   glDeleteLists(kMeshList, 1);
 }
 
-void Scene::drawNamedMesh(const Session& session) const {
-  const MeshRecord& mesh = session.part.mesh;
+void Scene::drawNamedMesh(const ViewModel& model) const {
+  const MeshRecord& mesh = model.part.mesh;
   const int32_t facets = std::min<int32_t>(mesh.facetCount(), mesh.vertexCount() / 3);
   for (int32_t k = 0; k < facets; ++k) {
     glPushName(static_cast<GLuint>(3 * k + 1));
@@ -276,8 +286,8 @@ void Scene::DrawRotationCentreMarker(float zoom) const {
   glRotatef(-90, 0, 1, 0);
 }
 
-void Scene::DrawZoomBox(const Session& session) const {
-  const Rgb& bg = session.setup.config.background;
+void Scene::DrawZoomBox(const ViewModel& model) const {
+  const Rgb& bg = model.config.background;
   const auto& p = marks.zoomBox;
   const auto vertex = [](const Point3& v) { glVertex3d(v.x, v.y, v.z); };
   glColor3d(1 - bg.r, 1 - bg.g, 1 - bg.b);
@@ -307,8 +317,8 @@ void Scene::DrawPickedPointMarker(float zoom) const {
   glPopMatrix();
 }
 
-void Scene::PaintScene(const Session& session, bool showAxes, bool showTool) {
-  const ViewValues& v = session.display.view;
+void Scene::PaintScene(const ViewModel& model, bool showAxes, bool showTool) {
+  const ViewValues& v = model.display.view;
   GLint renderMode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &renderMode);
   const bool selecting = renderMode == GL_SELECT;
@@ -325,34 +335,37 @@ void Scene::PaintScene(const Session& session, bool showAxes, bool showTool) {
     DrawRotationCentreMarker(v.zoom);
   }
   glTranslatef(v.posX, v.posY, v.posZ);
-  if (marks.zoomBoxDrawing) DrawZoomBox(session);
+  if (marks.zoomBoxDrawing) DrawZoomBox(model);
 
   glGetIntegerv(GL_VIEWPORT, captured.viewport.data());
   glGetDoublev(GL_MODELVIEW_MATRIX, captured.modelview.data());
   glGetDoublev(GL_PROJECTION_MATRIX, captured.projection.data());
 
+  // A list built from an older model is built again before it is drawn.
+  if (!selecting && axesKey(model) != axesBuilt_) BuildAxesList(model);
+  if (!selecting && model.part.revision != meshBuilt_) BuildMeshList(model);
   if (showAxes) glCallList(kAxesList);
   if (!marks.panDrag) DrawPickedPointMarker(v.zoom);
 
-  if (session.part.mesh.vertexCount() != 0) {
-    selecting ? drawNamedMesh(session) : glCallList(kMeshList);
+  if (model.part.mesh.vertexCount() != 0) {
+    selecting ? drawNamedMesh(model) : glCallList(kMeshList);
   } else {
     if (selecting && selectionNaming.columns) {
-      drawNamedStockColumns(session.stock.grid, {stockDisplay.step, stockDisplay.cellsPerStep});
+      drawNamedStockColumns(model.stock.grid, {stockDisplay.step, stockDisplay.cellsPerStep});
     } else if (selecting) {
-      DrawNamedStock(session.stock.grid, selectionNaming);
+      DrawNamedStock(model.stock.grid, selectionNaming);
     } else {
       glCallList(static_cast<GLuint>(stockDisplay.currentList));
     }
-    if (session.display.VoirParcours && session.display.PathPoints.size() >= 2) {
-      const Point3& o = session.stock.setup.origin;
+    if (model.options.VoirParcours && model.display.PathPoints.size() >= 2) {
+      const Point3& o = model.stock.setup.origin;
       glTranslated(-o.x, -o.y, -o.z);
-      drawPath(session);
+      drawPath(model);
       // Mesh calculation mode only: exact mode leaves no envelope worth showing.
-      if (!session.display.ModeCalcul) drawMeshEnvelope(session);
-      if (session.magazine.currentTool > 0 && showTool) {
-        glTranslated(0, 0, session.magazine.mountedTool().LG_Prog);
-        drawToolAndHolder(session);
+      if (!model.options.ModeCalcul) drawMeshEnvelope(model);
+      if (model.magazine.currentTool > 0 && showTool) {
+        glTranslated(0, 0, model.magazine.mountedTool().LG_Prog);
+        drawToolAndHolder(model);
       }
     }
   }

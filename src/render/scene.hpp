@@ -12,7 +12,7 @@
 
 namespace tarvelo {
 
-struct Session;
+struct ViewModel;
 struct Configuration;
 
 // How the stock surface is sampled for drawing.
@@ -66,7 +66,7 @@ class Scene {
   // Marks red what the program line starting at `linePosition` cut, as a pick of one of its
   // triangles would (a line that cut nothing clears the marking); the current stock list is
   // rebuilt only when the marking changes, which it returns.
-  bool MarkLine(Session& session, int32_t linePosition);
+  bool MarkLine(const ViewModel& model, int32_t linePosition);
   ViewMarks marks;
   CapturedMatrices captured;
   SelectionNaming selectionNaming;
@@ -77,7 +77,7 @@ class Scene {
   // normals renormalised), the projection for a view of width x height pixels, then the
   // lights, the axes marker, the current stock list and the part mesh. With `bothStockLists`
   // the coarse and fine stock lists are both built, as at start-up.
-  void InitOpenGL(Session& session, int width, int height, bool bothStockLists = false);
+  void InitOpenGL(const ViewModel& model, int width, int height, bool bothStockLists = false);
   // Viewport, projection and an identity modelview for a view of width x height pixels.
   void Resize(int width, int height);
   // Multiplies the current matrix by the orthographic box of a width x height view: half the
@@ -85,22 +85,22 @@ class Scene {
   static void SetProjection(int width, int height);
   static void ApplyLights(const Configuration& config);
 
-  void BuildAxesList(const Session& session);
+  void BuildAxesList(const ViewModel& model);
   // Rebuilds the current stock list with the current display step.
-  void BuildStockList(Session& session);
+  void BuildStockList(const ViewModel& model);
   // Sets the coarse (ten cells per step, list 10) or fine (list 11) sampling, makes that list
   // current and rebuilds it.
-  void RebuildStock(Session& session, bool coarse);
+  void RebuildStock(const ViewModel& model, bool coarse);
   // Coarse then fine: both lists, the fine one current.
-  void RebuildStockPair(Session& session);
-  void BuildMeshList(const Session& session);
+  void RebuildStockPair(const ViewModel& model);
+  void BuildMeshList(const ViewModel& model);
   // Called when the mesh is unloaded.
   static void DeleteMeshList();
 
   // One frame, in the modelview matrix mode; the caller swaps buffers. In GL_SELECT render
   // mode the stock and the mesh are drawn with one name per triangle (the lists carry none, to
   // keep them fast), so a selection pass gets the triangle numbers.
-  void PaintScene(const Session& session, bool showAxes, bool showTool);
+  void PaintScene(const ViewModel& model, bool showAxes, bool showTool);
 
   // The triangle numbered `number` of the current sampling; nothing when no triangle has it.
   std::optional<StockTriangle> FindStockTriangle(const StockGrid& grid, int32_t number) const;
@@ -110,12 +110,16 @@ class Scene {
 
   // Overlays drawn by the paint; the navigation and picking code set their values in marks.
   void DrawRotationCentreMarker(float zoom) const;
-  void DrawZoomBox(const Session& session) const;
+  void DrawZoomBox(const ViewModel& model) const;
   void DrawPickedPointMarker(float zoom) const;
 
  private:
-  void drawNamedMesh(const Session& session) const;
-  bool building_ = false;
+  void drawNamedMesh(const ViewModel& model) const;
+  static std::array<double, 7> axesKey(const ViewModel& model);
+  // What the axes and part lists were built from: the paint builds them again when the model
+  // has changed since (the stock's origin or size, the part's revision).
+  std::array<double, 7> axesBuilt_{};
+  uint64_t meshBuilt_ = 0;
   // stockColumnNumbers of the last stock list built, and that list's sampling.
   std::vector<int32_t> columnNumbers_;
   StockSampling columnNumbersSampling_;

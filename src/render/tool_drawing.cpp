@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/session.hpp"
+#include "app/view_model.hpp"
 #include "render/quadric.hpp"
 
 namespace tarvelo {
@@ -71,8 +71,8 @@ void drawCornerRadius(Solid& q, double radius, double corner) {
 
 }  // namespace
 
-void drawPath(const Session& session) {
-  const auto& points = session.display.PathPoints;
+void drawPath(const ViewModel& model) {
+  const auto& points = model.display.PathPoints;
   if (points.size() < 2) return;
   UnlitLines unlit;
   glColor3f(1, 0, 0);
@@ -82,9 +82,9 @@ void drawPath(const Session& session) {
   glEnd();
 }
 
-void buildPathList(const Session& session) {
-  if (!session.display.VoirParcours) return;
-  const auto& points = session.display.PathPoints;
+void buildPathList(const ViewModel& model) {
+  if (!model.options.VoirParcours) return;
+  const auto& points = model.display.PathPoints;
   glNewList(kPathList, GL_COMPILE);
   glPushName(kPathList);
   // Flat shading gives each segment the colour of the entry it ends at, not a blend.
@@ -109,11 +109,11 @@ void deletePathList() {
   glDeleteLists(kPathList, 1);
 }
 
-void drawMeshEnvelope(const Session& session) {
-  if (session.display.ModeCalcul) return;  // exact mode: the list may hold an old move
-  const auto triangles = session.stock.envelope.triangles();
+void drawMeshEnvelope(const ViewModel& model) {
+  if (model.options.ModeCalcul) return;  // exact mode: the list may hold an old move
+  const auto triangles = model.stock.envelope.triangles();
   if (triangles.empty()) return;
-  const Point3& origin = session.stock.setup.origin;
+  const Point3& origin = model.stock.setup.origin;
   UnlitLines unlit;
   glPushMatrix();
   glTranslated(origin.x, origin.y, origin.z);
@@ -197,11 +197,11 @@ void drawHolder(const HolderRecord& holder, const Point3& position) {
   glPopAttrib();
 }
 
-void drawToolAndHolder(const Session& session) {
-  const Magazine& magazine = session.magazine;
+void drawToolAndHolder(const ViewModel& model) {
+  const Magazine& magazine = model.magazine;
   if (magazine.currentTool <= 0 || !magazine.hasSlot(magazine.currentTool)) return;
   const auto slot = static_cast<size_t>(magazine.currentTool);
-  const Point3& at = session.run.PointCourant;
+  const Point3& at = model.toolPosition;
   if (slot < magazine.holders.size()) {
     const HolderRecord& holder = magazine.holders[slot];
     drawHolder(holder, {at.x, at.y, at.z + holder.Dec_Z});

@@ -5,7 +5,7 @@
 
 namespace tarvelo {
 
-struct Session;
+struct ViewModel;
 struct ToolRecord;
 struct HolderRecord;
 
@@ -16,23 +16,23 @@ struct HolderRecord;
 
 // The recorded tool path: one red polyline through entries 1..n (entry 0 is a placeholder);
 // nothing with fewer than two entries. Drawn unlit so that it stays red whatever the lights.
-void drawPath(const Session& session);
+void drawPath(const ViewModel& model);
 
 // The path with each segment in the colour of the entry it ends at, compiled (not executed)
 // into display list kPathList with the name kPathList pushed; the last entry is left out.
 // Nothing is compiled while the path display is off. The paint never calls the list.
-void buildPathList(const Session& session);
+void buildPathList(const ViewModel& model);
 // The display resets of the interpreters drop the list.
 void deletePathList();
 
 // The swept envelope of the last straight move, in mesh calculation mode only: each triangle
 // as a yellow outline. The triangles are kept in stock coordinates, so they are drawn back in
 // the stock's frame, on the cut they made.
-void drawMeshEnvelope(const Session& session);
+void drawMeshEnvelope(const ViewModel& model);
 
 // The mounted tool and its holder at the current point; the scene has already been raised by
 // the tool's LG_Prog. Nothing when no tool is mounted.
-void drawToolAndHolder(const Session& session);
+void drawToolAndHolder(const ViewModel& model);
 
 // Colours of the mounted tool and of its holder, RGB in 0..1.
 inline constexpr float kToolColour[3] = {0.7f, 0.35f, 0.0f};

@@ -448,9 +448,7 @@ void ConfigWindow::setColour(Colour which, const QColor& chosen) {
   const Rgb rgb = Couleur_Vers_RGB(number);
   switch (which) {
     case PartColour:
-      session_.part.mesh.red = rgb.r;
-      session_.part.mesh.green = rgb.g;
-      session_.part.mesh.blue = rgb.b;
+      session_.part.setColour(rgb.r, rgb.g, rgb.b);
       session_.setup.user.Couleur_Piece = number;
       break;
     case PathColour: {

@@ -27,12 +27,14 @@
 #include "app/navigation.hpp"
 #include "app/part_commands.hpp"
 #include "app/part_compare.hpp"
+#include "app/program_analysis.hpp"
 #include "app/project_file.hpp"
 #include "app/run_loop.hpp"
-#include "app/session_machine.hpp"
+#include "app/run_moves.hpp"
 #include "app/simulation_tree.hpp"
 #include "app/situation.hpp"
 #include "app/stock_commands.hpp"
+#include "app/stock_from_program.hpp"
 #include "app/tool_library.hpp"
 #include "app/tree_events.hpp"
 #include "base/text.hpp"
@@ -479,7 +481,7 @@ void MainWindow::registerCommands() {
     session_.tree.setExpanded("PT_Maxi", true);
   };
   c["Stop"] = [this] { session_.run.StopDemande = true; };
-  c["StopErreur"] = [this] { toggle(session_.display.ArretSurErreur); };
+  c["StopErreur"] = [this] { toggle(session_.run.options.ArretSurErreur); };
   c["Renumeroter"] = [this] {
     runGuarded([this] { Renumeroter(session_, *editor_); });
     // The numbers are the operator's change to the program: quitting asks to save them.
@@ -535,12 +537,12 @@ void MainWindow::registerCommands() {
   c["Repere"] = [&s, this] { toggle(s.display.Repere); };
   c["VoirParcours"] = [&s, this] {
     s.display.PathPoints.assign(1, PathPoint{});
-    toggle(s.display.VoirParcours);
+    toggle(s.run.options.VoirParcours);
   };
-  c["VisuPendantSimu"] = [&s, this] { toggle(s.display.VisuPendantSimu); };
-  c["TestCollAvecHolder"] = [&s, this] { toggle(s.display.TestCollAvecHolder); };
+  c["VisuPendantSimu"] = [&s, this] { toggle(s.run.options.VisuPendantSimu); };
+  c["TestCollAvecHolder"] = [&s, this] { toggle(s.run.options.TestCollAvecHolder); };
   c["VoirOutil"] = [&s, this] { toggle(s.display.VoirOutil); };
-  c["ModeCalcul"] = [&s, this] { toggle(s.display.ModeCalcul); };
+  c["ModeCalcul"] = [&s, this] { toggle(s.run.options.ModeCalcul); };
   c["RapidesAxeParAxe"] = [&s, this] {
     toggle(s.setup.user.dogLegRapids);
     SaveUserSettings(s.setup, s.ui);
@@ -705,14 +707,15 @@ void MainWindow::runCommand(const std::string& key) {
 
 void MainWindow::RefreshToolbarStates() {
   const DisplayState& d = session_.display;
+  const RunOptions& o = session_.run.options;
   const ViewNavigation* navigation = view_ ? ViewNavigation::of(view_) : nullptr;
   const std::pair<const char*, bool> pressed[] = {
       {"Repere", d.Repere},
-      {"VoirParcours", d.VoirParcours},
-      {"VisuPendantSimu", d.VisuPendantSimu},
+      {"VoirParcours", o.VoirParcours},
+      {"VisuPendantSimu", o.VisuPendantSimu},
       {"VoirOutil", d.VoirOutil},
-      {"TestCollAvecHolder", d.TestCollAvecHolder},
-      {"ModeCalcul", !d.ModeCalcul},
+      {"TestCollAvecHolder", o.TestCollAvecHolder},
+      {"ModeCalcul", !o.ModeCalcul},
       {"ZoomFenetre", zoomWindowArmed_},
   };
   for (const auto& [key, on] : pressed) {
@@ -720,8 +723,8 @@ void MainWindow::RefreshToolbarStates() {
   }
   const std::pair<const char*, bool> checks[] = {
       {"Repere", d.Repere},
-      {"VoirParcours", d.VoirParcours},
-      {"ModeCalcul", d.ModeCalcul},
+      {"VoirParcours", o.VoirParcours},
+      {"ModeCalcul", o.ModeCalcul},
       {"VoirPièce", partVisible_},
       {"RapidesAxeParAxe", session_.setup.user.dogLegRapids},
       {"CarteComparaison", d.showComparison},

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/run_moves.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "base/text.hpp"
 #include "ui/qt_text.hpp"
 

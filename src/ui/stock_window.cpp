@@ -16,6 +16,7 @@
 
 #include "app/session.hpp"
 #include "app/stock_commands.hpp"
+#include "app/stock_from_program.hpp"
 #include "base/text.hpp"
 #include "ui/qt_text.hpp"
 

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "app/session.hpp"
+#include "app/stock_commands.hpp"
+#include "app/view_model.hpp"
 #include "render/picking.hpp"
 #include "ui/view_navigation.hpp"
 
@@ -26,7 +28,7 @@ int ViewWidget::pixelHeight() const {
 }
 
 void ViewWidget::initializeGL() {
-  scene_.InitOpenGL(session_, pixelWidth(), pixelHeight(), true);
+  scene_.InitOpenGL(viewModelOf(session_), pixelWidth(), pixelHeight(), true);
   initialised_ = true;
 }
 
@@ -48,7 +50,7 @@ void ViewWidget::paintGL() {
     scene_.marks.zoomBox = state.zoom.points;
     if (state.coarseStock) scene_.stockDisplay.currentList = static_cast<int16_t>(kCoarseStockList);
   }
-  scene_.PaintScene(session_, session_.display.Repere, session_.display.VoirOutil);
+  scene_.PaintScene(viewModelOf(session_), session_.display.Repere, session_.display.VoirOutil);
   scene_.stockDisplay.currentList = currentList;
   // The widget is composed with its alpha: the background is cleared with alpha 0 and a
   // transparent stock leaves less than 1, so the alpha is made opaque, colours untouched.
@@ -74,17 +76,20 @@ void ViewWidget::inContext(Work&& work) {
 }
 
 void ViewWidget::rebuildStock(bool coarse) {
-  inContext([&] { scene_.RebuildStock(session_, coarse); });
+  inContext([&] { scene_.RebuildStock(viewModelOf(session_), coarse); });
 }
 
 void ViewWidget::removePickedBlock() {
-  inContext([&] { RemovePickedBlock(scene_, session_); });
+  if (scene_.picked.element == 0) return;
+  removeCutBlockCommand(session_.stock.grid, session_.ui, scene_.picked.x, scene_.picked.y);
+  scene_.picked.element = 0;
+  inContext([&] { scene_.RebuildStockPair(viewModelOf(session_)); });
 }
 
 void ViewWidget::markLine(int32_t linePosition) {
   if (!initialised_) return;
   makeCurrent();
-  if (scene_.MarkLine(session_, linePosition)) update();
+  if (scene_.MarkLine(viewModelOf(session_), linePosition)) update();
   doneCurrent();
 }
 
@@ -93,13 +98,13 @@ void ViewWidget::rebuildMesh() {
     if (session_.part.mesh.empty()) {
       Scene::DeleteMeshList();
     } else {
-      scene_.BuildMeshList(session_);
+      scene_.BuildMeshList(viewModelOf(session_));
     }
   });
 }
 
 void ViewWidget::reinitialise() {
-  inContext([&] { scene_.InitOpenGL(session_, pixelWidth(), pixelHeight(), true); });
+  inContext([&] { scene_.InitOpenGL(viewModelOf(session_), pixelWidth(), pixelHeight(), true); });
 }
 
 ViewProjection ViewWidget::matrices() {
@@ -136,7 +141,8 @@ void ViewWidget::pick(const CursorPoint& cursor, NavigationState& state) {
   if (!initialised_) return;
   makeCurrent();
   const double dpr = devicePixelRatioF();
-  const int32_t element = PickElement(scene_, session_, cursor.x * dpr, cursor.y * dpr);
+  const int32_t element =
+      PickElement(scene_, viewModelOf(session_), cursor.x * dpr, cursor.y * dpr);
   // The selection pass draws nothing: the depth buffer still holds the last frame.
   bool onSomething = false;
   const Point3 point = UnprojectCursor(scene_, cursor.x * dpr, cursor.y * dpr, &onSomething);

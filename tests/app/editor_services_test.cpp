@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "base/atomic_file.hpp"
 #include "ports/memory_ports.hpp"
 

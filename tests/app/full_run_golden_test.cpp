@@ -14,7 +14,6 @@
 
 #include "app/full_run.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
 #include "interp_trace.hpp"

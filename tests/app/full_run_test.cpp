@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "app/simulation_tree.hpp"
 #include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
@@ -137,7 +136,7 @@ TEST_F(FullRunTest, StopOnErrorFollowsTheToggle) {
   EXPECT_EQ(session.interp.EventList[0].programPosition, 0);
   EXPECT_EQ(session.interp.machine.position.x, 20);
 
-  session.display.ArretSurErreur = true;
+  session.run.options.ArretSurErreur = true;
   session.interp.machine.position = {};
   ui.yields = 0;
   editor.setSelection(0, 0);

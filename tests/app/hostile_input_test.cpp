@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "app/full_run.hpp"
-#include "app/run_loop.hpp"
+#include "app/program_analysis.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
+#include "app/simple_run.hpp"
+#include "app/simulation_tree.hpp"
 #include "app/situation.hpp"
 #include "base/atomic_file.hpp"
 #include "iso/program_file.hpp"

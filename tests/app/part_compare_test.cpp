@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/simple_run.hpp"
 #include "app/stock_commands.hpp"
 #include "ports/memory_ports.hpp"
 
@@ -76,7 +76,7 @@ class PartCompareTest : public ::testing::Test {
 TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   EXPECT_FALSE(compareWithPartCommand(session, &editor));
   EXPECT_EQ(ui.statusHistory.back(), session.Msg(21304));
-  EXPECT_TRUE(comparisonMapColours(session).empty());
+  EXPECT_TRUE(comparisonMapColours(session.compare, session.stock).empty());
 
   run("T1 M6\nG0 X50 Y40 Z5\nG1 Z-5\nG0 Z5\nG0 X70 Y30\nG1 Z-3\nG0 Z5\n");
   loadBoxPart();
@@ -104,7 +104,7 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   for (const char* other : {"Creusement_3", "Creusement_0", "Creusement_x", "COMPARAISON"})
     EXPECT_FALSE(gougeOfNode(session, other)) << other;
 
-  const std::vector<uint32_t> colours = comparisonMapColours(session);
+  const std::vector<uint32_t> colours = comparisonMapColours(session.compare, session.stock);
   const StockGrid& grid = session.stock.grid;
   ASSERT_EQ(colours.size(), grid.heights().size());
   EXPECT_EQ(colours[grid.index(100, 80)], 0x0000FFu);          // X50 Y40: the deepest, full red
@@ -122,7 +122,7 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   EXPECT_EQ(legend[3].colour, kNotComparedColour);
   // A stock moved since the comparison has no map.
   session.stock.setup.origin.x = 1;
-  EXPECT_TRUE(comparisonMapColours(session).empty());
+  EXPECT_TRUE(comparisonMapColours(session.compare, session.stock).empty());
   session.stock.setup.origin.x = 0;
 
   // A second comparison replaces the group.
@@ -134,7 +134,7 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
 
 // With the option, a rapid's drawn path turns where the first axes arrive.
 TEST_F(PartCompareTest, DrawnPathFollowsDogLegRapids) {
-  session.display.VoirParcours = true;
+  session.run.options.VoirParcours = true;
   for (const bool dogLeg : {false, true}) {
     SCOPED_TRACE(dogLeg);
     session.setup.user.dogLegRapids = dogLeg;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program_analysis.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "app/simulation_tree.hpp"
 #include "app/situation.hpp"
 #include "config/ini_file.hpp"
@@ -74,10 +74,10 @@ TEST_F(ProjectTest, SavedThenOpenedInAnotherSession) {
   a.setup.CheminSituation = situation;
   Charger_Situation(a, situation);
   a.display.view = {10, 20, 30, 0.5f, -1, -2, -3};
-  a.display.VoirParcours = true;
+  a.run.options.VoirParcours = true;
   a.display.VoirOutil = true;
-  a.display.VisuPendantSimu = false;
-  a.display.ModeCalcul = false;
+  a.run.options.VisuPendantSimu = false;
+  a.run.options.ModeCalcul = false;
   a.display.Repere = true;
   a.stock.IncrementCourant = 0.25;
   a.display.AxeOrigine = {"1.5", "-2", "abc", "9"};
@@ -100,15 +100,15 @@ TEST_F(ProjectTest, SavedThenOpenedInAnotherSession) {
   RecordingUi ui2;
   Session b(ui2);
   b.display.Repere = false;
-  b.display.ModeCalcul = true;
+  b.run.options.ModeCalcul = true;
   MemoryEditor editor;
   ASSERT_TRUE(OpenProject(b, project, &editor));
   EXPECT_EQ(b.setup.CheminSituation, situation);
   EXPECT_TRUE(b.run.SituationChargee);
-  EXPECT_TRUE(b.display.VoirParcours);
+  EXPECT_TRUE(b.run.options.VoirParcours);
   EXPECT_TRUE(b.display.VoirOutil);
-  EXPECT_FALSE(b.display.VisuPendantSimu);
-  EXPECT_FALSE(b.display.ModeCalcul);
+  EXPECT_FALSE(b.run.options.VisuPendantSimu);
+  EXPECT_FALSE(b.run.options.ModeCalcul);
   EXPECT_TRUE(b.display.Repere);
   EXPECT_EQ(b.stock.IncrementCourant, 0.25);
   // The project's view wins over the situation's, except PosZ which it does not hold.
@@ -149,7 +149,7 @@ TEST_F(ProjectTest, MissingFilesSkipTheirStepsAndTwoOpeningsAddTwoNodes) {
   EXPECT_FALSE(s.run.SituationChargee);
   EXPECT_EQ(s.stock.setup.lengthX, 30);
   EXPECT_EQ(s.stock.setup.heightZ, 50);
-  EXPECT_FALSE(s.display.VoirParcours);
+  EXPECT_FALSE(s.run.options.VoirParcours);
   EXPECT_TRUE(s.display.Repere);
   EXPECT_EQ(s.stock.IncrementCourant, 1);
   EXPECT_EQ(s.part.mesh.red, 0.5);  // no part: the colour stays

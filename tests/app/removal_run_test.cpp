@@ -10,7 +10,7 @@
 
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
+#include "app/simulation_tree.hpp"
 #include "app/stock_commands.hpp"
 #include "config/test_folder.hpp"
 #include "ports/memory_ports.hpp"
@@ -113,7 +113,7 @@ constexpr const char* kAlongTheSide = "T1 M6\nG0 X-15 Y-5 Z10\nG1 Y25\nG1 X10 Y1
 
 TEST_F(RemovalRunTest, AHolderCollisionStopsTheRunAfterItsLine) {
   stock(20, 20, 50);
-  session.display.TestCollAvecHolder = true;
+  session.run.options.TestCollAvecHolder = true;
   ASSERT_TRUE(session.magazine.holderSections.empty());
   run(kAlongTheSide);
   EXPECT_EQ(session.magazine.holderSections.size(), 2u);  // built at the tool change

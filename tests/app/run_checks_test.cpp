@@ -9,9 +9,11 @@
 #include <numbers>
 
 #include "app/full_run.hpp"
-#include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/simple_run.hpp"
+#include "app/simulation_tree.hpp"
 #include "app/stock_commands.hpp"
+#include "app/stock_from_program.hpp"
 #include "ports/memory_ports.hpp"
 
 namespace tarvelo {

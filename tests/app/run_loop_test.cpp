@@ -9,7 +9,8 @@
 #include <sstream>
 
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
+#include "app/simple_run.hpp"
+#include "app/simulation_tree.hpp"
 #include "base/text.hpp"
 #include "ports/memory_ports.hpp"
 

@@ -4,7 +4,8 @@
 
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
+#include "app/simple_run.hpp"
+#include "app/simulation_tree.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"
 #include "ports/memory_ports.hpp"

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/run_moves.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
+#include "app/setup_directives.hpp"
+#include "app/stock_from_program.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/simple_interpreter.hpp"
 #include "ports/memory_ports.hpp"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "app/situation.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"

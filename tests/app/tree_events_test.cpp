@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_loop.hpp"
 #include "app/session.hpp"
 #include "app/simulation_tree.hpp"
 #include "app/situation.hpp"

@@ -6,7 +6,6 @@
 
 #include "app/configuration_file.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "app/situation.hpp"
 #include "app/tool_library.hpp"
 #include "base/encoding.hpp"

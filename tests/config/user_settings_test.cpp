@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "base/text_table.hpp"
 #include "config/ini_file.hpp"
 #include "config/test_folder.hpp"

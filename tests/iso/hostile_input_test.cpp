@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program_analysis.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
+#include "app/setup_directives.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/evaluator.hpp"
 #include "iso/full_interpreter.hpp"

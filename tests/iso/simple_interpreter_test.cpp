@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
+#include "app/run_moves.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
+#include "app/setup_directives.hpp"
 #include "config/ini_file.hpp"
 #include "iso/block_reader.hpp"
 #include "ports/memory_ports.hpp"

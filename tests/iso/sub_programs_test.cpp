@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/program_analysis.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "iso/block_reader.hpp"
 #include "iso/full_interpreter.hpp"
 #include "ports/memory_ports.hpp"

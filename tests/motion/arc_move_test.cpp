@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/program_analysis.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "iso/full_interpreter.hpp"
 #include "motion/geometry.hpp"
 #include "ports/memory_ports.hpp"

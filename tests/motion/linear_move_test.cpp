@@ -1,5 +1,4 @@
 #include "motion/linear_move.hpp"
-#include "app/session_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_checks.hpp"
+#include "app/run_moves.hpp"
 #include "app/session.hpp"
 #include "app/session_machine.hpp"
 #include "app/stock_commands.hpp"
@@ -100,7 +101,7 @@ TEST(LinearMove, ARapidAboveTheMaterialIsNoCollision) {
 // the tip, reaches over the first nodes.
 TEST(LinearMove, AHolderSectionInTheMaterialStopsTheRun) {
   Bench b;
-  b.session.display.TestCollAvecHolder = true;
+  b.session.run.options.TestCollAvecHolder = true;
   b.move({-15, 20, 60}, {-15, 80, 60}, false, 40, 4);
   for (int32_t i = 0; i <= 5; ++i) {
     EXPECT_EQ(b.height(i, 50), 85) << i;
@@ -132,7 +133,7 @@ TEST(LinearMove, TheHolderIsNotTestedWhenTheTestIsOffOrNoToolIsMounted) {
 
   // The sections of the last tool stay built, but the empty spindle carries no holder.
   Bench empty;
-  empty.session.display.TestCollAvecHolder = true;
+  empty.session.run.options.TestCollAvecHolder = true;
   Changer_Outil(empty.session, 0);
   ASSERT_FALSE(empty.session.magazine.holderSections.empty());
   empty.move({-15, 20, 60}, {-15, 80, 60}, true);
@@ -163,8 +164,8 @@ TEST(LinearMove, ProgramPointsBecomeStockPointsWithTheProgrammedLength) {
 
 TEST(LinearMove, MeshModeNeverRecordsACollision) {
   Bench b;
-  b.session.display.ModeCalcul = false;
-  b.session.display.TestCollAvecHolder = true;
+  b.session.run.options.ModeCalcul = false;
+  b.session.run.options.TestCollAvecHolder = true;
   b.move({-20, 50, 90}, {120, 50, 90}, true);
   b.move({-15, 20, 60}, {-15, 80, 60}, false);
   EXPECT_TRUE(b.events().empty());
@@ -178,7 +179,7 @@ TEST(LinearMove, MeshModeNeverRecordsACollision) {
 
 TEST(LinearMove, AKeyMetAgainTakesTheNewTextInPlace) {
   Bench b;
-  b.session.display.TestCollAvecHolder = true;
+  b.session.run.options.TestCollAvecHolder = true;
   b.move({-20, 50, 90}, {120, 50, 90}, true, 40, 4);
   b.move({-15, 20, 60}, {-15, 80, 60}, false, 40, 4);
   // The same line again, as a second run over the same file meets it.
@@ -213,7 +214,7 @@ TEST(LinearMove, LiveUpdateRebuildsTheStockAfterEveryMove) {
   EXPECT_TRUE(b.ui.stockDisplays.empty());
   EXPECT_EQ(b.ui.repaints, repaintsBefore);
 
-  b.session.display.VisuPendantSimu = true;
+  b.session.run.options.VisuPendantSimu = true;
   b.session.run.SimulationEnCours = true;
   b.move({10, 0, 200}, {20, 0, 200}, false);
   b.session.run.SimulationEnCours = false;
@@ -230,7 +231,7 @@ TEST(LinearMove, CoordinatesNoGridCanHoldChangeNothing) {
   const Point3 ends[] = {{inf, 50, 50}, {nan, 50, 50}, {50, 50, -inf}, {1e12, 1e12, 50}};
   for (const Point3& end : ends) {
     Bench b;
-    b.session.display.TestCollAvecHolder = true;
+    b.session.run.options.TestCollAvecHolder = true;
     b.move({50, 50, 50}, end, true);
     for (const double h : b.session.stock.grid.heights())
       ASSERT_TRUE(std::isfinite(h));
@@ -245,7 +246,7 @@ TEST(LinearMove, AnArcKnowsWhenItsChordsMetTheHolder) {
     double radius = 0;
     Centre_Arc(3, start, end, centre, normal, radius, 17, mid);
     Axes6 position = start;
-    SessionMachine machine(b.session);
+    SessionMachine machine(b.session, nullptr, fullFeed);
     bool holderMet = false;
     std::string error;
     const auto chord = [&](const Axes6& from, const Axes6& to) {
@@ -260,7 +261,7 @@ TEST(LinearMove, AnArcKnowsWhenItsChordsMetTheHolder) {
   EXPECT_EQ(plain.height(15, 50), 60);  // the tool cut, a feed collides with nothing
 
   Bench holder;
-  holder.session.display.TestCollAvecHolder = true;
+  holder.session.run.options.TestCollAvecHolder = true;
   EXPECT_TRUE(arc(holder));
   EXPECT_TRUE(holder.session.run.StopDemande);
 }

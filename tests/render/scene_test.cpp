@@ -1,5 +1,4 @@
 #include "render/scene.hpp"
-#include "render/picking.hpp"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -12,11 +11,14 @@
 #include <vector>
 
 #include "app/part_compare.hpp"
-#include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/simple_run.hpp"
+#include "app/situation.hpp"
 #include "app/stock_commands.hpp"
+#include "app/view_model.hpp"
 #include "ports/memory_ports.hpp"
 #include "render/offscreen_context.hpp"
+#include "render/picking.hpp"
 #include "render/render_pictures.hpp"
 #include "stock/stock_grid.hpp"
 
@@ -62,9 +64,9 @@ class SceneTest : public ::testing::Test {
   }
 
   void draw(bool coarse = false, bool axes = false) {
-    scene.InitOpenGL(session, kWidth, kHeight);
-    scene.RebuildStock(session, coarse);
-    scene.PaintScene(session, axes, false);
+    scene.InitOpenGL(viewModelOf(session), kWidth, kHeight);
+    scene.RebuildStock(viewModelOf(session), coarse);
+    scene.PaintScene(viewModelOf(session), axes, false);
   }
 
   // Where a world point of the last frame lands.
@@ -101,7 +103,7 @@ class SceneTest : public ::testing::Test {
     gluPickMatrix(p.x + 0.5, kHeight - 1 - p.y + 0.5, 1, 1, viewport);
     Scene::SetProjection(kWidth, kHeight);
     glMatrixMode(GL_MODELVIEW);
-    scene.PaintScene(session, false, false);
+    scene.PaintScene(viewModelOf(session), false, false);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -268,9 +270,9 @@ TEST_F(SceneTest, PickedTriangleMarksItsLineAndSelectionNamesMatch) {
   makeStock(20, 10, 10, 1);
   cut(12, 14, 3, 6, 6, kCyanTool, 300);
   viewFromAbove(10, 5, 8);
-  scene.InitOpenGL(session, kWidth, kHeight);
-  scene.RebuildStock(session, false);
-  scene.PaintScene(session, false, false);
+  scene.InitOpenGL(viewModelOf(session), kWidth, kHeight);
+  scene.RebuildStock(viewModelOf(session), false);
+  scene.PaintScene(viewModelOf(session), false, false);
 
   // The first triangle of square (13, 4): squares of 10 per column, two triangles each.
   const int32_t number = 2 * (13 * 10 + 4) + 1;
@@ -292,17 +294,17 @@ TEST_F(SceneTest, PickedTriangleMarksItsLineAndSelectionNamesMatch) {
   EXPECT_EQ(t->linePosition, 300);
 
   scene.picked.element = number;
-  scene.RebuildStock(session, false);
+  scene.RebuildStock(viewModelOf(session), false);
   EXPECT_EQ(scene.picked.linePosition, 300);
   EXPECT_DOUBLE_EQ(scene.picked.x, 13);
   EXPECT_DOUBLE_EQ(scene.picked.y, 4);
-  scene.PaintScene(session, false, false);
+  scene.PaintScene(viewModelOf(session), false, false);
   EXPECT_EQ(pixelAt(12.5, 3.5, 6), 0xFF0000u);  // same line, another square
   EXPECT_EQ(pixelAt(17.5, 8.5, 10), 0x0000FFu);
 
   // Element 0 picks nothing: the red of the last line stays.
   scene.picked.element = 0;
-  scene.RebuildStock(session, false);
+  scene.RebuildStock(viewModelOf(session), false);
   EXPECT_EQ(scene.picked.linePosition, 300);
   EXPECT_FALSE(scene.FindStockTriangle(session.stock.grid, 0));
   EXPECT_FALSE(scene.FindStockTriangle(session.stock.grid, 2 * 20 * 10 + 1));
@@ -318,7 +320,7 @@ TEST_F(SceneTest, GlStateLightsAndZeroSizedView) {
   for (const Case c : {Case{2, true}, Case{1, false}, Case{0, false}}) {
     SCOPED_TRACE(c.lightMode);
     session.setup.config.lightMode = c.lightMode;
-    scene.InitOpenGL(session, kWidth, kHeight);
+    scene.InitOpenGL(viewModelOf(session), kWidth, kHeight);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
     EXPECT_EQ(glIsEnabled(GL_LIGHT1) == GL_TRUE, c.secondLight);
@@ -351,14 +353,14 @@ TEST_F(SceneTest, PartMeshReplacesTheStock) {
   mesh.addFacet({0, 0, 1}, {0, 0, 30}, {20, 0, 30}, {0, 40, 30});
   mesh.addFacet({0, 0, 1}, {20, 0, 30}, {40, 0, 30}, {40, 40, 30});
   viewFromAbove(20, 20, 25);
-  scene.InitOpenGL(session, kWidth, kHeight);
-  scene.PaintScene(session, false, false);
+  scene.InitOpenGL(viewModelOf(session), kWidth, kHeight);
+  scene.PaintScene(viewModelOf(session), false, false);
   EXPECT_EQ(pixelAt(4, 10, 30), 0xFFFFFFu);
   EXPECT_EQ(pixelAt(36, 10, 30), 0xFFFFFFu);
   EXPECT_EQ(pixelAt(30, 35, 30), kBackground);  // no stock under the mesh's gap
   scene.picked.element = 4;                     // the second facet
-  scene.BuildMeshList(session);
-  scene.PaintScene(session, false, false);
+  scene.BuildMeshList(viewModelOf(session));
+  scene.PaintScene(viewModelOf(session), false, false);
   EXPECT_EQ(pixelAt(4, 10, 30), 0xFFFFFFu);
   EXPECT_EQ(pixelAt(36, 10, 30), 0x0000FFu);
 }
@@ -377,17 +379,17 @@ TEST_F(SceneTest, PocketExampleAfterARun) {
   const Point3 origin = session.stock.setup.origin;
   ASSERT_GT(grid.countX(), 100);
 
-  scene.InitOpenGL(session, kWidth, kHeight, true);
+  scene.InitOpenGL(viewModelOf(session), kWidth, kHeight, true);
   session.display.view = ViewValues{};
   session.display.view.posX = static_cast<float>(-grid.lengthX / 2);
   session.display.view.posY = static_cast<float>(-grid.lengthY / 2);
   session.display.view.posZ = static_cast<float>(-grid.heightZ / 2);
   session.display.view.zoom = 0.15f;
-  scene.PaintScene(session, true, true);
+  scene.PaintScene(viewModelOf(session), true, true);
   writePicture(context, "pocket-default-view");
 
   viewFromAbove(grid.lengthX / 2, grid.lengthY / 2, grid.lengthX / 2);
-  scene.PaintScene(session, true, true);
+  scene.PaintScene(viewModelOf(session), true, true);
   writePicture(context, "pocket-from-above");
   // The pocket's middle (program X60 Y40) was cut below the top.
   const int32_t i = CellIndex(60 - origin.x, grid.increment);
@@ -402,8 +404,8 @@ TEST_F(SceneTest, PocketExampleAfterARun) {
   EXPECT_LT(channel(floorPixel, 0), 60u);
 
   scene.picked.linePosition = floor.linePosition;
-  scene.RebuildStock(session, false);
-  scene.PaintScene(session, true, true);
+  scene.RebuildStock(viewModelOf(session), false);
+  scene.PaintScene(viewModelOf(session), true, true);
   writePicture(context, "pocket-picked-line");
   EXPECT_EQ(pixelAt(60 - origin.x, 40 - origin.y, floor.height), 0xFF0000u);
   EXPECT_EQ(dominant(pixelAt(5, 5, grid.heightZ)), 2);  // outside the pocket
@@ -426,9 +428,9 @@ TEST_F(SceneTest, TwoPassPickFindsWhatOnePassFinds) {
   for (int py = 10; py < kHeight; py += 23) {
     for (int px = 10; px < kWidth; px += 29) {
       const double x = px + 0.5, y = py + 0.5;
-      uint32_t one = selectNearestName(scene, session, x, y);
+      uint32_t one = selectNearestName(scene, viewModelOf(session), x, y);
       if (one > 0 && one < 100) one -= 1;
-      const int32_t two = PickElement(scene, session, x, y);
+      const int32_t two = PickElement(scene, viewModelOf(session), x, y);
       EXPECT_EQ(two, static_cast<int32_t>(one)) << "pixel " << px << ", " << py;
       if (one != 0) ++named;
     }
@@ -443,9 +445,9 @@ TEST_F(SceneTest, APickOnACutSpotFindsItsLine) {
   viewFromAbove(20, 15, 20);
   draw();
   const ScreenPoint p = project(15, 10, 12);
-  EXPECT_GT(PickElement(scene, session, p.x + 0.5, p.y + 0.5), 0);
+  EXPECT_GT(PickElement(scene, viewModelOf(session), p.x + 0.5, p.y + 0.5), 0);
   EXPECT_EQ(scene.picked.linePosition, 777);
-  scene.PaintScene(session, false, false);
+  scene.PaintScene(viewModelOf(session), false, false);
   EXPECT_EQ(context.pixel(p.x, p.y), 0xFF0000u);
   EXPECT_EQ(
       pickTooltip(scene.picked.element, 777),
@@ -472,21 +474,21 @@ TEST_F(SceneTest, MarkingALineShowsWhatItCut) {
     return context.pixel(project(x, 8, 12).x, project(x, 8, 12).y);
   };
   EXPECT_EQ(lineAt(8), 0x00FFFFu);
-  EXPECT_TRUE(scene.MarkLine(session, 700));
-  scene.PaintScene(session, false, false);
+  EXPECT_TRUE(scene.MarkLine(viewModelOf(session), 700));
+  scene.PaintScene(viewModelOf(session), false, false);
   EXPECT_EQ(lineAt(8), 0xFF0000u);
   EXPECT_EQ(lineAt(28), 0x00FFFFu);
-  EXPECT_FALSE(scene.MarkLine(session, 700));
+  EXPECT_FALSE(scene.MarkLine(viewModelOf(session), 700));
   // A line that cut nothing (a comment, a rapid in the air) clears it.
-  EXPECT_TRUE(scene.MarkLine(session, 750));
+  EXPECT_TRUE(scene.MarkLine(viewModelOf(session), 750));
   EXPECT_EQ(scene.picked.linePosition, 0);
-  scene.PaintScene(session, false, false);
+  scene.PaintScene(viewModelOf(session), false, false);
   EXPECT_EQ(lineAt(8), 0x00FFFFu);
-  EXPECT_FALSE(scene.MarkLine(session, 0));
+  EXPECT_FALSE(scene.MarkLine(viewModelOf(session), 0));
 }
 
 // "Supprimer bloc" takes away the piece a profile cut free through the full height, at the
-// picked point; without a pick it does nothing.
+// picked point.
 TEST_F(SceneTest, RemovingThePickedBlockClearsThePieceCutFree) {
   makeStock(40, 30, 20, 1);
   cut(5, 30, 5, 5, -1, kCyanTool, 10);
@@ -495,17 +497,14 @@ TEST_F(SceneTest, RemovingThePickedBlockClearsThePieceCutFree) {
   cut(30, 30, 5, 20, -1, kCyanTool, 10);
   viewFromAbove(20, 15, 20);
   draw();
-  EXPECT_FALSE(RemovePickedBlock(scene, session));
   const ScreenPoint p = project(15.5, 12.5, 20);
-  ASSERT_GT(PickElement(scene, session, p.x + 0.5, p.y + 0.5), 0);
-  ASSERT_TRUE(RemovePickedBlock(scene, session));
-  EXPECT_EQ(scene.picked.element, 0);
+  ASSERT_GT(PickElement(scene, viewModelOf(session), p.x + 0.5, p.y + 0.5), 0);
+  removeCutBlockCommand(session.stock.grid, ui, scene.picked.x, scene.picked.y);
   EXPECT_EQ(ui.status, "CleanBloc= 15 12");
   const StockGrid& grid = session.stock.grid;
   EXPECT_EQ(grid.cell(15, 12).height, kRemovedBlockHeight);
   EXPECT_EQ(grid.cell(29, 19).height, kRemovedBlockHeight);
   EXPECT_EQ(grid.cell(2, 2).height, 20);
-  EXPECT_FALSE(RemovePickedBlock(scene, session));
 }
 
 // After a comparison the view shows the map instead of the tools' colours: a cut below the

@@ -11,6 +11,7 @@
 
 #include "app/session.hpp"
 #include "app/stock_commands.hpp"
+#include "app/view_model.hpp"
 #include "ports/memory_ports.hpp"
 #include "render/offscreen_context.hpp"
 #include "render/picking.hpp"
@@ -60,9 +61,9 @@ class StockDrawingTest : public ::testing::Test {
 
   std::vector<uint32_t> render(StockSurfaceDrawing drawing) {
     scene.surfaceDrawing = drawing;
-    scene.InitOpenGL(session, kWidth, kHeight);
-    scene.RebuildStock(session, false);
-    scene.PaintScene(session, false, false);
+    scene.InitOpenGL(viewModelOf(session), kWidth, kHeight);
+    scene.RebuildStock(viewModelOf(session), false);
+    scene.PaintScene(viewModelOf(session), false, false);
     std::vector<uint32_t> pixels;
     pixels.reserve(kWidth * kHeight);
     for (int y = 0; y < kHeight; ++y)
@@ -186,10 +187,10 @@ TEST_F(StockDrawingTest, PicksOnMergedPlanesNameTheSquareUnderTheCursor) {
   int picked = 0;
   for (int py = 20; py < kHeight; py += 37) {
     for (int px = 15; px < kWidth; px += 41) {
-      scene.PaintScene(session, false, false);
+      scene.PaintScene(viewModelOf(session), false, false);
       bool onSomething = false;
       const Point3 p = UnprojectCursor(scene, px + 0.5, py + 0.5, &onSomething);
-      const int32_t element = PickElement(scene, session, px + 0.5, py + 0.5);
+      const int32_t element = PickElement(scene, viewModelOf(session), px + 0.5, py + 0.5);
       if (!onSomething || p.z < 0.01) continue;  // background or a side wall
       const auto t = findStockTriangle(grid, {0.25, 1}, element);
       ASSERT_TRUE(t) << px << ", " << py;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/session.hpp"
+#include "app/view_model.hpp"
 #include "ports/memory_ports.hpp"
 #include "render/offscreen_context.hpp"
 
@@ -98,7 +99,7 @@ TEST_F(PathDrawing, DrawsARedPolylineFromEntryOne) {
   ASSERT_TRUE(picture.ok());
   session.display.PathPoints = {entry(20.5, 35.5, 0, 0, 1), entry(5.5, 5.5, 0, 1, 0),
                                 entry(30.5, 5.5, 0, 0, 1), entry(30.5, 30.5, 1, 1, 1)};
-  drawPath(session);
+  drawPath(viewModelOf(session));
   EXPECT_EQ(picture.at(15.5, 5.5), 0xFF0000u);
   EXPECT_EQ(picture.at(30.5, 20.5), 0xFF0000u);
   // Not joined to the placeholder, nor closed.
@@ -110,7 +111,7 @@ TEST_F(PathDrawing, DrawsNothingWithOnlyThePlaceholder) {
   Picture picture(40, 40, 1, 0, 0, View::Top);
   ASSERT_TRUE(picture.ok());
   session.display.PathPoints = {entry(5.5, 5.5, 1, 0, 0)};
-  drawPath(session);
+  drawPath(viewModelOf(session));
   EXPECT_EQ(picture.countNot(kBackground), 0);
 }
 
@@ -122,10 +123,10 @@ TEST_F(PathDrawing, ListColoursEachSegmentByItsEntry) {
   session.display.PathPoints = {entry(20.5, 35.5, 1, 1, 1), entry(5.5, 5.5, 1, 0, 0),
                                 entry(30.5, 5.5, 0, 1, 0), entry(30.5, 30.5, 0, 0, 1),
                                 entry(5.5, 30.5, 1, 1, 1)};
-  buildPathList(session);
+  buildPathList(viewModelOf(session));
   EXPECT_FALSE(glIsList(kPathList));
-  session.display.VoirParcours = true;
-  buildPathList(session);
+  session.run.options.VoirParcours = true;
+  buildPathList(viewModelOf(session));
   ASSERT_TRUE(glIsList(kPathList));
   // Compiled only: nothing on screen until it is called.
   EXPECT_EQ(picture.countNot(kBackground), 0);
@@ -150,11 +151,11 @@ TEST_F(EnvelopeDrawing, OutlinesTheLastMoveOnTheStockInMeshModeOnly) {
   session.stock.envelope.add({5.5, 5.5, 0}, {25.5, 5.5, 0}, {5.5, 25.5, 0});
   const Point3& o = session.stock.setup.origin;
   glTranslated(-o.x, -o.y, -o.z);
-  session.display.ModeCalcul = true;
-  drawMeshEnvelope(session);
+  session.run.options.ModeCalcul = true;
+  drawMeshEnvelope(viewModelOf(session));
   EXPECT_EQ(picture.countNot(kBackground), 0);
-  session.display.ModeCalcul = false;
-  drawMeshEnvelope(session);
+  session.run.options.ModeCalcul = false;
+  drawMeshEnvelope(viewModelOf(session));
   EXPECT_EQ(picture.at(15.5, 5.5), 0xFFFF00u);
   EXPECT_EQ(picture.at(5.5, 15.5), 0xFFFF00u);
   EXPECT_EQ(picture.at(15.5, 15.5), 0xFFFF00u);  // the closing edge
@@ -288,7 +289,7 @@ TEST_F(ToolAndHolder, HolderStandsAboveTheToolAtItsProfile) {
   ASSERT_TRUE(picture.ok());
   mount(makeTool(2), colletChuck());
   session.run.PointCourant = {0, 3, 0};
-  drawToolAndHolder(session);
+  drawToolAndHolder(viewModelOf(session));
   const uint32_t holder = rgbOf(kHolderColour);
   const uint32_t tool = rgbOf(kToolColour);
   struct {
@@ -321,11 +322,11 @@ TEST_F(ToolAndHolder, NothingWithoutAMountedTool) {
   mount(makeTool(2), colletChuck());
   for (int16_t current : {0, 2, -1}) {
     session.magazine.currentTool = current;
-    drawToolAndHolder(session);
+    drawToolAndHolder(viewModelOf(session));
     EXPECT_EQ(picture.countNot(kBackground), 0) << current;
   }
   session.magazine.currentTool = 1;
-  drawToolAndHolder(session);
+  drawToolAndHolder(viewModelOf(session));
   EXPECT_GT(picture.countNot(kBackground), 0);
 }
 
@@ -336,7 +337,7 @@ TEST_F(ToolAndHolder, AHolderWithoutPointsIsNotDrawn) {
   HolderRecord none;
   none.Dec_Z = 25;
   mount(makeTool(2), none);
-  drawToolAndHolder(session);
+  drawToolAndHolder(viewModelOf(session));
   EXPECT_TRUE(near(picture.at(3.7, 20), rgbOf(kToolColour)));
   EXPECT_EQ(picture.at(0, 40), kBackground);
 }
@@ -354,14 +355,14 @@ TEST_F(ToolAndHolder, SolidsAreClosedWithFacesOutwards) {
       glEnable(GL_CULL_FACE);
       HolderRecord none;
       mount(makeTool(type), none);
-      drawToolAndHolder(session);
+      drawToolAndHolder(viewModelOf(session));
       const bool fromBelow = view == View::Below;
       for (double r : {0.0, 1.0, 2.5})
         EXPECT_TRUE(near(picture.at(r, 0.2), tool))
             << "type " << type << (fromBelow ? " below" : " above") << " r " << r;
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       mount(makeTool(type), colletChuck());
-      drawToolAndHolder(session);
+      drawToolAndHolder(viewModelOf(session));
       EXPECT_TRUE(near(picture.at(0, 0.2), fromBelow ? tool : holder)) << "type " << type;
       EXPECT_TRUE(near(picture.at(6.5, 0.2), holder)) << "type " << type;
     }
@@ -377,7 +378,7 @@ TEST_F(ToolAndHolder, LeavesTheMatrixUnchanged) {
     session.run.PointCourant = {1, 2, 3};
     double before[16], after[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, before);
-    drawToolAndHolder(session);
+    drawToolAndHolder(viewModelOf(session));
     glGetDoublev(GL_MODELVIEW_MATRIX, after);
     for (int i = 0; i < 16; ++i)
       EXPECT_EQ(before[i], after[i]) << "type " << type;

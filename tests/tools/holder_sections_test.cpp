@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "ports/memory_ports.hpp"
 
 namespace tarvelo {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/session.hpp"
+#include "app/situation.hpp"
 #include "base/colour.hpp"
 #include "base/text.hpp"
 #include "config/ini_file.hpp"

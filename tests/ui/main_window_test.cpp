@@ -23,6 +23,7 @@
 #include "app/navigation.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/situation.hpp"
 #include "mesh/stl_reader.hpp"
 #include "ports/memory_ports.hpp"
 #include "ui/dialogs.hpp"
@@ -308,7 +309,7 @@ class MainWindowTest : public QObject {
     QVERIFY(window_->toolbarAction("Repere")->isChecked());
     QVERIFY(!window_->toolbarAction("ModeCalcul")->isChecked());  // exact mode: released
     window_->toolbarAction("ModeCalcul")->trigger();
-    QVERIFY(!s.display.ModeCalcul);
+    QVERIFY(!s.run.options.ModeCalcul);
     QVERIFY(window_->toolbarAction("ModeCalcul")->isChecked());
     QVERIFY(!menuAction("Parcours", "", "Visualisation exacte")->isChecked());
     // Each toggle of the path empties it.
@@ -424,7 +425,7 @@ class MainWindowTest : public QObject {
     for (const QString& text : statuses)
       QCOMPARE(text, toQt(window_->session().Msg(20700)));
     QVERIFY(dialogs_->asked.isEmpty());  // no dialog opened
-    QVERIFY(window_->session().display.VoirParcours);
+    QVERIFY(window_->session().run.options.VoirParcours);
     QCOMPARE(window_->session().stock.grid.countX(), gridBefore);
     QVERIFY(window_->editor()->isReadOnly() == false);
   }

@@ -9,6 +9,7 @@
 #include "app/editor_services.hpp"
 #include "app/run_loop.hpp"
 #include "app/session.hpp"
+#include "app/simple_run.hpp"
 #include "ports/memory_ports.hpp"
 #include "ui/program_editor_widget.hpp"
 

@@ -9,9 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/run_loop.hpp"
+#include "app/program_analysis.hpp"
 #include "app/session.hpp"
-#include "app/session_machine.hpp"
 #include "app/simulation_tree.hpp"
 #include "app/situation.hpp"
 #include "app/tool_library.hpp"
