@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& e : session.run.collisions.events) {
     report.events.push_back(
-        {e.kind == RunEventKind::HolderCollision ? "holder-collision" : "rapid-through-material",
+        {e.kind == EventKind::HolderCollision ? "holder-collision" : "rapid-through-material",
          e.lineNumber, e.text, e.block, e.position, e.depth});
   }
   report.removedVolume = removedVolume(session.stock.grid);
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
   const RunLimit limit = session.run.limits.reached;
   const bool rapidThroughMaterial =
       std::any_of(session.run.collisions.events.begin(), session.run.collisions.events.end(),
-                  [](const RunEvent& e) { return e.kind == RunEventKind::RapidThroughMaterial; });
+                  [](const RunEvent& e) { return e.kind == EventKind::RapidThroughMaterial; });
   if (ui.interrupted() || limit != RunLimit::None) {
     status = kInterrupted;
     report.outcome = ui.interrupted()           ? "interrupted"
