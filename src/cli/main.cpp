@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
   report.cycleSeconds = session.interp.machiningTime;
   report.warnings = session.run.watch.warnings;
   if (session.stock.resolutionCoarsenings > 0) {
-    report.requestedIncrement = session.stock.askedIncrement;
+    report.requestedIncrement = session.stock.requestedIncrement;
     report.maxNodes = session.setup.user.maxNodes;
     report.incrementReason = "resolution-limit";
     report.warnings.insert(report.warnings.begin(), resolutionCoarseningText(session));
