@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   }
   if (o.toolNumber > 0) {
     const Magazine& magazine = session.magazine;
-    if (!magazine.hasSlot(o.toolNumber) || magazine.tools[o.toolNumber].Type == 0) {
+    if (!magazine.hasSlot(o.toolNumber) || magazine.tools[o.toolNumber].Type == kToolEmpty) {
       return fail("--tool " + std::to_string(o.toolNumber) + ": the situation " +
                   session.setup.CheminSituation.string() + " has no such tool");
     }

@@ -137,21 +137,21 @@ void drawTool(const ToolRecord& tool, const Point3& position) {
   glColor4f(kToolColour[0], kToolColour[1], kToolColour[2], 1);
   glTranslated(position.x, position.y, position.z);
   switch (tool.Type) {
-    case 1:
+    case kToolBall:
       q.sphere(radius);
       break;
-    case 2:
+    case kToolFlat:
       q.disk(0, radius, true);
       break;
-    case 3:
+    case kToolTorus:
       drawCornerRadius(q, radius, tool.RayonCoin);
       break;
-    case 4:
+    case kToolCone:
       q.disk(0, tool.DiametreBou / 2, true);
       q.frustum(tool.DiametreBou / 2, radius, tool.LgCone);
       glTranslated(0, 0, tool.LgCone);
       break;
-    case 5:
+    case kToolDrill:
       q.frustum(0, radius, tool.LgCone);
       glTranslated(0, 0, tool.LgCone);
       break;

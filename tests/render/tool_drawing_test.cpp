@@ -169,14 +169,14 @@ ToolRecord makeTool(int16_t type) {
   t.LG_Coupe = 15;
   t.LG = 35;
   switch (type) {
-    case 3:
+    case kToolTorus:
       t.RayonCoin = 2;
       break;
-    case 4:
+    case kToolCone:
       t.DiametreBou = 2;
       t.LgCone = 8;
       break;
-    case 5:
+    case kToolDrill:
       t.AngleCone = 118;
       t.LgCone = 5 / std::tan(59 * std::numbers::pi / 180);  // 3.0
       break;
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Round end centred on the point: full width at the centre, narrow near the bottom.
         ToolCase{"ball",
-                 1,
+                 kToolBall,
                  {{0, -4.8, true},
                   {4.5, -1, true},
                   {3.5, -4, false},
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Square end at the point; the body narrower than the cutting part above the shoulder;
         // the top at LG.
         ToolCase{"flat",
-                 2,
+                 kToolFlat,
                  {{4.7, 0.3, true},
                   {0, -0.3, false},
                   {4.7, 14.7, true},
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 35.3, false}}},
         // Flat bottom of D - 2 Rc one corner radius below the point, rounded up to full width.
         ToolCase{"torus",
-                 3,
+                 kToolTorus,
                  {{2.5, -1.8, true},
                   {0, -2.3, false},
                   {4.5, -1.8, false},
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {4.8, 5, true}}},
         // Flat tip of DiametreBou widening to D over LgCone, the cutting part after the cone.
         ToolCase{"cone",
-                 4,
+                 kToolCone,
                  {{0.7, 0.2, true},
                   {2, 0.2, false},
                   {3.5, 6, true},
@@ -286,7 +286,7 @@ using ToolAndHolder = MountedToolFixture;
 TEST_F(ToolAndHolder, HolderStandsAboveTheToolAtItsProfile) {
   Picture picture(400, 640, 8, -25, -10, View::Side);
   ASSERT_TRUE(picture.ok());
-  mount(makeTool(2), colletChuck());
+  mount(makeTool(kToolFlat), colletChuck());
   session.run.PointCourant = {0, 3, 0};
   drawToolAndHolder(session);
   const uint32_t holder = rgbOf(kHolderColour);
@@ -318,7 +318,7 @@ TEST_F(ToolAndHolder, HolderStandsAboveTheToolAtItsProfile) {
 TEST_F(ToolAndHolder, NothingWithoutAMountedTool) {
   Picture picture(100, 100, 2, -25, -10, View::Side);
   ASSERT_TRUE(picture.ok());
-  mount(makeTool(2), colletChuck());
+  mount(makeTool(kToolFlat), colletChuck());
   for (int16_t current : {0, 2, -1}) {
     session.magazine.currentTool = current;
     drawToolAndHolder(session);
@@ -335,7 +335,7 @@ TEST_F(ToolAndHolder, AHolderWithoutPointsIsNotDrawn) {
   ASSERT_TRUE(picture.ok());
   HolderRecord none;
   none.Dec_Z = 25;
-  mount(makeTool(2), none);
+  mount(makeTool(kToolFlat), none);
   drawToolAndHolder(session);
   EXPECT_TRUE(near(picture.at(3.7, 20), rgbOf(kToolColour)));
   EXPECT_EQ(picture.at(0, 40), kBackground);
@@ -347,7 +347,7 @@ TEST_F(ToolAndHolder, AHolderWithoutPointsIsNotDrawn) {
 TEST_F(ToolAndHolder, SolidsAreClosedWithFacesOutwards) {
   const uint32_t tool = rgbOf(kToolColour);
   const uint32_t holder = rgbOf(kHolderColour);
-  for (int16_t type = 1; type <= 5; ++type) {
+  for (int16_t type = kToolBall; type <= kToolDrill; ++type) {
     for (View view : {View::Top, View::Below}) {
       Picture picture(120, 120, 4, -15, -15, view);
       ASSERT_TRUE(picture.ok());
@@ -372,7 +372,7 @@ TEST_F(ToolAndHolder, SolidsAreClosedWithFacesOutwards) {
 TEST_F(ToolAndHolder, LeavesTheMatrixUnchanged) {
   Picture picture(20, 20, 1, 0, 0, View::Top);
   ASSERT_TRUE(picture.ok());
-  for (int16_t type = 1; type <= 5; ++type) {
+  for (int16_t type = kToolBall; type <= kToolDrill; ++type) {
     mount(makeTool(type), colletChuck());
     session.run.PointCourant = {1, 2, 3};
     double before[16], after[16];
