@@ -563,10 +563,7 @@ void MainWindow::registerCommands() {
     view_->rebuildStock(false);
     showComparisonLegend();
   };
-  c["VoirPièce"] = [this] {
-    toggle(partVisible_);
-    session_.part.mesh.visible = partVisible_;
-  };
+  c["VoirPièce"] = [this] { toggle(session_.part.mesh.visible); };
   c["CouleurPiece"] = [this] {
     MeshRecord& mesh = session_.part.mesh;
     const QColor colour = dialogs_->colour(
@@ -722,7 +719,7 @@ void MainWindow::RefreshToolbarStates() {
       {"Repere", d.Repere},
       {"VoirParcours", d.VoirParcours},
       {"ModeCalcul", d.ModeCalcul},
-      {"VoirPièce", partVisible_},
+      {"VoirPièce", session_.part.mesh.visible},
       {"RapidesAxeParAxe", session_.setup.user.dogLegRapids},
       {"CarteComparaison", d.showComparison},
       {"VoirPointRotation", navigation && navigation->state().showRotationCentre},
