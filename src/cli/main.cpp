@@ -38,7 +38,11 @@ using namespace tarvelo;
 
 namespace {
 
-enum ExitStatus { kCompleted = 0, kStopped = 1, kBadInput = 2, kInterrupted = 3 };
+// The exit statuses.
+constexpr int kCompleted = 0;
+constexpr int kStopped = 1;
+constexpr int kBadInput = 2;
+constexpr int kInterrupted = 3;
 
 // The STL and the report are a run's results, made again by running again: each replaces its
 // file in one step, without waiting for the disk (which cost a small run half its time).

@@ -183,15 +183,15 @@ TEST(RealWorldStl, AsciiAndBinaryHalfDonutHoldTheSameFacets) {
   ASSERT_TRUE(ReadStlFile(kRealWorld / "HalfDonut_binary.stl", binary, binaryBox).ok());
   ASSERT_EQ(ascii.facetCount(), binary.facetCount());
   // Six printed decimals against single-precision floats.
-  constexpr double tol = 1e-6;
+  constexpr double kTolerance = 1e-6;
   for (int32_t k = 0; k < ascii.facetCount(); ++k) {
     SCOPED_TRACE(k);
-    expectNear(ascii.normals[k], binary.normals[k], tol);
+    expectNear(ascii.normals[k], binary.normals[k], kTolerance);
     for (int i = 0; i < 3; ++i)
-      expectNear(ascii.vertices[3 * k + i], binary.vertices[3 * k + i], tol);
+      expectNear(ascii.vertices[3 * k + i], binary.vertices[3 * k + i], kTolerance);
   }
-  expectNear(asciiBox.min, binaryBox.min, tol);
-  expectNear(asciiBox.max, binaryBox.max, tol);
+  expectNear(asciiBox.min, binaryBox.min, kTolerance);
+  expectNear(asciiBox.max, binaryBox.max, kTolerance);
 }
 
 TEST_F(StlFiles, TruncatedRealBinaryKeepsItsWholeFacets) {
