@@ -504,10 +504,10 @@ void MainWindow::registerCommands() {
   };
   c["InitCouleur"] = [this] { resetStockColoursCommand(session_); };
   c["CleanB"] = [this] { runGuarded([this] { view_->removePickedBlock(); }); };
-  c["Selection"] = [this] { selectionState_ = 0; };
-  c["Selection_box"] = [this] { selectionState_ = 1; };
-  // Crops the stock to the selected rectangle once one can be drawn: armed is not enough.
-  c["Update_box"] = [] {};
+  // The rectangle selection is unfinished: no command draws a rectangle, so arming it and
+  // cropping the stock to it do nothing (the keys are taken, so no "non affecté" box).
+  for (const char* key : {"Selection", "Selection_box", "Update_box"})
+    c[key] = [] {};
   c["VisuOutil"] = [this] {
     stockWindow()->show();
     stockWindow_->raise();

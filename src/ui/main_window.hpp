@@ -160,7 +160,6 @@ class MainWindow : public QMainWindow, public UiPort {
   QStringList recent_;
   bool running_ = false;
   bool zoomWindowArmed_ = false;
-  int selectionState_ = 0;
   int toolNumber_ = 0;  // the tool of the tree's tool menu
   QElapsedTimer yieldClock_;
   QElapsedTimer progressClock_;
