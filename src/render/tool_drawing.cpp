@@ -82,33 +82,6 @@ void drawPath(const Session& session) {
   glEnd();
 }
 
-void buildPathList(const Session& session) {
-  if (!session.display.VoirParcours) return;
-  const auto& points = session.display.PathPoints;
-  glNewList(kPathList, GL_COMPILE);
-  glPushName(kPathList);
-  // Flat shading gives each segment the colour of the entry it ends at, not a blend.
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
-  glDisable(GL_LIGHTING);
-  glShadeModel(GL_FLAT);
-  if (points.size() > 2) {
-    glBegin(GL_LINE_STRIP);
-    for (size_t i = 1; i + 1 < points.size(); ++i) {
-      const PathPoint& p = points[i];
-      glColor3d(p.r, p.g, p.b);
-      vertex(p);
-    }
-    glEnd();
-  }
-  glPopAttrib();
-  glPopName();
-  glEndList();
-}
-
-void deletePathList() {
-  glDeleteLists(kPathList, 1);
-}
-
 void drawMeshEnvelope(const Session& session) {
   if (session.display.ModeCalcul) return;  // exact mode: the list may hold an old move
   const auto triangles = session.stock.envelope.triangles();

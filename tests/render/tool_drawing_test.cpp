@@ -114,31 +114,6 @@ TEST_F(PathDrawing, DrawsNothingWithOnlyThePlaceholder) {
   EXPECT_EQ(picture.countNot(kBackground), 0);
 }
 
-// The list gives each segment the colour of the entry it ends at and leaves the last entry
-// out; it is only built while the path display is on.
-TEST_F(PathDrawing, ListColoursEachSegmentByItsEntry) {
-  Picture picture(40, 40, 1, 0, 0, View::Top);
-  ASSERT_TRUE(picture.ok());
-  session.display.PathPoints = {entry(20.5, 35.5, 1, 1, 1), entry(5.5, 5.5, 1, 0, 0),
-                                entry(30.5, 5.5, 0, 1, 0), entry(30.5, 30.5, 0, 0, 1),
-                                entry(5.5, 30.5, 1, 1, 1)};
-  buildPathList(session);
-  EXPECT_FALSE(glIsList(kPathList));
-  session.display.VoirParcours = true;
-  buildPathList(session);
-  ASSERT_TRUE(glIsList(kPathList));
-  // Compiled only: nothing on screen until it is called.
-  EXPECT_EQ(picture.countNot(kBackground), 0);
-  glCallList(kPathList);
-  EXPECT_EQ(picture.at(10.5, 5.5), 0x00FF00u);
-  EXPECT_EQ(picture.at(25.5, 5.5), 0x00FF00u);
-  EXPECT_EQ(picture.at(30.5, 10.5), 0x0000FFu);
-  EXPECT_EQ(picture.at(30.5, 25.5), 0x0000FFu);
-  EXPECT_EQ(picture.at(18, 30.5), kBackground);
-  deletePathList();
-  EXPECT_FALSE(glIsList(kPathList));
-}
-
 using EnvelopeDrawing = SessionFixture;
 
 // The envelope is kept in stock coordinates: drawn in the program frame of the paint it must
