@@ -9,13 +9,14 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "shared_data.hpp"
 
 namespace tarvelo {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRealWorld = fs::path(TARVELO_SOURCE_DIR "/../shared/real-world/stl");
+const fs::path kRealWorld = tarvelo::testdata::sharedPath("real-world/stl");
 
 void expectNear(const Point3& actual, const Point3& expected, double tol) {
   EXPECT_NEAR(actual.x, expected.x, tol);
@@ -116,7 +117,7 @@ TEST(ParseStlNumbers, KeywordLines) {
 // ---------------------------------------------------------------- real-world files
 
 TEST(RealWorldStl, EveryFileLoadsWithItsFacetCount) {
-  if (!fs::is_directory(kRealWorld)) GTEST_SKIP() << "no folder " << kRealWorld;
+  TARVELO_NEED_SHARED(kRealWorld);
   struct Case {
     const char* file;
     StlFormat format;
@@ -176,7 +177,7 @@ TEST(RealWorldStl, EveryFileLoadsWithItsFacetCount) {
 }
 
 TEST(RealWorldStl, AsciiAndBinaryHalfDonutHoldTheSameFacets) {
-  if (!fs::is_directory(kRealWorld)) GTEST_SKIP() << "no folder " << kRealWorld;
+  TARVELO_NEED_SHARED(kRealWorld);
   MeshRecord ascii, binary;
   MeshBox asciiBox, binaryBox;
   ASSERT_TRUE(ReadStlFile(kRealWorld / "HalfDonut.stl", ascii, asciiBox).ok());
@@ -195,7 +196,7 @@ TEST(RealWorldStl, AsciiAndBinaryHalfDonutHoldTheSameFacets) {
 }
 
 TEST_F(StlFiles, TruncatedRealBinaryKeepsItsWholeFacets) {
-  if (!fs::is_directory(kRealWorld)) GTEST_SKIP() << "no folder " << kRealWorld;
+  TARVELO_NEED_SHARED(kRealWorld);
   const std::string full = readBytes(kRealWorld / "HalfDonut_binary.stl");
   MeshRecord whole;
   MeshBox wholeBox;
