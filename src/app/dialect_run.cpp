@@ -81,7 +81,8 @@ class SessionMoveSink final : public MoveSink {
   int32_t toolByName(std::string_view name) const override {
     const auto& tools = session_.magazine.tools;
     for (size_t T = 1; T < tools.size(); ++T) {
-      if (tools[T].Type != 0 && trim(tools[T].Nom) == trim(name)) return static_cast<int32_t>(T);
+      if (tools[T].Type != kToolEmpty && trim(tools[T].Nom) == trim(name))
+        return static_cast<int32_t>(T);
     }
     return 0;
   }

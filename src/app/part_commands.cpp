@@ -114,10 +114,10 @@ void stockFromPartCommand(Session& session, const AskPath& askStlPath) {
   if ((mesh.normals.empty() || mesh.vertices.empty()) && askStlPath)
     loadPartCommand(session, askStlPath());
 
-  const double asked = session.stock.IncrementCourant;
+  const double requested = session.stock.IncrementCourant;
   const StockFromMeshResult made = StockFromMesh(session.part.mesh, session.part.box, session.stock,
                                                  session.setup.user.maxNodes);
-  noteResolutionCoarsening(session, asked, made.resolutionCoarsenings);
+  noteResolutionCoarsening(session, requested, made.resolutionCoarsenings);
   session.ui.rebuildStockDisplay(true);
   session.ui.rebuildStockDisplay(false);
   UpdateStockTexts(session);

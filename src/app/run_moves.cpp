@@ -60,7 +60,7 @@ void drawDogLeg(const RunOptions& options, DisplayState& display, const Point3& 
 
 }  // namespace
 
-bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const Point3& end,
+void Execute_Deplacement_Lineaire(Session& session, const Point3& start, const Point3& end,
                                   int32_t linePosition, int32_t lineNumber, bool rapid) {
   RunState& run = session.run;
   ++run.counters.moves;
@@ -101,7 +101,6 @@ bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
   }
   // A stop request can arrive between moves.
   session.ui.processEvents();
-  return true;
 }
 
 void notePathMove(Session& session, const Point3& from, const Point3& to, bool rapid, double feed,

@@ -15,8 +15,8 @@ struct Session;
 // One straight move from start to end (program coordinates) with the mounted tool: the
 // removal of the current mode (see cutStraightMove), then each collision hangs a node under
 // "Event_" + CleFichier and a holder collision says so in the status panel; then the view
-// follows when live update is on, and pending user events run. Always true.
-bool Execute_Deplacement_Lineaire(Session& session, const Point3& start, const Point3& end,
+// follows when live update is on, and pending user events run.
+void Execute_Deplacement_Lineaire(Session& session, const Point3& start, const Point3& end,
                                   int32_t linePosition, int32_t lineNumber, bool rapid);
 // A straight move of a NUM run for the exported path (nothing when no one listens).
 void notePathMove(Session& session, const Point3& from, const Point3& to, bool rapid, double feed,

@@ -114,7 +114,7 @@ void addNewEntries(Session& session) {
 
 int eventImage(EventKind kind) {
   switch (kind) {
-    case EventKind::ArcHolderCollision:
+    case EventKind::HolderCollision:
       return 19;
     case EventKind::Assignment:
       return 20;

@@ -20,9 +20,9 @@ void rebuildGrid(Session& session, double& increment) {
   grid.lengthX = stock.lengthX;
   grid.lengthY = stock.lengthY;
   grid.heightZ = stock.heightZ;
-  const double asked = increment;
+  const double requested = increment;
   const ReinitResult result = ReinitStock(grid, increment, session.setup.user.maxNodes);
-  noteResolutionCoarsening(session, asked, result.resolutionCoarsenings);
+  noteResolutionCoarsening(session, requested, result.resolutionCoarsenings);
   session.stock.adoptGrid();
   session.ui.rebuildStockDisplay(true);
 }
@@ -33,8 +33,8 @@ void setNodeText(Session& session, const char* key, const std::string& text) {
 
 }  // namespace
 
-void noteResolutionCoarsening(Session& session, double asked, int32_t coarsenings) {
-  session.stock.askedIncrement = asked;
+void noteResolutionCoarsening(Session& session, double requested, int32_t coarsenings) {
+  session.stock.requestedIncrement = requested;
   session.stock.resolutionCoarsenings = coarsenings;
   if (coarsenings == 0) return;
   for (int32_t k = 0; k < coarsenings; ++k) {
@@ -47,7 +47,7 @@ void noteResolutionCoarsening(Session& session, double asked, int32_t coarsening
 
 std::string resolutionCoarseningText(const Session& session) {
   const StockState& stock = session.stock;
-  return session.Msg(21400, {numberText(stock.grid.increment), numberText(stock.askedIncrement),
+  return session.Msg(21400, {numberText(stock.grid.increment), numberText(stock.requestedIncrement),
                              numberText(session.setup.user.maxNodes)});
 }
 

@@ -16,10 +16,10 @@ class UiPort;
 // lengths the grid was built with. The stock display is rebuilt at its coarse step.
 void ReinitStock(Session& session);
 
-// After a grid was built at `asked` and coarsened `coarsenings` times by the resolution check:
+// After a grid was built at `requested` and coarsened `coarsenings` times by the resolution check:
 // the stock notes both; for each coarsening the "Limite de résolution dépasssée" box, then the
-// status text naming the step used, the step asked and the limit.
-void noteResolutionCoarsening(Session& session, double asked, int32_t coarsenings);
+// status text naming the step used, the step requested and the limit.
+void noteResolutionCoarsening(Session& session, double requested, int32_t coarsenings);
 // That status text.
 std::string resolutionCoarseningText(const Session& session);
 

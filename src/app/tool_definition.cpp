@@ -42,7 +42,7 @@ bool coneAngleAllowed(double angle) {
 
 // A cone or a drill whose diameters or type changed keeps the cone length of its angle.
 void refreshConeLength(ToolRecord& tool) {
-  if ((tool.Type == 4 || tool.Type == 5) && coneAngleAllowed(tool.AngleCone)) {
+  if ((tool.Type == kToolCone || tool.Type == kToolDrill) && coneAngleAllowed(tool.AngleCone)) {
     tool.LgCone = coneLength(tool.Diametre, tool.DiametreBou, tool.AngleCone);
   }
 }
@@ -51,11 +51,11 @@ void refreshConeLength(ToolRecord& tool) {
 
 TypeFields typeFields(int16_t type) {
   switch (type) {
-    case 3:
+    case kToolTorus:
       return {.RayonCoin = true};
-    case 4:
+    case kToolCone:
       return {.AngleCone = true, .DiametreBou = true};
-    case 5:
+    case kToolDrill:
       return {.AngleCone = true};
     default:
       return {};
@@ -70,7 +70,7 @@ double coneLength(double diametre, double diametreBou, double angleCone) {
 }
 
 bool referenceAtTipShown(const ToolRecord& tool) {
-  return tool.Type == 2 || tool.Type == 4 || tool.LG_Prog != 0;
+  return tool.Type == kToolFlat || tool.Type == kToolCone || tool.LG_Prog != 0;
 }
 
 ToolDefinition::ToolDefinition(Session& session, std::function<int()> toolNumber)
@@ -159,14 +159,14 @@ void ToolDefinition::chooseType(int16_t type) {
   if (!t) return;
   t->Type = type;
   switch (type) {
-    case 1:
+    case kToolBall:
       t->RayonCoin = t->Diametre / 2;
       break;
-    case 2:
-    case 4:
+    case kToolFlat:
+    case kToolCone:
       t->RayonCoin = 0;
       break;
-    case 5:
+    case kToolDrill:
       t->RayonCoin = 0;
       t->DiametreBou = 0;
       break;

@@ -109,23 +109,23 @@ double roundToOneDecimal(double value) {
 void showToolNodeType(Tree& tree, int n, const ToolRecord& tool) {
   const std::string key = toolNodeKey(n);
   tree.setImage(key, tool.Type + 1);
-  tree.setBold(key, tool.Type == 0);
-  tree.setBackground(key, tool.Type == 0 ? kEmptySlotBackground : nodeBackground(tool));
+  tree.setBold(key, tool.Type == kToolEmpty);
+  tree.setBackground(key, tool.Type == kToolEmpty ? kEmptySlotBackground : nodeBackground(tool));
 }
 
 std::string toolShortName(const ToolRecord& tool, const TextTable& texts) {
-  if (!tool.Nom.empty() || tool.Type == 0) return tool.Nom;
+  if (!tool.Nom.empty() || tool.Type == kToolEmpty) return tool.Nom;
   const std::string d = numberText(tool.Diametre);
   switch (tool.Type) {
-    case 1:
+    case kToolBall:
       return texts.Msg(20650, {d});
-    case 2:
+    case kToolFlat:
       return texts.Msg(20651, {d});
-    case 3:
+    case kToolTorus:
       return texts.Msg(20652, {d, numberText(tool.RayonCoin)});
-    case 4:
+    case kToolCone:
       return texts.Msg(20653, {d, numberText(tool.AngleCone)});
-    case 5:
+    case kToolDrill:
       return texts.Msg(20654, {d, numberText(tool.AngleCone)});
     default:
       return "";
@@ -133,7 +133,7 @@ std::string toolShortName(const ToolRecord& tool, const TextTable& texts) {
 }
 
 std::string Designation_Outil(const ToolRecord& tool, int n, const TextTable& texts) {
-  if (tool.Type == 0) return texts.Msg(7011);
+  if (tool.Type == kToolEmpty) return texts.Msg(7011);
   return "T" + std::to_string(n) + "  " + toolShortName(tool, texts);
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 struct ParsedLine {
-  enum Kind { kOther, kSection, kKey } kind = kOther;
+  enum Kind { Other, Section, Key } kind = Other;
   std::string_view name;
   std::string_view value;
 };
@@ -25,13 +25,13 @@ ParsedLine parseLine(std::string_view text) {
   if (t[0] == '[') {
     const size_t close = t.find(']');
     if (close == std::string_view::npos) return {};
-    return {ParsedLine::kSection, trim(t.substr(1, close - 1)), {}};
+    return {ParsedLine::Section, trim(t.substr(1, close - 1)), {}};
   }
   const size_t eq = t.find('=');
   if (eq == std::string_view::npos) return {};
   const std::string_view name = trim(t.substr(0, eq));
   if (name.empty()) return {};
-  return {ParsedLine::kKey, name, trim(t.substr(eq + 1))};
+  return {ParsedLine::Key, name, trim(t.substr(eq + 1))};
 }
 
 std::string readValue(std::string_view value) {
@@ -95,13 +95,13 @@ void IniFile::buildIndex() {
   Section* current = nullptr;  // null before the first header and inside repeated sections
   for (size_t i = 0; i < lines_.size(); ++i) {
     const ParsedLine line = parseLine(lines_[i].text);
-    if (line.kind == ParsedLine::kSection) {
+    if (line.kind == ParsedLine::Section) {
       current = nullptr;
       if (sectionIndex_.emplace(foldCase(line.name), sections_.size()).second) {
         current = &sections_.emplace_back();
         current->lastKeyLine = i;
       }
-    } else if (line.kind == ParsedLine::kKey && current) {
+    } else if (line.kind == ParsedLine::Key && current) {
       current->keyLines.emplace(foldCase(line.name), i);
       current->lastKeyLine = i;
     }
@@ -139,7 +139,7 @@ std::vector<IniFile::Block> IniFile::blocks() const {
   std::unordered_map<std::string, bool> seen;
   for (const Line& line : lines_) {
     const ParsedLine parsed = parseLine(line.text);
-    if (parsed.kind == ParsedLine::kSection) {
+    if (parsed.kind == ParsedLine::Section) {
       Block& block = out.emplace_back();
       block.name = parsed.name;
       block.header = line.text;
@@ -148,7 +148,7 @@ std::vector<IniFile::Block> IniFile::blocks() const {
     }
     if (out.empty()) out.emplace_back();
     out.back().lines.push_back(
-        {parsed.kind == ParsedLine::kKey ? std::string(parsed.name) : std::string(), line.text});
+        {parsed.kind == ParsedLine::Key ? std::string(parsed.name) : std::string(), line.text});
   }
   return out;
 }

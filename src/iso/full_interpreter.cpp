@@ -346,9 +346,9 @@ void arcMove(IsoContext& iso, int16_t direction, const Axes6& target, const Bloc
   }
   // Chords are cut as feed moves: only the holder can collide in them.
   if (!holderCollision) return;
-  Ajouter_Evenement(iso, EventKind::ArcHolderCollision, iso.texts.Msg(direction == 2 ? 1692 : 1695),
+  Ajouter_Evenement(iso, EventKind::HolderCollision, iso.texts.Msg(direction == 2 ? 1692 : 1695),
                     target.xyz(), line, false, 0, "");
-  run.eventKind = EventKind::ArcHolderCollision;
+  run.eventKind = EventKind::HolderCollision;
 }
 
 void showOrigin(IsoContext& iso, const BlockValues& v) {

@@ -7,6 +7,7 @@
 
 #include "base/point3.hpp"
 #include "iso/block_table.hpp"
+#include "motion/cutting.hpp"
 #include "motion/geometry.hpp"
 
 namespace tarvelo {
@@ -79,17 +80,6 @@ struct BlockValues {
 // Longest block text an event or a tool change keeps, in bytes: a program looping over a
 // line of megabytes would otherwise keep a copy of it per pass.
 inline constexpr size_t kMaxEventText = 1000;
-
-// What an executed block recorded in the event list or did that the run follows up. The
-// values are those the event list and the tree keep.
-enum class EventKind : int16_t {
-  None = 0,
-  ArcHolderCollision = 2,  // the holder met material in a chord of an arc
-  Assignment = 4,          // an L variable was assigned
-  ProgramStop = 5,         // M0
-  Jump = 6,                // G79 jumped
-  ToolChange = 7,          // a tool word or M6 (listed with the tool changes, not the events)
-};
 
 // One simulation event, as the tree shows it.
 struct EventRecord {

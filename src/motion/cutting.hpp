@@ -22,10 +22,22 @@ struct MoveRecord {
   bool rapid = false;
 };
 
+// What an executed block recorded in the event list or did that the run follows up, and the
+// kind of a collision a straight move met. The values are those the event list and the tree
+// keep.
+enum class EventKind : int16_t {
+  None = 0,
+  RapidThroughMaterial = 1,  // the tool met material in a rapid move
+  HolderCollision = 2,       // the holder met material, in a straight move or a chord of an arc
+  Assignment = 4,            // an L variable was assigned
+  ProgramStop = 5,           // M0
+  Jump = 6,                  // G79 jumped
+  ToolChange = 7,            // a tool word or M6 (listed with the tool changes, not the events)
+};
+
 // A collision met by a straight move, kept for reports of the run.
-enum class RunEventKind { RapidThroughMaterial, HolderCollision };
 struct RunEvent {
-  RunEventKind kind = RunEventKind::RapidThroughMaterial;
+  EventKind kind = EventKind::RapidThroughMaterial;
   int32_t lineNumber = 0;
   int32_t linePosition = 0;
   int16_t section = 0;  // the holder section from 1; 0 for the tool

@@ -43,8 +43,8 @@ std::string cutStraightMove(CuttingContext& context, const Point3& start, const 
   };
   CollisionLog& log = context.collisions;
   const auto record = [&](int16_t section, std::string text, double depth) {
-    const RunEventKind kind =
-        section == 0 ? RunEventKind::RapidThroughMaterial : RunEventKind::HolderCollision;
+    const EventKind kind =
+        section == 0 ? EventKind::RapidThroughMaterial : EventKind::HolderCollision;
     log.events.push_back(
         {kind, lineNumber, linePosition, section, std::move(text), end, depth, std::string(block)});
   };

@@ -20,7 +20,7 @@ bool Changer_Outil(Magazine& magazine, UiPort& ui, const TextTable& texts, int32
   } else if (T > highestSlot) {
     replaceStatus(ui, texts.Msg(20201));
     return false;
-  } else if (T < 0 || (T != 0 && magazine.tools[T].Type == 0)) {
+  } else if (T < 0 || (T != 0 && magazine.tools[T].Type == kToolEmpty)) {
     // A negative number names no slot: refused like an empty one.
     replaceStatus(ui, texts.Msg(20202));
     return false;

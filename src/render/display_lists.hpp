@@ -7,6 +7,5 @@ inline constexpr unsigned kMeshList = 2;
 inline constexpr unsigned kAxesList = 5;
 inline constexpr unsigned kCoarseStockList = 10;
 inline constexpr unsigned kFineStockList = 11;
-inline constexpr unsigned kPathList = 102;
 
 }  // namespace tarvelo

@@ -71,7 +71,7 @@ class Scene {
   CapturedMatrices captured;
   SelectionNaming selectionNaming;
   // How the stock lists put the top surface together; per square only to check the merging.
-  StockSurfaceDrawing surfaceDrawing = StockSurfaceDrawing::mergedPlanes;
+  StockSurfaceDrawing surfaceDrawing = StockSurfaceDrawing::MergedPlanes;
 
   // GL state for a fresh context (colour material, blending, depth LEQUAL, smooth shading,
   // normals renormalised), the projection for a view of width x height pixels, then the

@@ -297,7 +297,7 @@ void drawStockSurface(const StockGrid& grid, StockSampling sampling, const Picke
   // drawn square by square.
   // See-through, a spot drawn twice would blend twice, and blending follows the drawing order:
   // square by square then, in the traversal order.
-  const bool merge = drawing == StockSurfaceDrawing::mergedPlanes && a == 255;
+  const bool merge = drawing == StockSurfaceDrawing::MergedPlanes && a == 255;
   const SampleGrid& g = sampleGrid(grid, sampling);
   const size_t rows = g.rows();
   thread_local std::vector<uint32_t> flatColour;

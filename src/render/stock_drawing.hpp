@@ -46,12 +46,12 @@ std::optional<StockTriangle> findStockTriangle(const StockGrid& grid, StockSampl
 // How many top-surface triangles the sampling draws.
 int32_t countStockTriangles(const StockGrid& grid, StockSampling sampling);
 
-// How the top surface is put together. Both give the same picture: `mergedPlanes` draws the
+// How the top surface is put together. Both give the same picture: `MergedPlanes` draws the
 // flat squares of one colour and height (the untouched top, pocket floors) as larger
 // rectangles, far fewer triangles on a machined stock (opaque only: with an alpha below 1 the
-// squares are drawn one by one, as blending depends on the order); `perSquare` draws every
+// squares are drawn one by one, as blending depends on the order); `PerSquare` draws every
 // square as its two triangles, the reference the merged drawing is checked against.
-enum class StockSurfaceDrawing { mergedPlanes, perSquare };
+enum class StockSurfaceDrawing { MergedPlanes, PerSquare };
 
 // The lit top surface in the nodes' colours, red where `picked` says, then the green side
 // walls, every colour with `alpha`: GL calls for a display list being compiled (or drawn).
@@ -60,7 +60,7 @@ enum class StockSurfaceDrawing { mergedPlanes, perSquare };
 // `nodeColours`, when given, replaces the nodes' own colours (one per node, as the grid keeps
 // them).
 void drawStockSurface(const StockGrid& grid, StockSampling sampling, const PickedSelection& picked,
-                      float alpha, StockSurfaceDrawing drawing = StockSurfaceDrawing::mergedPlanes,
+                      float alpha, StockSurfaceDrawing drawing = StockSurfaceDrawing::MergedPlanes,
                       std::span<const uint32_t> nodeColours = {});
 // `neutral` walls are grey: under the comparison map green means "within tolerance".
 void drawStockWalls(const StockGrid& grid, StockSampling sampling, float alpha,

@@ -82,33 +82,6 @@ void drawPath(const ViewModel& model) {
   glEnd();
 }
 
-void buildPathList(const ViewModel& model) {
-  if (!model.options.VoirParcours) return;
-  const auto& points = model.display.PathPoints;
-  glNewList(kPathList, GL_COMPILE);
-  glPushName(kPathList);
-  // Flat shading gives each segment the colour of the entry it ends at, not a blend.
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
-  glDisable(GL_LIGHTING);
-  glShadeModel(GL_FLAT);
-  if (points.size() > 2) {
-    glBegin(GL_LINE_STRIP);
-    for (size_t i = 1; i + 1 < points.size(); ++i) {
-      const PathPoint& p = points[i];
-      glColor3d(p.r, p.g, p.b);
-      vertex(p);
-    }
-    glEnd();
-  }
-  glPopAttrib();
-  glPopName();
-  glEndList();
-}
-
-void deletePathList() {
-  glDeleteLists(kPathList, 1);
-}
-
 void drawMeshEnvelope(const ViewModel& model) {
   if (model.options.ModeCalcul) return;  // exact mode: the list may hold an old move
   const auto triangles = model.stock.envelope.triangles();
@@ -137,21 +110,21 @@ void drawTool(const ToolRecord& tool, const Point3& position) {
   glColor4f(kToolColour[0], kToolColour[1], kToolColour[2], 1);
   glTranslated(position.x, position.y, position.z);
   switch (tool.Type) {
-    case 1:
+    case kToolBall:
       q.sphere(radius);
       break;
-    case 2:
+    case kToolFlat:
       q.disk(0, radius, true);
       break;
-    case 3:
+    case kToolTorus:
       drawCornerRadius(q, radius, tool.RayonCoin);
       break;
-    case 4:
+    case kToolCone:
       q.disk(0, tool.DiametreBou / 2, true);
       q.frustum(tool.DiametreBou / 2, radius, tool.LgCone);
       glTranslated(0, 0, tool.LgCone);
       break;
-    case 5:
+    case kToolDrill:
       q.frustum(0, radius, tool.LgCone);
       glTranslated(0, 0, tool.LgCone);
       break;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/point3.hpp"
-#include "render/display_lists.hpp"
 
 namespace tarvelo {
 
@@ -17,13 +16,6 @@ struct HolderRecord;
 // The recorded tool path: one red polyline through entries 1..n (entry 0 is a placeholder);
 // nothing with fewer than two entries. Drawn unlit so that it stays red whatever the lights.
 void drawPath(const ViewModel& model);
-
-// The path with each segment in the colour of the entry it ends at, compiled (not executed)
-// into display list kPathList with the name kPathList pushed; the last entry is left out.
-// Nothing is compiled while the path display is off. The paint never calls the list.
-void buildPathList(const ViewModel& model);
-// The display resets of the interpreters drop the list.
-void deletePathList();
 
 // The swept envelope of the last straight move, in mesh calculation mode only: each triangle
 // as a yellow outline. The triangles are kept in stock coordinates, so they are drawn back in

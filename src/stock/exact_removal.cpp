@@ -539,7 +539,7 @@ __attribute__((target("avx2"))) double fusedScanAvx2(const GridRows& grid, const
   return fusedScan<D4>(grid, fp, band, collision, kernel);
 }
 
-enum class VectorUnit { kSse2, kAvx2, kX86v4 };
+enum class VectorUnit { Sse2, Avx2, X86v4 };
 
 // TARVELO_VECTOR_UNIT=sse2 or avx2 in the environment holds the engine to a narrower unit, to
 // check that every form gives the same bits and to measure them.
@@ -548,10 +548,10 @@ VectorUnit vectorUnit() {
     __builtin_cpu_init();
     const char* wanted = std::getenv("TARVELO_VECTOR_UNIT");
     const std::string_view cap = wanted ? wanted : "";
-    if (cap == "sse2") return VectorUnit::kSse2;
-    if (__builtin_cpu_supports("x86-64-v4") && cap != "avx2") return VectorUnit::kX86v4;
-    if (__builtin_cpu_supports("avx2")) return VectorUnit::kAvx2;
-    return VectorUnit::kSse2;
+    if (cap == "sse2") return VectorUnit::Sse2;
+    if (__builtin_cpu_supports("x86-64-v4") && cap != "avx2") return VectorUnit::X86v4;
+    if (__builtin_cpu_supports("avx2")) return VectorUnit::Avx2;
+    return VectorUnit::Sse2;
   }();
   return unit;
 }
@@ -562,9 +562,9 @@ double scanFusedRows(const GridRows& grid, const Footprint& fp, RowRange band, b
                      const Kernel& kernel) {
 #ifdef TARVELO_X86_VECTORS
   switch (vectorUnit()) {
-    case VectorUnit::kX86v4:
+    case VectorUnit::X86v4:
       return fusedScanX86v4(grid, fp, band, collision, kernel);
-    case VectorUnit::kAvx2:
+    case VectorUnit::Avx2:
       return fusedScanAvx2(grid, fp, band, collision, kernel);
     default:
       return fusedScan<D2>(grid, fp, band, collision, kernel);

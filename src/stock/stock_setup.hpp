@@ -31,9 +31,9 @@ struct StockState {
   StockGrid grid;
   // The swept envelope of the last mesh-mode move, kept for drawing.
   EnvelopeList envelope;
-  // The step the last grid was asked at, and how many times the resolution check multiplied it
+  // The step the last grid was requested at, and how many times the resolution check multiplied it
   // by 10 (0: the grid has the step asked).
-  double askedIncrement = 0;
+  double requestedIncrement = 0;
   int32_t resolutionCoarsenings = 0;
 
   // The set-up takes the size and step the grid was built with (a re-initialisation may

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/tool_profile.hpp"
+
 namespace tarvelo {
 
 // One slot of the magazine. Field names are the keys of the tool library file.
 struct ToolRecord {
-  int16_t Type = 0;  // 0 empty slot, 1 ball, 2 flat, 3 torus, 4 cone, 5 drill
+  int16_t Type = kToolEmpty;  // kToolEmpty ... kToolDrill, stored as its number
   std::string Nom;
   std::string Remarque;
   double Diametre = 0;

@@ -506,10 +506,10 @@ void MainWindow::registerCommands() {
   };
   c["InitCouleur"] = [this] { resetStockColoursCommand(session_); };
   c["CleanB"] = [this] { runGuarded([this] { view_->removePickedBlock(); }); };
-  c["Selection"] = [this] { selectionState_ = 0; };
-  c["Selection_box"] = [this] { selectionState_ = 1; };
-  // Crops the stock to the selected rectangle once one can be drawn: armed is not enough.
-  c["Update_box"] = [] {};
+  // The rectangle selection is unfinished: no command draws a rectangle, so arming it and
+  // cropping the stock to it do nothing (the keys are taken, so no "non affecté" box).
+  for (const char* key : {"Selection", "Selection_box", "Update_box"})
+    c[key] = [] {};
   c["VisuOutil"] = [this] {
     stockWindow()->show();
     stockWindow_->raise();
@@ -565,10 +565,7 @@ void MainWindow::registerCommands() {
     view_->rebuildStock(false);
     showComparisonLegend();
   };
-  c["VoirPièce"] = [this] {
-    toggle(partVisible_);
-    session_.part.mesh.visible = partVisible_;
-  };
+  c["VoirPièce"] = [this] { toggle(session_.part.mesh.visible); };
   c["CouleurPiece"] = [this] {
     MeshRecord& mesh = session_.part.mesh;
     const QColor colour = dialogs_->colour(
@@ -725,7 +722,7 @@ void MainWindow::RefreshToolbarStates() {
       {"Repere", d.Repere},
       {"VoirParcours", o.VoirParcours},
       {"ModeCalcul", o.ModeCalcul},
-      {"VoirPièce", partVisible_},
+      {"VoirPièce", session_.part.mesh.visible},
       {"RapidesAxeParAxe", session_.setup.user.dogLegRapids},
       {"CarteComparaison", d.showComparison},
       {"VoirPointRotation", navigation && navigation->state().showRotationCentre},

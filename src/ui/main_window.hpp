@@ -159,9 +159,7 @@ class MainWindow : public QMainWindow, public UiPort {
   std::unordered_map<std::string, QAction*> checkActions_;
   QStringList recent_;
   bool running_ = false;
-  bool partVisible_ = false;
   bool zoomWindowArmed_ = false;
-  int selectionState_ = 0;
   int toolNumber_ = 0;  // the tool of the tree's tool menu
   QElapsedTimer yieldClock_;
   QElapsedTimer progressClock_;

@@ -72,11 +72,11 @@ QPainterPath toolOutline(int16_t type, const QRectF& box) {
   cut.moveTo(cx - cutHalf, shoulder);
   cut.lineTo(cx + cutHalf, shoulder);
   switch (type) {
-    case 1:  // ball: a half circle of the cutting radius
+    case kToolBall:  // a half circle of the cutting radius
       cut.lineTo(cx + cutHalf, bottom - cutHalf);
       cut.arcTo(QRectF(cx - cutHalf, bottom - 2 * cutHalf, 2 * cutHalf, 2 * cutHalf), 0, -180);
       break;
-    case 3: {  // torus: rounded corners
+    case kToolTorus: {  // rounded corners
       const double r = cutHalf * 0.6;
       cut.lineTo(cx + cutHalf, bottom - r);
       cut.arcTo(QRectF(cx + cutHalf - 2 * r, bottom - 2 * r, 2 * r, 2 * r), 0, -90);
@@ -84,7 +84,7 @@ QPainterPath toolOutline(int16_t type, const QRectF& box) {
       cut.arcTo(QRectF(cx - cutHalf, bottom - 2 * r, 2 * r, 2 * r), 270, -90);
       break;
     }
-    case 4: {  // cone: a taper down to a small flat tip
+    case kToolCone: {  // a taper down to a small flat tip
       const double tipHalf = cutHalf * 0.3;
       cut.lineTo(cx + cutHalf, shoulder + (bottom - shoulder) * 0.3);
       cut.lineTo(cx + tipHalf, bottom);
@@ -92,7 +92,7 @@ QPainterPath toolOutline(int16_t type, const QRectF& box) {
       cut.lineTo(cx - cutHalf, shoulder + (bottom - shoulder) * 0.3);
       break;
     }
-    case 5:  // drill: a pointed tip
+    case kToolDrill:  // a pointed tip
       cut.lineTo(cx + cutHalf, bottom - cutHalf * 0.8);
       cut.lineTo(cx, bottom);
       cut.lineTo(cx - cutHalf, bottom - cutHalf * 0.8);
@@ -390,20 +390,21 @@ QWidget* ToolWindow::buildToolZone() {
   auto* types = new QButtonGroup(this);
   // Top to bottom: ball, torus, flat, cone, drill.
   struct TypeButton {
-    int k;
+    int16_t type;
     const char* tip;
   };
-  constexpr TypeButton kTypes[] = {{0, "Fraise boule"},
-                                   {2, "Fraise torique"},
-                                   {1, "Fraise plate"},
-                                   {3, "Fraise conique"},
-                                   {4, "Foret"}};
+  constexpr TypeButton kTypes[] = {{kToolBall, "Fraise boule"},
+                                   {kToolTorus, "Fraise torique"},
+                                   {kToolFlat, "Fraise plate"},
+                                   {kToolCone, "Fraise conique"},
+                                   {kToolDrill, "Foret"}};
   for (const TypeButton& t : kTypes) {
-    const auto type = static_cast<int16_t>(t.k + 1);
+    const int16_t type = t.type;
+    const int id = typeButtonId(type);
     QToolButton* button = pictureButton(zone, toolPicture(type, -1), QString::fromUtf8(t.tip));
-    button->setObjectName(QStringLiteral("Type_outil%1").arg(t.k));
-    types->addButton(button, t.k);
-    typeButtons_[static_cast<size_t>(t.k)] = button;
+    button->setObjectName(QStringLiteral("Type_outil%1").arg(id));
+    types->addButton(button, id);
+    typeButtons_[static_cast<size_t>(id)] = button;
     typeColumn->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, type] {
       definition_.chooseType(type);
@@ -430,7 +431,7 @@ QWidget* ToolWindow::buildToolZone() {
                                  "Point programmé au bout de l'outil"};
   for (int k = 0; k < 2; ++k) {
     QToolButton* button =
-        pictureButton(zone, toolPicture(1, k), QString::fromUtf8(referenceTips[k]));
+        pictureButton(zone, toolPicture(kToolBall, k), QString::fromUtf8(referenceTips[k]));
     button->setObjectName(QStringLiteral("Ref_outil%1").arg(k));
     references->addButton(button, k);
     referenceButtons_[static_cast<size_t>(k)] = button;
@@ -529,8 +530,9 @@ void ToolWindow::showTypeFields(int16_t type) {
 }
 
 void ToolWindow::showType(int16_t type) {
-  QAbstractButton* button =
-      type >= 1 && type <= 5 ? typeButtons_[static_cast<size_t>(type - 1)] : nullptr;
+  QAbstractButton* button = type >= kToolBall && type <= kToolDrill
+                                ? typeButtons_[static_cast<size_t>(typeButtonId(type))]
+                                : nullptr;
   checkOnly(typeButtons_[0]->group(), button);
 }
 

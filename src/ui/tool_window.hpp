@@ -27,6 +27,11 @@ class DrawingCanvas;
 
 struct Session;
 
+// The type buttons Type_outil(0..4) follow the order of the tool types from kToolBall.
+constexpr int typeButtonId(int16_t type) {
+  return type - kToolBall;
+}
+
 // "Dessin Porte-outil n" (Def_Outil): the definition of one tool and its holder, non-modal. The
 // left panel stacks four collapsible zones (the tool's fields, the drawing commands, the
 // layers, the options); the drawing area at the right is where the holder profile is drawn.
@@ -56,7 +61,7 @@ class ToolWindow : public QMainWindow {
   QLineEdit* designationBox() const { return designation_; }
   // The message under a refused field ("" when it was accepted).
   QString fieldMessage(ToolField f) const;
-  // Type_outil(k) for type k + 1, k = 0..4; Ref_outil(0) centre, (1) tip.
+  // Type_outil(typeButtonId(type)); Ref_outil(0) centre, (1) tip.
   QToolButton* typeButton(int k) const { return typeButtons_[static_cast<size_t>(k)]; }
   QToolButton* referenceButton(int k) const { return referenceButtons_[static_cast<size_t>(k)]; }
   QPushButton* okButton() const { return ok_; }

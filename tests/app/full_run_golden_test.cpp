@@ -41,7 +41,7 @@ std::vector<std::string> runCase(const fs::path& program) {
   session.run.FichierIso = program.string();
   session.magazine.tools.resize(5);
   for (int t = 1; t <= 4; ++t) {
-    session.magazine.tools[t].Type = 2;
+    session.magazine.tools[t].Type = kToolFlat;
     session.magazine.tools[t].Nom = "FRAISE D" + std::to_string(2 * t);
   }
   // A program stop goes on at once, as if the operator released it.

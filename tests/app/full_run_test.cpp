@@ -16,6 +16,7 @@
 #include "config/test_folder.hpp"
 #include "config/user_settings.hpp"
 #include "ports/memory_ports.hpp"
+#include "shared_data.hpp"
 
 namespace tarvelo {
 namespace {
@@ -280,8 +281,8 @@ TEST(FullRunLanguage, StatusesEventsAndTreeFollowTheChosenLanguage) {
 
 // Programs written by others, read in place: they must run to their end without a fault.
 TEST(FullRunRealWorld, ProgramsRunToTheirEnd) {
-  const fs::path folder = fs::path(TARVELO_SOURCE_DIR) / ".." / "shared" / "real-world" / "gcode";
-  if (!fs::is_directory(folder)) GTEST_SKIP() << "no collection of real-world programs";
+  const fs::path folder = tarvelo::testdata::sharedPath("real-world/gcode");
+  TARVELO_NEED_SHARED(folder);
   // Where some programs end: tort.ngc returns to X0 Y0 Z20 (its "m2" is lower case, no
   // word); LHchips4.ngc ends on an arc, then rises to Z60 in a block with an M word.
   const std::pair<const char*, Point3> kEnds[] = {{"tort.ngc", {0, 0, 20}},

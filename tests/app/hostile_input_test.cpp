@@ -38,7 +38,7 @@ class ChangingFiles : public ::testing::Test {
     fs::create_directories(dir);
     session.run.SituationChargee = true;
     session.magazine.tools.assign(3, ToolRecord{});
-    session.magazine.tools[1].Type = 2;
+    session.magazine.tools[1].Type = kToolFlat;
     session.run.moveTrace = &moves;
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -40,7 +40,7 @@ class PartCompareTest : public ::testing::Test {
   void SetUp() override {
     session.run.SituationChargee = true;
     session.magazine.tools.assign(2, ToolRecord{});
-    session.magazine.tools[1].Type = 2;
+    session.magazine.tools[1].Type = kToolFlat;
     session.magazine.tools[1].Diametre = 10;
     StockSetup& s = session.stock.setup;
     s.origin = {0, 0, -30};

@@ -29,9 +29,9 @@ class RunChecksTest : public ::testing::Test {
     session.run.SituationChargee = true;
     session.setup.config.cycleRates = {6000, 10};
     session.magazine.tools.assign(4, ToolRecord{});
-    session.magazine.tools[1] = tool(2, 10);  // flat, radius 5
-    session.magazine.tools[2] = tool(1, 2);   // ball, radius 1
-    session.magazine.tools[3] = tool(2, 20);
+    session.magazine.tools[1] = tool(kToolFlat, 10);  // flat, radius 5
+    session.magazine.tools[2] = tool(kToolBall, 2);   // ball, radius 1
+    session.magazine.tools[3] = tool(kToolFlat, 20);
     // A stock 100 x 100 x 20 with its top at Z0, a grid step of 1.
     session.stock.setup = {{0, 0, -20}, 100, 100, 20, 1};
     session.stock.IncrementCourant = 1;
@@ -47,7 +47,7 @@ class RunChecksTest : public ::testing::Test {
     ToolRecord t;
     t.Type = type;
     t.Diametre = diameter;
-    t.RayonCoin = type == 1 ? diameter / 2 : 0;
+    t.RayonCoin = type == kToolBall ? diameter / 2 : 0;
     t.LG = 50;
     t.LG_Coupe = 30;
     return t;

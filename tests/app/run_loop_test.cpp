@@ -33,10 +33,10 @@ class RunTest : public ::testing::Test {
       t.Couleur = colour;
       return t;
     };
-    session.magazine.tools[1] = tool(2, "Fraise 10", 10, 255);
-    session.magazine.tools[2] = tool(1, "", 6, 0);
-    session.magazine.tools[3] = tool(3, "", 10, 65280);
-    session.magazine.tools[5] = tool(5, "Foret", 8, 0);
+    session.magazine.tools[1] = tool(kToolFlat, "Fraise 10", 10, 255);
+    session.magazine.tools[2] = tool(kToolBall, "", 6, 0);
+    session.magazine.tools[3] = tool(kToolTorus, "", 10, 65280);
+    session.magazine.tools[5] = tool(kToolDrill, "Foret", 8, 0);
     session.run.moveTrace = &moves;
   }
 

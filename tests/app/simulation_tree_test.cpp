@@ -61,7 +61,7 @@ TEST_F(SimulationTreeTest, LayoutOfAnEmptyRun) {
 }
 
 TEST_F(SimulationTreeTest, EventsShowTheirPositionByKind) {
-  const EventKind kinds[] = {EventKind::ArcHolderCollision, EventKind::Assignment,
+  const EventKind kinds[] = {EventKind::HolderCollision, EventKind::Assignment,
                              EventKind::ProgramStop, EventKind::Jump};
   for (EventKind k : kinds) {
     Ajouter_Evenement(session, k, "e", {}, "N1 X1", k == EventKind::ProgramStop, 2, "N9 G77 N1 N1");
@@ -112,7 +112,7 @@ TEST_F(SimulationTreeTest, LatestEventsHangUnderTheCurrentKey) {
 // A loop on G79 refreshes the tree at every turn: the refresh must give what a rebuild gives,
 // and rebuild when the lists did not only grow.
 TEST_F(SimulationTreeTest, RefreshGivesTheRebuiltTree) {
-  Ajouter_Evenement(session, EventKind::ArcHolderCollision, "rapid", {1, 2, 3}, "G0 Z-1", false, 0,
+  Ajouter_Evenement(session, EventKind::HolderCollision, "rapid", {1, 2, 3}, "G0 Z-1", false, 0,
                     "");
   session.interp.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
   BuildSimulationTree(session);

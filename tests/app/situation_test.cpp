@@ -48,7 +48,7 @@ TEST_F(SituationTest, EachLoadReplacesTheTablesAndUnmountsTheTool) {
   Charger_Situation(session, file);
   ASSERT_TRUE(session.run.SituationChargee);
   session.magazine.currentTool = 2;
-  session.magazine.tools[1].Type = 1;  // as the tool window would
+  session.magazine.tools[1].Type = kToolBall;  // as the tool window would
   session.interp.etatSimple.X = 5;
   session.display.PathPoints.resize(3);
 
@@ -56,7 +56,7 @@ TEST_F(SituationTest, EachLoadReplacesTheTablesAndUnmountsTheTool) {
   Charger_Situation(session, file);
   EXPECT_EQ(session.magazine.currentTool, 0);
   EXPECT_EQ(session.magazine.tools.size(), 3u);
-  EXPECT_EQ(session.magazine.tools[1].Type, 0);
+  EXPECT_EQ(session.magazine.tools[1].Type, kToolEmpty);
   EXPECT_EQ(session.magazine.tools[2].Diametre, 10);
   EXPECT_EQ(session.magazine.holders[2].points.size(), 2u);
   EXPECT_EQ(session.interp.etatSimple.X, 0);

@@ -102,7 +102,7 @@ TEST_F(StockCommandsTest, TooFineAGridIsCoarsenedWithOneBoxPerStep) {
     EXPECT_EQ(session.stock.setup.increment, session.stock.IncrementCourant);
     EXPECT_EQ(session.stock.grid.countX(), c.nodes);
     EXPECT_EQ(session.stock.grid.countY(), c.nodes);
-    EXPECT_EQ(session.stock.askedIncrement, c.increment);
+    EXPECT_EQ(session.stock.requestedIncrement, c.increment);
     EXPECT_EQ(session.stock.resolutionCoarsenings, static_cast<int32_t>(c.boxes));
     if (*c.status) {
       EXPECT_EQ(ui.statusHistory, std::vector<std::string>{c.status});

@@ -95,7 +95,7 @@ TEST_F(ToolDefinitionTest, FieldInputsStoreTheirValueOrAreRefused) {
     EXPECT_EQ(check.accepted, c.messages.empty());
     EXPECT_EQ(check.messages, c.messages);
     EXPECT_EQ(slot(2).LgCone, c.lgCone);
-    EXPECT_EQ(slot(2).Type, 4);
+    EXPECT_EQ(slot(2).Type, kToolCone);
   }
 }
 
@@ -136,11 +136,11 @@ TEST_F(ToolDefinitionTest, TypeButtonsSetTheirValuesAndTheDesignation) {
     const char* designation;
     TypeFields shown;
   } cases[] = {
-      {1, 6, 2, "T2  FB12", {}},
-      {2, 0, 2, "T2  FP12", {}},
-      {3, 1.5, 2, "T2  FT12R1.5", {.RayonCoin = true}},
-      {4, 0, 2, "T2  FC 12 A 45", {.AngleCone = true, .DiametreBou = true}},
-      {5, 0, 0, "T2  Foret 12 A 45", {.AngleCone = true}},
+      {kToolBall, 6, 2, "T2  FB12", {}},
+      {kToolFlat, 0, 2, "T2  FP12", {}},
+      {kToolTorus, 1.5, 2, "T2  FT12R1.5", {.RayonCoin = true}},
+      {kToolCone, 0, 2, "T2  FC 12 A 45", {.AngleCone = true, .DiametreBou = true}},
+      {kToolDrill, 0, 0, "T2  Foret 12 A 45", {.AngleCone = true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

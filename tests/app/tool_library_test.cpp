@@ -31,15 +31,15 @@ TEST(DesignationOutil, FromTypeAndDimensionsOrName) {
     int n;
     const char* text;
   } cases[] = {
-      {tool(1, 10), 1, "T1  FB10"},
-      {tool(2, 2.5), 2, "T2  FP2.5"},
-      {tool(3, 10, 2), 3, "T3  FT10R2"},
-      {tool(3, 16, 0.8), 10, "T10  FT16R0.8"},
-      {tool(4, 12, 0, 45), 4, "T4  FC 12 A 45"},
-      {tool(5, 8, 0, 59), 5, "T5  Foret 8 A 59"},
-      {tool(0, 10), 6, "Emplacement Vide"},
-      {tool(0, 10, 0, 0, "Vieille fraise"), 6, "Emplacement Vide"},
-      {tool(2, 10, 0, 0, "Ébauche 20"), 7, "T7  Ébauche 20"},
+      {tool(kToolBall, 10), 1, "T1  FB10"},
+      {tool(kToolFlat, 2.5), 2, "T2  FP2.5"},
+      {tool(kToolTorus, 10, 2), 3, "T3  FT10R2"},
+      {tool(kToolTorus, 16, 0.8), 10, "T10  FT16R0.8"},
+      {tool(kToolCone, 12, 0, 45), 4, "T4  FC 12 A 45"},
+      {tool(kToolDrill, 8, 0, 59), 5, "T5  Foret 8 A 59"},
+      {tool(kToolEmpty, 10), 6, "Emplacement Vide"},
+      {tool(kToolEmpty, 10, 0, 0, "Vieille fraise"), 6, "Emplacement Vide"},
+      {tool(kToolFlat, 10, 0, 0, "Ébauche 20"), 7, "T7  Ébauche 20"},
       {tool(9, 10), 8, "T8  "},
       {tool(-1, 10), 9, "T9  "},
   };
@@ -91,14 +91,14 @@ TEST(ToolSection, MissingKeysAndBadNumbers) {
   const IniFile file = IniFile::parse(crlf({"[Outil1]", "Type=3.5", "Diametre=10mm", "Couleur=-1",
                                             "LG=abc", "[outil2]", "couleur=16777216", "TYPE=2"}));
   const ToolRecord t1 = readToolSection(file, 1);
-  EXPECT_EQ(t1.Type, 4);
+  EXPECT_EQ(t1.Type, kToolCone);
   EXPECT_EQ(t1.Diametre, 10);
   EXPECT_EQ(t1.Couleur, 0u);
   EXPECT_EQ(t1.LG, 0);
   const ToolRecord t2 = readToolSection(file, 2);
-  EXPECT_EQ(t2.Type, 2);
+  EXPECT_EQ(t2.Type, kToolFlat);
   EXPECT_EQ(t2.Couleur, 0u);
-  EXPECT_EQ(readToolSection(file, 3).Type, 0);
+  EXPECT_EQ(readToolSection(file, 3).Type, kToolEmpty);
 }
 
 class ToolLibraryTest : public ::testing::Test {

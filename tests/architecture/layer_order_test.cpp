@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,13 +31,13 @@ struct Include {
   std::string text;
 };
 
-// Every #include of the files of one folder of src/.
+// Every #include of the C++ files below one folder: sources and headers, .h ones too.
 std::vector<Include> includesOf(const fs::path& folder) {
   static const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<Include> out;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const fs::path& p = entry.path();
-    if (p.extension() != ".cpp" && p.extension() != ".hpp") continue;
+    if (p.extension() != ".cpp" && p.extension() != ".hpp" && p.extension() != ".h") continue;
     std::ifstream in(p);
     std::string line;
     int number = 0;
@@ -45,6 +46,29 @@ std::vector<Include> includesOf(const fs::path& folder) {
       std::smatch m;
       if (std::regex_search(line, m, directive))
         out.push_back({p, number, m[1].str() + m[2].str()});
+    }
+  }
+  return out;
+}
+
+// The includes that break the order in the folders below root, one message each. An include
+// counts by the folder it names, in quotes or angle brackets alike; one between angle brackets
+// that names no folder of the table is a system or library header.
+std::vector<std::string> layerViolations(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& [folder, rank] : layers()) {
+    if (!fs::exists(root / folder)) continue;
+    for (const Include& inc : includesOf(root / folder)) {
+      const std::string name = inc.text.substr(1);
+      const std::string target = name.substr(0, name.find('/'));
+      const auto found = layers().find(target);
+      const std::string where = inc.file.string() + ":" + std::to_string(inc.line) + " (" + folder +
+                                ") includes " + inc.text;
+      if (found == layers().end()) {
+        if (inc.text.front() == '"') out.push_back(where + ": no folder of src/");
+      } else if (target != folder && found->second >= rank) {
+        out.push_back(where + ": " + target + " is not a lower layer");
+      }
     }
   }
   return out;
@@ -61,19 +85,23 @@ TEST(LayerOrder, EveryFolderHasALayer) {
 }
 
 TEST(LayerOrder, NoFolderIncludesItsOwnLayerOrAbove) {
-  for (const auto& [folder, rank] : layers()) {
-    if (!fs::exists(kSource / folder)) continue;
-    for (const Include& inc : includesOf(kSource / folder)) {
-      if (inc.text.front() != '"') continue;
-      const std::string target = inc.text.substr(1, inc.text.find('/') - 1);
-      if (target == folder) continue;
-      const auto found = layers().find(target);
-      ASSERT_NE(found, layers().end()) << inc.file << ":" << inc.line << " includes " << inc.text;
-      EXPECT_LT(found->second, rank)
-          << inc.file << ":" << inc.line << " (" << folder << ") includes " << inc.text << ": "
-          << target << " is not a lower layer";
-    }
-  }
+  for (const std::string& violation : layerViolations(kSource))
+    ADD_FAILURE() << violation;
+}
+
+// The check itself: a lower layer including a higher one between angle brackets, or from a
+// .h header, is caught; the same includes from the higher layer pass, and so do system headers.
+TEST(LayerOrder, CatchesAngleIncludesAndDotHHeaders) {
+  const fs::path root = fs::path(TARVELO_TEST_DATA) / "layer_order" / "src";
+  std::vector<std::string> found = layerViolations(root);
+  std::sort(found.begin(), found.end());
+  const std::vector<std::string> expected = {
+      (root / "stock" / "angle_include.hpp").string() +
+          ":4 (stock) includes <app/session.hpp: app is not a lower layer",
+      (root / "stock" / "c_header.h").string() +
+          ":4 (stock) includes \"app/session.hpp: app is not a lower layer",
+  };
+  EXPECT_EQ(found, expected);
 }
 
 // The core runs without a display: Qt and OpenGL stay in the folders that draw.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/reference_path.hpp"
+#include "shared_data.hpp"
 
 namespace {
 
@@ -82,11 +83,6 @@ std::string readText(const fs::path& path) {
   return s.str();
 }
 
-bool inCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
-}
-
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,7 +122,8 @@ class WithRs274 : public TempDirTest {
     TempDirTest::SetUp();
     rs274 = findRs274();
     if (rs274.empty()) {
-      if (inCi()) FAIL() << "rs274 (package linuxcnc-uspace) is missing: run scripts/install-deps";
+      if (tarvelo::testdata::inCi())
+        FAIL() << "rs274 (package linuxcnc-uspace) is missing: run scripts/install-deps";
       GTEST_SKIP() << "rs274 (package linuxcnc-uspace) is not installed";
     }
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mesh/stl_reader.hpp"
+#include "shared_data.hpp"
 
 namespace {
 
@@ -519,8 +520,8 @@ TEST_F(SimTest, LimitsStopAProgramThatNeverEnds) {
 // The programs of ../shared/real-world, written for other controls, against our example
 // situation, with both interpreters: each either removes material or says why it does not.
 TEST_F(SimTest, RealWorldProgramsEachCutOrSayWhyNot) {
-  const fs::path folder = fs::path(TARVELO_SOURCE_DIR) / ".." / "shared" / "real-world" / "gcode";
-  if (!fs::is_directory(folder)) GTEST_SKIP() << "no collection of real-world programs";
+  const fs::path folder = tarvelo::testdata::sharedPath("real-world/gcode");
+  TARVELO_NEED_SHARED(folder);
   const fs::path report = dir / "rw.json";
   int files = 0;
   int cut = 0;

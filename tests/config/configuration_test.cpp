@@ -164,7 +164,7 @@ TEST_F(ConfigurationTest, RealisticFileReadsCompletely) {
   EXPECT_EQ(session.magazine.tools[4].DiametreBou, 2);
   EXPECT_EQ(session.magazine.tools[5].LgCone, 2.4034);
   EXPECT_EQ(session.magazine.tools[6].Nom, "Ébauche 20");
-  EXPECT_EQ(session.magazine.tools[7].Type, 0);
+  EXPECT_EQ(session.magazine.tools[7].Type, kToolEmpty);
   EXPECT_EQ(session.magazine.tools[12].Diametre, 4.2);
   EXPECT_EQ(session.magazine.holders[1].Nom, "HSK63 pince ER25");
   EXPECT_EQ(session.magazine.holders[1].points.size(), 5u);
@@ -207,7 +207,7 @@ TEST_F(ConfigurationTest, FullRewriteContent) {
   session.stock.setup = {{0, 0, -30}, 120, 80, 30, 0.5};
   session.magazine.tools.assign(3, ToolRecord{});
   ToolRecord& ball = session.magazine.tools[1];
-  ball.Type = 1;
+  ball.Type = kToolBall;
   ball.Couleur = 65280;
   ball.Diametre = ball.DiametreCorp = 6;
   ball.RayonCoin = ball.LG_Prog = 3;

@@ -274,7 +274,7 @@ TEST(Redraw, ATextStoresItsPrintedWidthInDrawingUnits) {
 
 TEST(ToolOverlay, TheToolHangsDecZBelowTheHolderBase) {
   ToolRecord flat;
-  flat.Type = 2;
+  flat.Type = kToolFlat;
   flat.Diametre = 10;
   flat.DiametreCorp = 8;
   flat.LG_Coupe = 20;
@@ -303,11 +303,11 @@ TEST(ToolOverlay, TheToolHangsDecZBelowTheHolderBase) {
   EXPECT_TRUE(makeToolOverlay(ToolRecord{}, holder).silhouette.empty());
 
   ToolRecord ball = flat;
-  ball.Type = 1;
+  ball.Type = kToolBall;
   const auto half = toolHalfProfile(ball);
   EXPECT_EQ(half.front(), (Vec2{0, -5}));  // the ball's bottom, below its centre
   ToolRecord cone = flat;
-  cone.Type = 4;
+  cone.Type = kToolCone;
   cone.DiametreBou = 2;
   cone.LgCone = 4;
   const auto coneHalf = toolHalfProfile(cone);

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "drafting/entity_outline.hpp"
+#include "shared_data.hpp"
 
 namespace tarvelo {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kRealWorld = fs::path(TARVELO_SOURCE_DIR "/../shared/real-world/dxf");
+const fs::path kRealWorld = tarvelo::testdata::sharedPath("real-world/dxf");
 
 SplineEntity spline(const std::vector<Vec2>& points, bool fit) {
   SplineEntity s;
@@ -257,7 +258,7 @@ TEST(SplineOutline, AgreesWithDeBoorOnMadeUpSplines) {
 }
 
 TEST(SplineOutline, AgreesWithDeBoorOnTheRealWorldSplines) {
-  if (!fs::is_directory(kRealWorld)) GTEST_SKIP() << "no collection of real-world DXF files";
+  TARVELO_NEED_SHARED(kRealWorld);
   struct Case {
     const char* file;
     size_t splines;
@@ -283,7 +284,7 @@ TEST(SplineOutline, AgreesWithDeBoorOnTheRealWorldSplines) {
 // A longer B-spline on clamped knots keeps its ends and strays between them; an unclamped one
 // (closed curves) does not even start where the outline does. The gaps are written out.
 TEST(SplineOutline, MatchesTheFilesOwnCurveWhenItIsOneBezierPiece) {
-  if (!fs::is_directory(kRealWorld)) GTEST_SKIP() << "no collection of real-world DXF files";
+  TARVELO_NEED_SHARED(kRealWorld);
   int onePiece = 0;
   for (const char* file : {"camotics.dxf", "entities.dxf"}) {
     const auto splines = splinesOf(kRealWorld / file);

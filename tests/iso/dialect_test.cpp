@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "shared_data.hpp"
 
 namespace tarvelo {
 namespace {
@@ -149,8 +150,8 @@ TEST(Dialect, SnippetsTellTheirDialectWithTheirFirstLine) {
 
 // The programs others wrote: each gets the dialect a machinist would say.
 TEST(Dialect, RealWorldProgramsTellTheirDialect) {
-  const fs::path dir = fs::path(TARVELO_SOURCE_DIR) / ".." / "shared" / "real-world" / "gcode";
-  if (!fs::exists(dir)) GTEST_SKIP() << dir;
+  const fs::path dir = tarvelo::testdata::sharedPath("real-world/gcode");
+  TARVELO_NEED_SHARED(dir);
   struct Case {
     const char* file;
     const char* expected;

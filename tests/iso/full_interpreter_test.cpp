@@ -29,7 +29,7 @@ class ExecuterBlocTest : public ::testing::Test {
     session.interp.machine.positionKnown = true;
     session.magazine.tools.resize(4);
     for (int i = 1; i < 4; ++i) {
-      session.magazine.tools[i].Type = 2;
+      session.magazine.tools[i].Type = kToolFlat;
       session.magazine.tools[i].Nom = "F" + std::to_string(i);
     }
   }

@@ -545,24 +545,24 @@ void runBlocks(Outcome& r, const std::vector<ParsedBlock>& blocks, const GcodeSe
   r.result = executor.finish(true);
 }
 
-constexpr std::nullopt_t none = std::nullopt;
+constexpr std::nullopt_t kNone = std::nullopt;
 
 TEST(GcodeInterpreter, SiemensDrillingCycles) {
   Outcome r;
   runBlocks(r,
             {block(1, "G0 X5 Y5 Z20 F100", {{'X', 5}, {'Y', 5}, {'Z', 20}, {'F', 100}}, {0}),
              command(2, "CYCLE81(10,0,2,-5)", "CYCLE81", {10, 0, 2, -5}),
-             command(3, "CYCLE82(10,0,2,,3,1.5)", "CYCLE82", {10, 0, 2, none, 3, 1.5}),
+             command(3, "CYCLE82(10,0,2,,3,1.5)", "CYCLE82", {10, 0, 2, kNone, 3, 1.5}),
              command(4, "CYCLE83(10,0,2,-10,,-4,,0,0,0,1,1)", "CYCLE83",
-                     {10, 0, 2, -10, none, -4, none, 0, 0, 0, 1, 1}),
+                     {10, 0, 2, -10, kNone, -4, kNone, 0, 0, 0, 1, 1}),
              command(5, "CYCLE83(10,0,2,-10,,-4,,0,0,0,1,0)", "CYCLE83",
-                     {10, 0, 2, -10, none, -4, none, 0, 0, 0, 1, 0}),
-             command(6, "CYCLE89(10,0,2,-5,,0.5)", "CYCLE89", {10, 0, 2, -5, none, 0.5}),
+                     {10, 0, 2, -10, kNone, -4, kNone, 0, 0, 0, 1, 0}),
+             command(6, "CYCLE89(10,0,2,-5,,0.5)", "CYCLE89", {10, 0, 2, -5, kNone, 0.5}),
              command(7, "CYCLE86(10,0,2,-5)", "CYCLE86", {10, 0, 2, -5}),
              // No swivel and the master spindle: nothing of the path.
              command(8, "CYCLE800()", "CYCLE800", {}), command(9, "SETMS(1)", "SETMS", {1}),
              command(10, "CYCLE800(1,,0,57,0,0,0,0,30,0)", "CYCLE800",
-                     {1, none, 0, 57, 0, 0, 0, 0, 30, 0})},
+                     {1, kNone, 0, 57, 0, 0, 0, 0, 30, 0})},
             setupFor(Dialect::Siemens));
   EXPECT_THAT(r.steps(),
               ElementsAreArray<std::string>({

@@ -20,6 +20,7 @@
 
 #include "iso/gcode_block.hpp"
 #include "iso/recording_sink.hpp"
+#include "shared_data.hpp"
 
 namespace tarvelo {
 namespace {
@@ -432,10 +433,10 @@ TEST(GcodeReader, SiemensSubPrograms) {
 }
 
 TEST(GcodeReader, SiemensCamProgramReadsWithoutWarnings) {
-  const std::string path =
-      std::string(TARVELO_SOURCE_DIR) + "/../shared/real-world/gcode/CAM TEST.MPF";
+  const std::filesystem::path path = tarvelo::testdata::sharedPath("real-world/gcode/CAM TEST.MPF");
+  TARVELO_NEED_SHARED(path);
   std::ifstream in(path, std::ios::binary);
-  if (!in) GTEST_SKIP() << path;
+  ASSERT_TRUE(in) << path;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const Reading r = readAll(text, Dialect::Siemens);
   EXPECT_THAT(r.sink.warningTexts(), ElementsAre());

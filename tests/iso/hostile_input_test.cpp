@@ -31,7 +31,7 @@ class HostileInput : public ::testing::Test {
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
     session.magazine.tools.assign(3, ToolRecord{});
-    session.magazine.tools[1].Type = 2;
+    session.magazine.tools[1].Type = kToolFlat;
     session.run.moveTrace = &moves;
     // These runs start with the tool known to stand at zero.
     session.interp.machine.positionKnown = true;

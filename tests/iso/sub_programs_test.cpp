@@ -95,7 +95,7 @@ class AnalyserFichierTest : public ::testing::Test {
            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     session.magazine.tools.resize(3);
-    session.magazine.tools[2].Type = 1;
+    session.magazine.tools[2].Type = kToolBall;
     session.magazine.tools[2].Nom = "BOULE 4";
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -9,13 +9,14 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "shared_data.hpp"
 
 namespace tarvelo {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRealWorld = fs::path(TARVELO_SOURCE_DIR "/../shared/real-world/stl");
+const fs::path kRealWorld = tarvelo::testdata::sharedPath("real-world/stl");
 
 void expectNear(const Point3& actual, const Point3& expected, double tol) {
   EXPECT_NEAR(actual.x, expected.x, tol);
@@ -116,7 +117,7 @@ TEST(ParseStlNumbers, KeywordLines) {
 // ---------------------------------------------------------------- real-world files
 
 TEST(RealWorldStl, EveryFileLoadsWithItsFacetCount) {
-  if (!fs::is_directory(kRealWorld)) GTEST_SKIP() << "no folder " << kRealWorld;
+  TARVELO_NEED_SHARED(kRealWorld);
   struct Case {
     const char* file;
     StlFormat format;
@@ -176,26 +177,26 @@ TEST(RealWorldStl, EveryFileLoadsWithItsFacetCount) {
 }
 
 TEST(RealWorldStl, AsciiAndBinaryHalfDonutHoldTheSameFacets) {
-  if (!fs::is_directory(kRealWorld)) GTEST_SKIP() << "no folder " << kRealWorld;
+  TARVELO_NEED_SHARED(kRealWorld);
   MeshRecord ascii, binary;
   MeshBox asciiBox, binaryBox;
   ASSERT_TRUE(ReadStlFile(kRealWorld / "HalfDonut.stl", ascii, asciiBox).ok());
   ASSERT_TRUE(ReadStlFile(kRealWorld / "HalfDonut_binary.stl", binary, binaryBox).ok());
   ASSERT_EQ(ascii.facetCount(), binary.facetCount());
   // Six printed decimals against single-precision floats.
-  constexpr double tol = 1e-6;
+  constexpr double kTolerance = 1e-6;
   for (int32_t k = 0; k < ascii.facetCount(); ++k) {
     SCOPED_TRACE(k);
-    expectNear(ascii.normals[k], binary.normals[k], tol);
+    expectNear(ascii.normals[k], binary.normals[k], kTolerance);
     for (int i = 0; i < 3; ++i)
-      expectNear(ascii.vertices[3 * k + i], binary.vertices[3 * k + i], tol);
+      expectNear(ascii.vertices[3 * k + i], binary.vertices[3 * k + i], kTolerance);
   }
-  expectNear(asciiBox.min, binaryBox.min, tol);
-  expectNear(asciiBox.max, binaryBox.max, tol);
+  expectNear(asciiBox.min, binaryBox.min, kTolerance);
+  expectNear(asciiBox.max, binaryBox.max, kTolerance);
 }
 
 TEST_F(StlFiles, TruncatedRealBinaryKeepsItsWholeFacets) {
-  if (!fs::is_directory(kRealWorld)) GTEST_SKIP() << "no folder " << kRealWorld;
+  TARVELO_NEED_SHARED(kRealWorld);
   const std::string full = readBytes(kRealWorld / "HalfDonut_binary.stl");
   MeshRecord whole;
   MeshBox wholeBox;

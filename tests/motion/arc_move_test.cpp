@@ -220,9 +220,9 @@ TEST_F(ArcTest, AHolderCollisionInAChordBecomesTheArcsEvent) {
     if (n == 5) ++session.run.collisions.holder;
   };
   BlockRun r = run("G3 X0 I5 J0");
-  EXPECT_EQ(r.eventKind, EventKind::ArcHolderCollision);
+  EXPECT_EQ(r.eventKind, EventKind::HolderCollision);
   ASSERT_EQ(session.interp.EventList.size(), 1u);
-  EXPECT_EQ(session.interp.EventList.back().kind, EventKind::ArcHolderCollision);
+  EXPECT_EQ(session.interp.EventList.back().kind, EventKind::HolderCollision);
   EXPECT_EQ(session.interp.EventList.back().message, "G3 : collision du porte-outil");
 }
 

@@ -74,7 +74,7 @@ TEST(LinearMove, ARapidThroughMaterialIsReportedAndAFeedIsNot) {
       EXPECT_EQ(b.session.run.collisions.tool, 1);
       ASSERT_EQ(b.session.run.collisions.events.size(), 1u);
       const RunEvent& e = b.session.run.collisions.events[0];
-      EXPECT_EQ(e.kind, RunEventKind::RapidThroughMaterial);
+      EXPECT_EQ(e.kind, EventKind::RapidThroughMaterial);
       EXPECT_EQ(e.lineNumber, 4);
       EXPECT_EQ(e.linePosition, 40);
       EXPECT_EQ(e.section, 0);
@@ -119,7 +119,7 @@ TEST(LinearMove, AHolderSectionInTheMaterialStopsTheRun) {
   EXPECT_EQ(b.session.run.collisions.tool, 0);
   ASSERT_EQ(b.session.run.collisions.events.size(), 1u);
   const RunEvent& e = b.session.run.collisions.events[0];
-  EXPECT_EQ(e.kind, RunEventKind::HolderCollision);
+  EXPECT_EQ(e.kind, EventKind::HolderCollision);
   EXPECT_EQ(e.section, 2);
   EXPECT_EQ(e.depth, 15);
   EXPECT_EQ(e.text, "PO Ligne :4{+15}");

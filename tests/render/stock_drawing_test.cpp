@@ -157,9 +157,9 @@ TEST_F(StockDrawingTest, MergedPlanesDrawTheSamePictureWithoutCracks) {
       session.display.view = v.values;
       session.setup.config.globalAlpha = m.alpha;
       scene.picked = PickedSelection{m.element, m.line, 0, 0};
-      const std::vector<uint32_t> merged = render(StockSurfaceDrawing::mergedPlanes);
+      const std::vector<uint32_t> merged = render(StockSurfaceDrawing::MergedPlanes);
       if (m.element == 0 && m.line == 14) writePicture(context, std::string("merged-") + v.name);
-      const std::vector<uint32_t> squares = render(StockSurfaceDrawing::perSquare);
+      const std::vector<uint32_t> squares = render(StockSurfaceDrawing::PerSquare);
       int differ = 0;
       for (size_t k = 0; k < merged.size(); ++k)
         differ += merged[k] != squares[k] ? 1 : 0;
@@ -180,7 +180,7 @@ TEST_F(StockDrawingTest, MergedPlanesDrawTheSamePictureWithoutCracks) {
 // under the cursor, whose square the depth of the drawn (merged) surface also finds.
 TEST_F(StockDrawingTest, PicksOnMergedPlanesNameTheSquareUnderTheCursor) {
   session.display.view = ViewValues{-20, 0, 15, 1.6f, -15, -10, -4};
-  render(StockSurfaceDrawing::mergedPlanes);
+  render(StockSurfaceDrawing::MergedPlanes);
   const StockGrid& grid = session.stock.grid;
   // 120 x 80 squares, two triangles each, but for the 4 x 4 squares of the through hole.
   EXPECT_EQ(countStockTriangles(grid, {0.25, 1}), 2 * 120 * 80 - 2 * 16);

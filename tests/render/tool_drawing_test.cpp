@@ -115,31 +115,6 @@ TEST_F(PathDrawing, DrawsNothingWithOnlyThePlaceholder) {
   EXPECT_EQ(picture.countNot(kBackground), 0);
 }
 
-// The list gives each segment the colour of the entry it ends at and leaves the last entry
-// out; it is only built while the path display is on.
-TEST_F(PathDrawing, ListColoursEachSegmentByItsEntry) {
-  Picture picture(40, 40, 1, 0, 0, View::Top);
-  ASSERT_TRUE(picture.ok());
-  session.display.PathPoints = {entry(20.5, 35.5, 1, 1, 1), entry(5.5, 5.5, 1, 0, 0),
-                                entry(30.5, 5.5, 0, 1, 0), entry(30.5, 30.5, 0, 0, 1),
-                                entry(5.5, 30.5, 1, 1, 1)};
-  buildPathList(viewModelOf(session));
-  EXPECT_FALSE(glIsList(kPathList));
-  session.run.options.VoirParcours = true;
-  buildPathList(viewModelOf(session));
-  ASSERT_TRUE(glIsList(kPathList));
-  // Compiled only: nothing on screen until it is called.
-  EXPECT_EQ(picture.countNot(kBackground), 0);
-  glCallList(kPathList);
-  EXPECT_EQ(picture.at(10.5, 5.5), 0x00FF00u);
-  EXPECT_EQ(picture.at(25.5, 5.5), 0x00FF00u);
-  EXPECT_EQ(picture.at(30.5, 10.5), 0x0000FFu);
-  EXPECT_EQ(picture.at(30.5, 25.5), 0x0000FFu);
-  EXPECT_EQ(picture.at(18, 30.5), kBackground);
-  deletePathList();
-  EXPECT_FALSE(glIsList(kPathList));
-}
-
 using EnvelopeDrawing = SessionFixture;
 
 // The envelope is kept in stock coordinates: drawn in the program frame of the paint it must
@@ -170,14 +145,14 @@ ToolRecord makeTool(int16_t type) {
   t.LG_Coupe = 15;
   t.LG = 35;
   switch (type) {
-    case 3:
+    case kToolTorus:
       t.RayonCoin = 2;
       break;
-    case 4:
+    case kToolCone:
       t.DiametreBou = 2;
       t.LgCone = 8;
       break;
-    case 5:
+    case kToolDrill:
       t.AngleCone = 118;
       t.LgCone = 5 / std::tan(59 * std::numbers::pi / 180);  // 3.0
       break;
@@ -221,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Round end centred on the point: full width at the centre, narrow near the bottom.
         ToolCase{"ball",
-                 1,
+                 kToolBall,
                  {{0, -4.8, true},
                   {4.5, -1, true},
                   {3.5, -4, false},
@@ -231,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Square end at the point; the body narrower than the cutting part above the shoulder;
         // the top at LG.
         ToolCase{"flat",
-                 2,
+                 kToolFlat,
                  {{4.7, 0.3, true},
                   {0, -0.3, false},
                   {4.7, 14.7, true},
@@ -241,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 35.3, false}}},
         // Flat bottom of D - 2 Rc one corner radius below the point, rounded up to full width.
         ToolCase{"torus",
-                 3,
+                 kToolTorus,
                  {{2.5, -1.8, true},
                   {0, -2.3, false},
                   {4.5, -1.8, false},
@@ -249,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {4.8, 5, true}}},
         // Flat tip of DiametreBou widening to D over LgCone, the cutting part after the cone.
         ToolCase{"cone",
-                 4,
+                 kToolCone,
                  {{0.7, 0.2, true},
                   {2, 0.2, false},
                   {3.5, 6, true},
@@ -287,7 +262,7 @@ using ToolAndHolder = MountedToolFixture;
 TEST_F(ToolAndHolder, HolderStandsAboveTheToolAtItsProfile) {
   Picture picture(400, 640, 8, -25, -10, View::Side);
   ASSERT_TRUE(picture.ok());
-  mount(makeTool(2), colletChuck());
+  mount(makeTool(kToolFlat), colletChuck());
   session.run.PointCourant = {0, 3, 0};
   drawToolAndHolder(viewModelOf(session));
   const uint32_t holder = rgbOf(kHolderColour);
@@ -319,7 +294,7 @@ TEST_F(ToolAndHolder, HolderStandsAboveTheToolAtItsProfile) {
 TEST_F(ToolAndHolder, NothingWithoutAMountedTool) {
   Picture picture(100, 100, 2, -25, -10, View::Side);
   ASSERT_TRUE(picture.ok());
-  mount(makeTool(2), colletChuck());
+  mount(makeTool(kToolFlat), colletChuck());
   for (int16_t current : {0, 2, -1}) {
     session.magazine.currentTool = current;
     drawToolAndHolder(viewModelOf(session));
@@ -336,7 +311,7 @@ TEST_F(ToolAndHolder, AHolderWithoutPointsIsNotDrawn) {
   ASSERT_TRUE(picture.ok());
   HolderRecord none;
   none.Dec_Z = 25;
-  mount(makeTool(2), none);
+  mount(makeTool(kToolFlat), none);
   drawToolAndHolder(viewModelOf(session));
   EXPECT_TRUE(near(picture.at(3.7, 20), rgbOf(kToolColour)));
   EXPECT_EQ(picture.at(0, 40), kBackground);
@@ -348,7 +323,7 @@ TEST_F(ToolAndHolder, AHolderWithoutPointsIsNotDrawn) {
 TEST_F(ToolAndHolder, SolidsAreClosedWithFacesOutwards) {
   const uint32_t tool = rgbOf(kToolColour);
   const uint32_t holder = rgbOf(kHolderColour);
-  for (int16_t type = 1; type <= 5; ++type) {
+  for (int16_t type = kToolBall; type <= kToolDrill; ++type) {
     for (View view : {View::Top, View::Below}) {
       Picture picture(120, 120, 4, -15, -15, view);
       ASSERT_TRUE(picture.ok());
@@ -373,7 +348,7 @@ TEST_F(ToolAndHolder, SolidsAreClosedWithFacesOutwards) {
 TEST_F(ToolAndHolder, LeavesTheMatrixUnchanged) {
   Picture picture(20, 20, 1, 0, 0, View::Top);
   ASSERT_TRUE(picture.ok());
-  for (int16_t type = 1; type <= 5; ++type) {
+  for (int16_t type = kToolBall; type <= kToolDrill; ++type) {
     mount(makeTool(type), colletChuck());
     session.run.PointCourant = {1, 2, 3};
     double before[16], after[16];

@@ -31,17 +31,17 @@ TEST(SectionsPorteOutil, ProfilesBecomeEnclosingSections) {
   } cases[] = {
       {"a step outwards",
        {{10, 0}, {10, 20}, {20, 20}, {20, 50}},
-       {{2, 20, 20, 0, 0, 20}, {2, 40, 40, 0, 20, 30}}},
+       {{kToolFlat, 20, 20, 0, 0, 20}, {kToolFlat, 40, 40, 0, 20, 30}}},
       {"a cone then a cylinder of its top radius",
        {{5, 0}, {15, 10}, {15, 40}},
-       {{4, 30, 10, 10, 0, 40}}},
+       {{kToolCone, 30, 10, 10, 0, 40}}},
       {"a neck enclosed by the wider part below it",
        {{20, 0}, {10, 10}, {10, 30}, {25, 30}, {25, 60}},
-       {{2, 40, 40, 0, 0, 30}, {2, 50, 50, 0, 30, 30}}},
+       {{kToolFlat, 40, 40, 0, 0, 30}, {kToolFlat, 50, 50, 0, 30, 30}}},
       {"a cone followed by a wider cylinder",
        {{5, 0}, {15, 10}, {15, 40}, {25, 40}, {25, 60}},
-       {{4, 30, 10, 10, 0, 40}, {2, 50, 50, 0, 40, 20}}},
-      {"two points of one radius", {{8, 5}, {8, 25}}, {{2, 16, 16, 0, 5, 20}}},
+       {{kToolCone, 30, 10, 10, 0, 40}, {kToolFlat, 50, 50, 0, 40, 20}}},
+      {"two points of one radius", {{8, 5}, {8, 25}}, {{kToolFlat, 16, 16, 0, 5, 20}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,9 +36,9 @@ ToolRecord sampleTool(int16_t type) {
   t.DiametreCorp = 10;
   t.LG_Coupe = 22;
   t.LG = 55;
-  t.RayonCoin = type == 1 ? 5 : type == 3 ? 2 : 0;
-  t.DiametreBou = type == 4 ? 3 : 0;
-  t.LgCone = type == 4 ? 6 : type == 5 ? 2.9 : 0;
+  t.RayonCoin = type == kToolBall ? 5 : type == kToolTorus ? 2 : 0;
+  t.DiametreBou = type == kToolCone ? 3 : 0;
+  t.LgCone = type == kToolCone ? 6 : type == kToolDrill ? 2.9 : 0;
   return t;
 }
 
@@ -80,7 +80,7 @@ class DrawingCanvasTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&canvas));
     canvas.setGrid(true, 10, 10);
     QVERIFY(canvas.loadHolder(sampleHolder()));
-    canvas.showToolOverlay(sampleTool(3), sampleHolder());
+    canvas.showToolOverlay(sampleTool(kToolTorus), sampleHolder());
     QVERIFY(canvas.zoomToExtents());
     // The tool's tip, Dec_Z below the holder base, is inside the area.
     const DrawingWindow v = canvas.view().visible();
@@ -94,7 +94,7 @@ class DrawingCanvasTest : public QObject {
     QCOMPARE(pixelAt(canvas, {12, -10}), QRgb(0xFFFFFF));
 
     // The fields change: the tool is drawn again at its new size.
-    ToolRecord longer = sampleTool(4);
+    ToolRecord longer = sampleTool(kToolCone);
     longer.Diametre = 16;
     canvas.showToolOverlay(longer, sampleHolder());
     QVERIFY(colourNear(canvas, {8, -20}, qRgb(0xB3, 0x59, 0x00)));

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "drafting/dxf_reader.hpp"
+#include "shared_data.hpp"
 #include "ui/drawing_canvas.hpp"
 
 namespace tarvelo {
@@ -18,10 +19,12 @@ class DxfImportViewTest : public QObject {
 };
 
 void DxfImportViewTest::eachRealFileFillsTheFramedArea() {
-  const QDir folder(QStringLiteral(TARVELO_SOURCE_DIR "/../shared/real-world/dxf"));
+  const std::filesystem::path shared = tarvelo::testdata::sharedPath("real-world/dxf");
+  TARVELO_QNEED_SHARED(shared);
+  const QDir folder(QString::fromStdString(shared.string()));
   const QStringList files =
       folder.entryList({QStringLiteral("*.dxf"), QStringLiteral("*.DXF")}, QDir::Files);
-  if (files.isEmpty()) QSKIP("no real-world DXF files");
+  QVERIFY2(!files.isEmpty(), "no DXF file in the shared collection");
   const QString shots = qEnvironmentVariable("TARVELO_SCREENSHOT_DIR");
   for (const QString& name : files) {
     DrawingCanvas canvas;

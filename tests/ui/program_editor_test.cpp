@@ -40,7 +40,7 @@ struct RunSession {
   RunSession() {
     session.run.SituationChargee = true;
     session.magazine.tools.assign(3, ToolRecord{});
-    session.magazine.tools[1].Type = 2;
+    session.magazine.tools[1].Type = kToolFlat;
     session.magazine.tools[1].Diametre = 10;
     session.magazine.tools[1].Couleur = 255;
   }

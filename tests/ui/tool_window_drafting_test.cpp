@@ -23,6 +23,7 @@
 #include "drafting/dxf_reader.hpp"
 #include "drafting/geo_file.hpp"
 #include "ports/memory_ports.hpp"
+#include "shared_data.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/drawing_canvas.hpp"
 #include "ui/gl_support.hpp"
@@ -36,7 +37,9 @@ using namespace tarvelo;
 
 namespace {
 
-const QString kRealDxf = QStringLiteral(TARVELO_SOURCE_DIR "/../shared/real-world/dxf/");
+const QString kRealDxf =
+    QString::fromStdString(tarvelo::testdata::sharedPath("real-world/dxf").string()) +
+    QLatin1Char('/');
 
 const char* const kLibrary[] = {
     "[LIB_OUTIL]", "Nom=Essai",   "Nb_Outil=1",      "",      "[Outil1]",
@@ -135,7 +138,7 @@ class ToolWindowDraftingTest : public QObject {
 
   void openedDxfIsDrawnFramedAndItsLayersListed() {
     const QString file = kRealDxf + QStringLiteral("border.dxf");
-    if (!QFileInfo::exists(file)) QSKIP("no real-world DXF files");
+    TARVELO_QNEED_SHARED(file.toStdString());
     window->toggleZone(2);
     const int before = drawnPixels(canvas());
     openDxf(file);
@@ -239,7 +242,7 @@ class ToolWindowDraftingTest : public QObject {
 
   void drawingFileWrittenAndReadBack() {
     const QString file = kRealDxf + QStringLiteral("polylines.dxf");
-    if (!QFileInfo::exists(file)) QSKIP("no real-world DXF files");
+    TARVELO_QNEED_SHARED(file.toStdString());
     openDxf(file);
     const std::string drawn = writeGeo(canvas().drafting().drawings);
     const QString geo = dir->filePath(QStringLiteral("dessin.geo"));
@@ -297,7 +300,7 @@ class ToolWindowDraftingTest : public QObject {
     QFETCH(QString, file);
     if (qEnvironmentVariable("TARVELO_SCREENSHOT_DIR").isEmpty())
       QSKIP("TARVELO_SCREENSHOT_DIR is not set");
-    if (!QFileInfo::exists(kRealDxf + file)) QSKIP("no real-world DXF files");
+    TARVELO_QNEED_SHARED((kRealDxf + file).toStdString());
     window->toggleZone(0);
     QTest::qWait(200);
     window->toggleZone(2);

@@ -134,26 +134,28 @@ class ToolWindowTest : public QObject {
 
   void eachTypeShowsItsFieldsAndButtons_data() {
     QTest::addColumn<int>("slot");
-    QTest::addColumn<int>("button");  // Type_outil(k) pressed, -1 none
+    QTest::addColumn<int>("type");  // its button alone pressed; none for an empty slot
     QTest::addColumn<bool>("radius");
     QTest::addColumn<bool>("angle");
     QTest::addColumn<bool>("tip");
     QTest::addColumn<int>("reference");
     QTest::addColumn<QString>("designation");
-    QTest::newRow("ball") << 1 << 0 << false << false << false << 1 << QStringLiteral("T1  FB10");
-    QTest::newRow("flat") << 2 << 1 << false << false << false << 1 << QStringLiteral("Ébauche 16");
-    QTest::newRow("torus") << 3 << 2 << true << false << false << 0
+    QTest::newRow("ball") << 1 << int{kToolBall} << false << false << false << 1
+                          << QStringLiteral("T1  FB10");
+    QTest::newRow("flat") << 2 << int{kToolFlat} << false << false << false << 1
+                          << QStringLiteral("Ébauche 16");
+    QTest::newRow("torus") << 3 << int{kToolTorus} << true << false << false << 0
                            << QStringLiteral("T3  FT12R1.5");
-    QTest::newRow("cone") << 4 << 3 << false << true << true << 1
+    QTest::newRow("cone") << 4 << int{kToolCone} << false << true << true << 1
                           << QStringLiteral("T4  FC 10 A 45");
-    QTest::newRow("drill") << 5 << 4 << false << true << false << 0
+    QTest::newRow("drill") << 5 << int{kToolDrill} << false << true << false << 0
                            << QStringLiteral("T5  Foret 8 A 59");
-    QTest::newRow("empty") << 6 << -1 << false << false << false << 0
+    QTest::newRow("empty") << 6 << int{kToolEmpty} << false << false << false << 0
                            << QStringLiteral("Emplacement Vide");
   }
   void eachTypeShowsItsFieldsAndButtons() {
     QFETCH(int, slot);
-    QFETCH(int, button);
+    QFETCH(int, type);
     QFETCH(bool, radius);
     QFETCH(bool, angle);
     QFETCH(bool, tip);
@@ -176,8 +178,8 @@ class ToolWindowTest : public QObject {
     QCOMPARE(window->windowTitle(), QStringLiteral("Dessin Porte-outil %1").arg(slot));
     QCOMPARE(window->toolNumberBox()->text(), QString::number(slot));
     QCOMPARE(window->designationBox()->text(), designation);
-    for (int k = 0; k < 5; ++k)
-      QCOMPARE(window->typeButton(k)->isChecked(), k == button);
+    for (int16_t t = kToolBall; t <= kToolDrill; ++t)
+      QCOMPARE(window->typeButton(typeButtonId(t))->isChecked(), t == type);
     QVERIFY(window->referenceButton(reference)->isChecked());
     QVERIFY(!window->referenceButton(1 - reference)->isChecked());
     QCOMPARE(shown(ToolField::RayonCoin), radius);
@@ -244,7 +246,7 @@ class ToolWindowTest : public QObject {
   // loaded again and the window opened again show every value as it was typed.
   void okThenReloadShowsWhatWasTyped() {
     openOn(3);
-    window->typeButton(3)->click();  // torus becomes a cone
+    window->typeButton(typeButtonId(kToolCone))->click();  // torus becomes a cone
     QVERIFY(shown(ToolField::AngleCone) && !shown(ToolField::RayonCoin));
     const std::pair<ToolField, QString> typed[] = {
         {ToolField::Diametre, QStringLiteral("12.5")},
@@ -284,10 +286,10 @@ class ToolWindowTest : public QObject {
     openOn(3);
     for (const auto& [f, value] : typed)
       QCOMPARE(text(f), value);
-    QVERIFY(window->typeButton(3)->isChecked());
+    QVERIFY(window->typeButton(typeButtonId(kToolCone))->isChecked());
     QCOMPARE(window->designationBox()->text(), QStringLiteral("T3  FC 12.5 A 30"));
     const ToolRecord& tool = session->magazine.tools[3];
-    QCOMPARE(tool.Type, int16_t{4});
+    QCOMPARE(tool.Type, kToolCone);
     QCOMPARE(tool.LgCone, 8.227241);
     QCOMPARE(session->magazine.holders[3].points,
              (std::vector<HolderPoint>{{6, 0}, {16, 0}, {16, 40.1}, {30, 40.1}}));

@@ -1,0 +1,4 @@
+#pragma once
+
+// A lower layer's .h header that includes a higher one.
+#include "app/session.hpp"
