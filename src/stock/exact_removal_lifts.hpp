@@ -8,16 +8,14 @@
 namespace tarvelo::exact_engine {
 
 // The tool's profile as a function of the squared distance from its axis, without branches:
-// the height of the cutting surface above the reference point (d2 within the outer radius).
-// Each lift also tells flatRadius(r), for a tool of outer radius r: within that distance of
-// its axis it gives its value at the axis, whatever the distance.
+// the height of the cutting surface above the reference point (d2 within the outer radius), the
+// vector form of ToolProfile::heightAt.
 struct BallLift {
   double r2;
   template <class V>
   TARVELO_INLINE V operator()(V d2) const {
     return V{} - root(vmax(r2 - d2, V{}));
   }
-  double flatRadius(double) const { return 0; }
 };
 
 struct FlatLift {
@@ -25,7 +23,6 @@ struct FlatLift {
   TARVELO_INLINE V operator()(V) const {
     return V{};
   }
-  double flatRadius(double r) const { return r; }
 };
 
 struct ConeLift {
@@ -34,7 +31,6 @@ struct ConeLift {
   TARVELO_INLINE V operator()(V d2) const {
     return slope * vmax(root(d2) - rt, V{});
   }
-  double flatRadius(double) const { return rt; }
 };
 
 struct TorusLift {
@@ -44,7 +40,6 @@ struct TorusLift {
     const V e = vmax(root(d2) - rf, V{});
     return V{} - root(vmax((rc - e) * (rc + e), V{}));
   }
-  double flatRadius(double) const { return rf; }
 };
 
 // Calls f with the profile of the tool's type.

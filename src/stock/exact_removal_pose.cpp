@@ -53,10 +53,11 @@ struct LevelKernel {
   Lift lift;
   Move mv;
   double invL2, r2, lowestReach;
+  double flat;  // the profile's flat part radius
 
   // Within this distance of the move the tool cuts one height: the nodes well inside it need
   // no distance (cutInside).
-  double flatRadius(double r) const { return lift.flatRadius(r); }
+  double flatRadius() const { return flat; }
 
   struct Row {
     const LevelKernel k;
@@ -108,7 +109,8 @@ double pose(StockGrid& grid, const ToolProfile& tool, double cx, double cy, doub
 double levelMove(StockGrid& grid, const ToolProfile& tool, const Move& mv, bool collision) {
   const double r = tool.outerRadius;
   return withLift(tool, [&](auto lift) {
-    const LevelKernel<decltype(lift)> k{lift, mv, 1 / mv.l2, r * r, mv.sz + tool.lowestPoint()};
+    const LevelKernel<decltype(lift)> k{
+        lift, mv, 1 / mv.l2, r * r, mv.sz + tool.lowestPoint(), tool.flatPartRadius()};
     return scanFused(grid, mv.footprint(tool), collision, k);
   });
 }

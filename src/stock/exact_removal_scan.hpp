@@ -63,7 +63,7 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
   // A kernel that tells where its tool is flat cuts the nodes well inside that part by their
   // height alone (cutInside).
   constexpr bool kFlatPart = requires {
-    kernel.flatRadius(0.0);
+    kernel.flatRadius();
   };
   double* heights = grid.nodes.heights;
   uint8_t* colours = grid.nodes.colours;
@@ -98,7 +98,7 @@ TARVELO_INLINE double fusedScan(const GridRows& grid, const Footprint& fp, RowRa
     int32_t inner0 = 0;
     int32_t inner1 = -1;
     if constexpr (kL > 1 && kFlatPart) {
-      innerNodes(fp, kernel.flatRadius(fp.r), rows.x, inc, rows.lastY(), inner0, inner1);
+      innerNodes(fp, kernel.flatRadius(), rows.x, inc, rows.lastY(), inner0, inner1);
     }
     if constexpr (kL > 1) {
       // Whole vectors only: a short row is widened over nodes of the stock outside the
