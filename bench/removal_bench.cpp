@@ -3,8 +3,7 @@
 // (plunges on a lattice, rows of level passes, ramps, the raster of the whole-run benchmark);
 // when the list is used up the stock is rebuilt outside the timed region and the list starts
 // again. The "node" counter is the time per node of the tool's swept footprint,
-// (2 R L + pi R^2) / increment^2, the work no Z-map engine can avoid. "reference/" is the
-// straightforward exact engine the tests check the real one against.
+// (2 R L + pi R^2) / increment^2, the work no Z-map engine can avoid.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "stock/exact_reference.hpp"
 #include "stock/exact_removal.hpp"
 #include "stock/mesh_removal.hpp"
 #include "stock/part_comparison.hpp"
@@ -155,10 +153,6 @@ void exactEngine(StockGrid& g, const Move& m, const ToolShape& tool) {
   benchmark::DoNotOptimize(ExactRemove(g, m.s, m.e, tool, false));
 }
 
-void referenceEngine(StockGrid& g, const Move& m, const ToolShape& tool) {
-  benchmark::DoNotOptimize(referenceExactRemove(g, m.s, m.e, tool, false));
-}
-
 void meshEngine(StockGrid& g, const Move& m, const ToolShape& tool) {
   static EnvelopeList list;
   removeWithMeshEnvelope(g, list, m.s, m.e, tool);
@@ -193,9 +187,8 @@ void registerAll() {
   };
   for (const Registered& r : cases) {
     auto c = std::make_shared<Case>(r.make());
-    for (const auto& [prefix, engine] : {std::pair<std::string, Engine>{"exact/", exactEngine},
-                                         {"reference/", referenceEngine},
-                                         {"mesh/", meshEngine}}) {
+    for (const auto& [prefix, engine] :
+         {std::pair<std::string, Engine>{"exact/", exactEngine}, {"mesh/", meshEngine}}) {
       auto* b = benchmark::RegisterBenchmark(
           (prefix + r.name).c_str(),
           [c, engine = engine](benchmark::State& st) { runCase(st, *c, engine); });

@@ -66,4 +66,18 @@ double ToolProfile::lowestPoint() const {
   }
 }
 
+double ToolProfile::flatPartRadius() const {
+  switch (type) {
+    case kToolFlat:
+      return outerRadius;
+    case kToolTorus:
+      return flatRadius;
+    case kToolCone:
+    case kToolDrill:
+      return tipRadius;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace tarvelo

@@ -46,6 +46,9 @@ struct ToolProfile {
   double heightAt(double d) const;
   // Height of the tool's lowest point above the reference point.
   double lowestPoint() const;
+  // Radius of the level part of the surface around the axis, at the lowest point: the whole end
+  // of a flat, the flat of a torus, the tip of a cone; 0 for a ball and a drill.
+  double flatPartRadius() const;
 };
 
 ToolProfile makeToolProfile(const ToolShape& shape);

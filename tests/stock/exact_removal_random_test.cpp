@@ -1,5 +1,6 @@
-// The exact engine against the straightforward reference on thousands of random moves of every
-// type and case, each from the same stock, itself left by earlier random moves.
+// The exact engine against a reference that finds the same heights by numerical search (no code
+// or closed form in common), on thousands of random moves of every type and case, each from the
+// same stock, itself left by earlier random moves.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,21 @@ namespace {
 
 constexpr double kTop = 20;
 constexpr double kSide = 20;
-// Heights may differ by the rounding of two closed forms of the same surface; near the rim,
-// where the surface is vertical, a square root of a few rounding errors.
-constexpr double kHeightTolerance = 2e-7;
+// The reference searches each node's lowest height: its golden-section bracket closes below a
+// double's precision of the move, and where the height along the move is level an error dt
+// there costs only dt^2; where the lowest point is an end of the part under the tool, bisection
+// puts that end within rounding too. Any height it gives is one the tool reaches. What is left
+// is rounding of the profile near the rim, where the surface is vertical: nodes within 1E-9 mm
+// of the rim are left out, and beyond that it is below 1E-11 mm; and the start tolerance of
+// 1E-9 mm, by which the engine may leave a node the start pose reaches.
+constexpr double kHeightTolerance = 1e-8;
+// The torus engine finds the silhouette with a solver that stops on a step of 1E-3 rad and
+// polishes once: on moves steeper than the corner, near the tool's rim, that leaves it up to
+// 5.3E-6 mm above the lowest height (the reference reaches lower there, on the 8 mm tool of
+// these cases). It may be that much above, never below.
+double engineAboveTolerance(const ToolShape& tool) {
+  return tool.type == kToolTorus ? 2e-5 : kHeightTolerance;
+}
 
 struct Tool {
   const char* name;
@@ -118,11 +131,13 @@ StockGrid freshStock(double inc) {
 }
 
 // Compares the engine's grid with the reference's after the same move from the same grid.
-// Where either wrote a node the two agree on its height; they agree on its stamps unless the
-// move took no more than the tolerance off it (a cut that rounding may make or not). Nodes
-// within a rounding error of the tool's rim are either side of it by chance and are left out.
+// Where either wrote a node the two agree on its height, the engine no more than `above` higher;
+// they agree on its stamps where both took more than the tolerance off it (a smaller cut
+// rounding may make or not). Nodes within a rounding error of the tool's rim are either side of
+// it by chance and are left out.
 void expectSameCut(const StockGrid& before, const StockGrid& engine, const StockGrid& ref,
-                   const Point3& s, const Point3& e, double radius, const std::string& what) {
+                   const Point3& s, const Point3& e, double radius, double above,
+                   const std::string& what) {
   for (int32_t i = 0; i < before.countX(); ++i) {
     for (int32_t j = 0; j < before.countY(); ++j) {
       const StockCell b = before.cell(i, j);
@@ -131,8 +146,9 @@ void expectSameCut(const StockGrid& before, const StockGrid& engine, const Stock
       const double d = SegmentDistanceXY({i * before.increment, j * before.increment, 0}, s, e);
       if (std::fabs(d - radius) <= 1e-9 * (1 + radius)) continue;
       const std::string where = what + ", node " + std::to_string(i) + " " + std::to_string(j);
-      ASSERT_NEAR(a.height, r.height, kHeightTolerance) << where;
-      const bool deep = b.height - std::min(a.height, r.height) > kHeightTolerance;
+      ASSERT_LE(a.height - r.height, above) << where;
+      ASSERT_GE(a.height - r.height, -kHeightTolerance) << where;
+      const bool deep = b.height - std::max(a.height, r.height) > kHeightTolerance;
       if (deep) {
         ASSERT_EQ(a.colour, r.colour) << where;
         ASSERT_EQ(a.linePosition, r.linePosition) << where;
@@ -161,8 +177,9 @@ TEST_P(ExactRemoveRandom, AgreesWithTheReferenceOnRandomMoves) {
       const double la = ExactRemove(engine, s, e, tool.shape, collision);
       const double lr = referenceExactRemove(ref, s, e, tool.shape, collision);
       const std::string what = std::string(tool.name) + ", move " + std::to_string(n);
-      EXPECT_NEAR(la, lr, kHeightTolerance) << what;
-      expectSameCut(grid, engine, ref, s, e, radius, what);
+      EXPECT_LE(lr - la, engineAboveTolerance(tool.shape)) << what;
+      EXPECT_LE(la - lr, kHeightTolerance) << what;
+      expectSameCut(grid, engine, ref, s, e, radius, engineAboveTolerance(tool.shape), what);
       if (HasFatalFailure()) return;
       for (size_t k = 0; k < grid.heights().size(); ++k)
         lowered += engine.heights()[k] < grid.heights()[k];
@@ -195,7 +212,7 @@ TEST_P(ExactRemoveRandom, AgreesWithTheReferenceAlongChainedMoves) {
     engine.currentLinePosition = ref.currentLinePosition = n + 1;
     ExactRemove(engine, at, e, tool.shape, false);
     referenceExactRemove(ref, at, e, tool.shape, false);
-    expectSameCut(grid, engine, ref, at, e, radius,
+    expectSameCut(grid, engine, ref, at, e, radius, engineAboveTolerance(tool.shape),
                   std::string(tool.name) + ", chained move " + std::to_string(n));
     if (HasFatalFailure()) return;
     grid = ref;

@@ -51,6 +51,23 @@ TEST(ToolProfile, LowestPoint) {
   EXPECT_EQ(makeToolProfile(kDrill8).lowestPoint(), 0);
 }
 
+// The level part around the axis: the removal engines cut it without a distance.
+TEST(ToolProfile, FlatPartRadius) {
+  const struct {
+    ToolShape shape;
+    double radius;
+  } cases[] = {{kBall10, 0}, {kFlat10, 5}, {kTorus10R2, 3}, {kCone10Tip4, 2}, {kDrill8, 0}};
+  for (const auto& c : cases) {
+    const ToolProfile p = makeToolProfile(c.shape);
+    EXPECT_EQ(p.flatPartRadius(), c.radius) << c.shape.type;
+    // Level over it, and rising beyond it where the tool goes on.
+    EXPECT_EQ(p.heightAt(c.radius), p.lowestPoint()) << c.shape.type;
+    if (c.radius < p.outerRadius) {
+      EXPECT_GT(p.heightAt(c.radius + 0.5), p.lowestPoint()) << c.shape.type;
+    }
+  }
+}
+
 TEST(ToolProfile, ShapesThatCannotCutAreInvalid) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(makeToolProfile({kToolEmpty, 10, 0, 0, 0}).valid());
