@@ -31,6 +31,7 @@ class ProgramEditorWidget;
 class SessionTreeWidget;
 class StockWindow;
 class ToolWindow;
+class ViewNavigation;
 class ViewWidget;
 
 // What the command line and the tests hand to the start-up.
@@ -111,6 +112,20 @@ class MainWindow : public QMainWindow, public UiPort {
   void buildToolbar();
   void buildStatusBar();
   void registerCommands();
+  // The picks of the view and of the comparison's gouges, the zoom window's button.
+  void connectViewSignals();
+  // The command handlers, one function per menu of the command table; the run's keys sit with
+  // "Simulation", the toolbar buttons without a menu item in the last one.
+  void registerFileMenu();
+  void registerSimulationMenu();
+  void registerToolsMenu();
+  void registerPartMenu();
+  void registerPathMenu();
+  void registerViewMenu();
+  void registerOptionsMenu();
+  void registerAboutMenu();
+  void registerToolbarOnlyCommands();
+  // A plain display toggle: flipped, the buttons and marks refreshed, a frame asked for.
   void toggle(bool& flag);
   // Runs work that yields to the window as a run: the editor is read-only meanwhile, the
   // progress shows, and commands that change what it uses are refused.
@@ -154,12 +169,12 @@ class MainWindow : public QMainWindow, public UiPort {
   G77TraceWindow* g77Window_ = nullptr;
   ConfigWindow* configWindow_ = nullptr;
   ToolWindow* toolWindow_ = nullptr;
+  ViewNavigation* navigation_ = nullptr;
   std::unordered_map<std::string, std::function<void()>> commands_;
   std::unordered_map<std::string, QAction*> toolbarActions_;
   std::unordered_map<std::string, QAction*> checkActions_;
   QStringList recent_;
   bool running_ = false;
-  bool partVisible_ = false;
   bool zoomWindowArmed_ = false;
   int selectionState_ = 0;
   int toolNumber_ = 0;  // the tool of the tree's tool menu

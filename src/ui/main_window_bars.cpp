@@ -1,0 +1,140 @@
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/display_commands.hpp"
+#include "ui/command_table.hpp"
+#include "ui/icons.hpp"
+#include "ui/main_window.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/view_navigation.hpp"
+
+// The menus, the toolbar and the status bar from the command table, and their check marks.
+
+namespace tarvelo {
+
+void MainWindow::buildMenus() {
+  std::unordered_map<std::string, QMenu*> menus;
+  for (const MenuEntry& entry : menuEntries()) {
+    const std::string menuKey(entry.menu);
+    QMenu*& menu = menus[menuKey];
+    if (!menu) {
+      menu = menuBar()->addMenu(toQt(entry.menu));
+      if (entry.menu == "Ou&tils") toolsMenu_ = menu;
+    }
+    QMenu* target = menu;
+    if (!entry.submenu.empty()) {
+      const std::string subKey = menuKey + "/" + std::string(entry.submenu);
+      QMenu*& sub = menus[subKey];
+      if (!sub) sub = menu->addMenu(toQt(entry.submenu));
+      target = sub;
+    }
+    if (entry.caption == "-") {
+      if (entry.menu == "&Fichier") {
+        // Recent files sit above "&Quitter", as desktop programs have them.
+        recentMenu_ = target->addMenu(toQt(session_.Msg(20701)));
+      }
+      target->addSeparator();
+      continue;
+    }
+    QAction* action = target->addAction(toQt(entry.caption));
+    const std::string command(entry.command);
+    action->setObjectName(toQt(command));
+    if (entry.checkable) {
+      action->setCheckable(true);
+      checkActions_[command] = action;
+    }
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+  }
+  for (const KeyEntry& key : keyEntries()) {
+    auto* action = new QAction(toQt(key.description), this);
+    action->setShortcut(QKeySequence(toQt(key.shortcut)));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    const std::string command(key.command);
+    action->setObjectName(toQt(command));
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+    addAction(action);
+  }
+  refreshRecentMenu();
+}
+
+void MainWindow::buildToolbar() {
+  toolbar_ = addToolBar(QStringLiteral("Toolbar1"));
+  toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+  toolbar_->setMovable(false);
+  toolbar_->setIconSize(QSize(24, 24));
+  for (const ToolbarEntry& entry : toolbarEntries()) {
+    if (entry.kind == ButtonKind::Separator) {
+      toolbar_->addSeparator();
+      continue;
+    }
+    const std::string key(entry.key);
+    QAction* action = toolbar_->addAction(toolbarIcon(entry.key), toQt(entry.key));
+    action->setObjectName(toQt(key));
+    action->setToolTip(toQt(entry.tooltip));
+    if (entry.kind != ButtonKind::Push) action->setCheckable(true);
+    toolbarActions_[key] = action;
+    connect(action, &QAction::triggered, this, [this, key] { runCommand(key); });
+  }
+}
+
+void MainWindow::buildStatusBar() {
+  static const char* const kTips[3] = {"Zone Message", "Coordonnées Point", "Pièce sélectionnée"};
+  static const char* const kNames[3] = {"Informations", "Coordonnées Point", "Element"};
+  for (int i = 0; i < 3; ++i) {
+    panels_[i] = new QLabel;
+    panels_[i]->setObjectName(QString::fromUtf8(kNames[i]));
+    panels_[i]->setToolTip(QString::fromUtf8(kTips[i]));
+    panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panels_[i]->setMinimumWidth(i == 0 ? 200 : 120);
+    panels_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(panels_[i], i == 0 ? 3 : 1);
+  }
+  progressBar_ = new QProgressBar;
+  progressBar_->setRange(0, 1000);
+  progressBar_->setMaximumWidth(160);
+  progressBar_->setTextVisible(false);
+  progressText_ = new QLabel;
+  statusBar()->addPermanentWidget(progressText_);
+  statusBar()->addPermanentWidget(progressBar_);
+  progressBar_->hide();
+  progressText_->hide();
+}
+
+void MainWindow::RefreshToolbarStates() {
+  const DisplayState& d = session_.display;
+  const std::pair<const char*, bool> pressed[] = {
+      {"Repere", d.Repere},
+      {"VoirParcours", d.VoirParcours},
+      {"VisuPendantSimu", d.VisuPendantSimu},
+      {"VoirOutil", d.VoirOutil},
+      {"TestCollAvecHolder", d.TestCollAvecHolder},
+      {"ModeCalcul", !d.ModeCalcul},
+      {"ZoomFenetre", zoomWindowArmed_},
+  };
+  for (const auto& [key, on] : pressed) {
+    if (QAction* a = toolbarAction(key)) a->setChecked(on);
+  }
+  const std::pair<const char*, bool> checks[] = {
+      {"Repere", d.Repere},
+      {"VoirParcours", d.VoirParcours},
+      {"ModeCalcul", d.ModeCalcul},
+      {"VoirPièce", session_.part.mesh.visible},
+      {"RapidesAxeParAxe", session_.setup.user.dogLegRapids},
+      {"CarteComparaison", d.showComparison},
+      {"VoirPointRotation", navigation_ && navigation_->state().showRotationCentre},
+  };
+  for (const auto& [key, on] : checks) {
+    const auto it = checkActions_.find(key);
+    if (it != checkActions_.end()) it->second->setChecked(on);
+  }
+  for (std::string_view dialect : kDialectKeys) {
+    const auto it = checkActions_.find("Dialecte_" + std::string(dialect));
+    if (it != checkActions_.end()) it->second->setChecked(dialectChosen(session_.setup, dialect));
+  }
+}
+
+}  // namespace tarvelo
