@@ -35,8 +35,8 @@ const char* const kDraftingStyle =
     "QToolButton:checked { border: 2px solid #203c9a; background: #9fb4ee; }"
     "QToolButton:disabled { color: #9a9a9a; }";
 
-const QString kDxfFilter = QStringLiteral("Fichier DXF (*.dxf)|*.dxf|Fichier Texte (*.txt)|*.txt");
-const QString kGeoFilter = QStringLiteral("Fichier GEO (*.geo)|*.geo|Fichier Texte (*.txt)|*.txt");
+constexpr int32_t kDxfFilter = 23286;
+constexpr int32_t kGeoFilter = 23287;
 
 QToolButton* textButton(QWidget* parent, const char* name, const QString& text,
                         const QString& tip) {
@@ -129,6 +129,10 @@ HolderDrawingEditor::HolderDrawingEditor(Session& session, QWidget* window)
 
 HolderDrawingEditor::~HolderDrawingEditor() = default;
 
+QString HolderDrawingEditor::text(int32_t id) const {
+  return qtText(session_.setup.texts, id);
+}
+
 QGroupBox* HolderDrawingEditor::frame(const QString& title) const {
   for (QGroupBox* box : frames_) {
     if (box->title() == title) return box;
@@ -136,9 +140,9 @@ QGroupBox* HolderDrawingEditor::frame(const QString& title) const {
   return nullptr;
 }
 
-QGroupBox* HolderDrawingEditor::frameBox(const QString& title, QWidget* parent) {
-  auto* box = new QGroupBox(title, parent);
-  box->setObjectName(title);
+QGroupBox* HolderDrawingEditor::frameBox(int32_t title, QWidget* parent) {
+  auto* box = new QGroupBox(text(title), parent);
+  box->setObjectName(toQt(defaultTexts().Msg(title)));
   frames_.push_back(box);
   return box;
 }
@@ -147,54 +151,55 @@ QWidget* HolderDrawingEditor::buildDrawingFrames(QWidget* parent) {
   auto* body = new QWidget(parent);
   body->setStyleSheet(QString::fromUtf8(kDraftingStyle));
   QVBoxLayout* column = zoneColumn(body);
+  column->addWidget(buildFileFrame(body));
+  column->addWidget(buildElementsFrame(body));
+  column->addWidget(buildSelectionFrame(body));
+  return body;
+}
 
-  QGroupBox* file = frameBox(QStringLiteral("Fichier"), body);
+QGroupBox* HolderDrawingEditor::buildFileFrame(QWidget* body) {
+  QGroupBox* file = frameBox(23220, body);
   QGridLayout* fileGrid = frameGrid(file);
   struct FileCommand {
     const char* name;
-    const char* text;
-    const char* tip;
+    int32_t text;
+    int32_t tip;
     void (HolderDrawingEditor::*run)();
   };
   const FileCommand fileCommands[] = {
-      {"cmdImport", "Ouvrir DXF", "Ouverture fichier DXF", &HolderDrawingEditor::importDxf},
-      {"cmdSave", "Sauver", "Sauver dessin", &HolderDrawingEditor::saveDrawingAs},
-      {"cmdLoad", "Charger", "Chargement dessin", &HolderDrawingEditor::openDrawing},
-      {"cmdClear", "Tout effacer", "Efface dessin", &HolderDrawingEditor::clearDrawing},
+      {"cmdImport", 23221, 23234, &HolderDrawingEditor::importDxf},
+      {"cmdSave", 23235, 23236, &HolderDrawingEditor::saveDrawingAs},
+      {"cmdLoad", 23237, 23238, &HolderDrawingEditor::openDrawing},
+      {"cmdClear", 23239, 23240, &HolderDrawingEditor::clearDrawing},
   };
   int place = 0;
   for (const FileCommand& c : fileCommands) {
-    QToolButton* button =
-        textButton(file, c.name, QString::fromUtf8(c.text), QString::fromUtf8(c.tip));
+    QToolButton* button = textButton(file, c.name, text(c.text), text(c.tip));
     connect(button, &QToolButton::clicked, this, c.run);
     fileGrid->addWidget(button, place / 3, place % 3);
     ++place;
   }
-  column->addWidget(file);
+  return file;
+}
 
-  QGroupBox* elements = frameBox(QStringLiteral("Elements"), body);
+QGroupBox* HolderDrawingEditor::buildElementsFrame(QWidget* body) {
+  QGroupBox* elements = frameBox(23230, body);
   QGridLayout* grid = frameGrid(elements);
   commandButtons_ = new QButtonGroup(this);
   struct Command {
     int index;
-    const char* text;
-    const char* tip;
+    int32_t text;
+    int32_t tip;
     int row;
     int column;
   };
   const Command commands[] = {
-      {0, "Ligne", "Line", 0, 0},
-      {1, "Polyligne", "Polyline", 0, 1},
-      {9, "Cote", "Ajout Cote", 0, 2},
-      {10, "Centre", "Fixer point centre", 1, 0},
-      {8, "Sélection",
-       "Séléction Géométrie Select geometry. (Appuyer sur CTRL pour ajouter à la sélection)", 1, 1},
-      {11, "Translation", "Translation", 1, 2},
-      {12, "Zoom", "Zoom", 2, 0},
+      {0, 23241, 23242, 0, 0},  {1, 23243, 23244, 0, 1}, {9, 23245, 23246, 0, 2},
+      {10, 23247, 23248, 1, 0}, {8, 23231, 23249, 1, 1}, {11, 23250, 23250, 1, 2},
+      {12, 23288, 23288, 2, 0},
   };
   for (const Command& c : commands) {
-    QToolButton* button =
-        textButton(elements, "", QString::fromUtf8(c.text), QString::fromUtf8(c.tip));
+    QToolButton* button = textButton(elements, "", text(c.text), text(c.tip));
     button->setObjectName(QStringLiteral("optCommand%1").arg(c.index));
     button->setCheckable(true);
     commandButtons_->addButton(button, c.index);
@@ -206,8 +211,8 @@ QWidget* HolderDrawingEditor::buildDrawingFrames(QWidget* parent) {
   }
   struct Edit {
     const char* name;
-    const char* text;
-    const char* tip;
+    int32_t text;
+    int32_t tip;
     int row;
     int column;
     // A plain function rather than a member pointer: a member pointer captured by the slot's
@@ -215,21 +220,15 @@ QWidget* HolderDrawingEditor::buildDrawingFrames(QWidget* parent) {
     bool (*run)(DrawingCanvas&);
   };
   const Edit edits[] = {
-      {"cmdZoomAll", "Zoom Global", "Zoom Global", 2, 1,
-       [](DrawingCanvas& c) { return c.zoomToExtents(); }},
-      {"CommandTrim", "Limiter", "Limiter", 4, 0, [](DrawingCanvas& c) { return c.trim(); }},
-      {"CommandExplode", "Décompose", "Décompose Polyline", 4, 1,
-       [](DrawingCanvas& c) { return c.explode(); }},
-      {"CmdRotation", "Rotation", "Rotation Dessin", 4, 2,
-       [](DrawingCanvas& c) { return c.rotate(); }},
-      {"CommandCoupe", "Effacer", "Effacer Sélection", 6, 2,
-       [](DrawingCanvas& c) { return c.eraseSelection(); }},
-      {"cmdUndo", "Annuler", "Annuler la dernière commande (Ctrl+Z)", 3, 2,
-       [](DrawingCanvas& c) { return c.undo(); }},
+      {"cmdZoomAll", 23251, 23251, 2, 1, [](DrawingCanvas& c) { return c.zoomToExtents(); }},
+      {"CommandTrim", 23252, 23252, 4, 0, [](DrawingCanvas& c) { return c.trim(); }},
+      {"CommandExplode", 23253, 23254, 4, 1, [](DrawingCanvas& c) { return c.explode(); }},
+      {"CmdRotation", 23255, 23256, 4, 2, [](DrawingCanvas& c) { return c.rotate(); }},
+      {"CommandCoupe", 23257, 23258, 6, 2, [](DrawingCanvas& c) { return c.eraseSelection(); }},
+      {"cmdUndo", 23259, 23260, 3, 2, [](DrawingCanvas& c) { return c.undo(); }},
   };
   for (const Edit& e : edits) {
-    QToolButton* button =
-        textButton(elements, e.name, QString::fromUtf8(e.text), QString::fromUtf8(e.tip));
+    QToolButton* button = textButton(elements, e.name, text(e.text), text(e.tip));
     grid->addWidget(button, e.row, e.column);
     connect(button, &QToolButton::clicked, this, [this, run = e.run] {
       checkOnly(commandButtons_, nullptr);
@@ -244,28 +243,26 @@ QWidget* HolderDrawingEditor::buildDrawingFrames(QWidget* parent) {
   connect(zoomOut, &QToolButton::clicked, this, [this] { canvas_->zoomOut(); });
   grid->addWidget(zoomIn, 2, 2);
   grid->addWidget(zoomOut, 3, 0);
-  chkChain_ = checkBox(elements, "chkChain", QStringLiteral("Chaîner"), false);
-  chkChain_->setToolTip(QStringLiteral("Une ligne repart du bout de la précédente"));
+  chkChain_ = checkBox(elements, "chkChain", text(23261), false);
+  chkChain_->setToolTip(text(23262));
   grid->addWidget(chkChain_, 3, 1);
-  txtRot_ = smallField(elements, "txtRot", QStringLiteral("90"), QStringLiteral("Angle Rotation"));
-  grid->addWidget(labelled(elements, QStringLiteral("Angle"), txtRot_, QStringLiteral("°")), 5, 2);
-  textSize_ = smallField(elements, "TextSize_Value", QStringLiteral("5"),
-                         QStringLiteral("Taille du texte"));
-  grid->addWidget(labelled(elements, QStringLiteral("Texte cote"), textSize_, QStringLiteral("mm")),
-                  5, 0, 1, 2);
-  chain_ = textButton(elements, "CommandLink", QStringLiteral("Créer Polyligne Porte-outil"),
-                      QStringLiteral("Créer Polyligne pour définir Porte-outil"));
+  txtRot_ = smallField(elements, "txtRot", QStringLiteral("90"), text(23263));
+  grid->addWidget(labelled(elements, text(23205), txtRot_, QStringLiteral("°")), 5, 2);
+  textSize_ = smallField(elements, "TextSize_Value", QStringLiteral("5"), text(23264));
+  grid->addWidget(labelled(elements, text(23265), textSize_, QStringLiteral("mm")), 5, 0, 1, 2);
+  chain_ = textButton(elements, "CommandLink", text(23266), text(23267));
   connect(chain_, &QToolButton::clicked, this, [this] {
     checkOnly(commandButtons_, nullptr);
     canvas_->chainSelectedLines();
   });
   grid->addWidget(chain_, 6, 0, 1, 2);
-  column->addWidget(elements);
+  return elements;
+}
 
-  QGroupBox* selection = frameBox(QStringLiteral("Sélection"), body);
+QGroupBox* HolderDrawingEditor::buildSelectionFrame(QWidget* body) {
+  QGroupBox* selection = frameBox(23231, body);
   QGridLayout* selectionGrid = frameGrid(selection);
-  QToolButton* single = textButton(selection, "CommandSelectBox", QStringLiteral("Individuelle"),
-                                   QStringLiteral("Sélection Individuelle (CTRL pour ajouter)"));
+  QToolButton* single = textButton(selection, "CommandSelectBox", text(23268), text(23269));
   connect(single, &QToolButton::clicked, this, [this] {
     checkOnly(commandButtons_, nullptr);
     canvas_->startCommand(8);
@@ -273,30 +270,29 @@ QWidget* HolderDrawingEditor::buildDrawingFrames(QWidget* parent) {
   selectionGrid->addWidget(single, 0, 0);
   struct Select {
     const char* name;
-    const char* text;
-    const char* tip;
+    int32_t text;
+    int32_t tip;
     int row;
     int column;
     std::function<void(HolderDrawingEditor&)> run;
   };
   const Select selects[] = {
-      {"CmdSelectBox", "X-", "Sélection X-", 0, 1,
+      {"CmdSelectBox", 23289, 23270, 0, 1,
        [](HolderDrawingEditor& w) {
          w.canvas_->drafting().selectLeftOfAxis(w.canvas_->view().visible());
        }},
-      {"CmdLayer", "Calques", "Sélection Calques", 0, 2,
+      {"CmdLayer", 23232, 23271, 0, 2,
        [](HolderDrawingEditor& w) { w.canvas_->drafting().selectFilteredLayer(); }},
-      {"CmdSelecttype", "Type DXF", "Sélection type entités DXf", 1, 0,
+      {"CmdSelecttype", 23272, 23273, 1, 0,
        [](HolderDrawingEditor& w) { w.canvas_->drafting().selectDxfOnlyKinds(); }},
-      {"CmdMultiLayer", "Multi-Calques", "Sélection Multi-Calques", 1, 1,
+      {"CmdMultiLayer", 23274, 23275, 1, 1,
        [](HolderDrawingEditor& w) {
          w.canvas_->drafting().selectOtherLayers(toUtf8(w.textLayer_->text()),
                                                  toUtf8(w.textLayer2_->text()));
        }},
   };
   for (const Select& s : selects) {
-    QToolButton* button =
-        textButton(selection, s.name, QString::fromUtf8(s.text), QString::fromUtf8(s.tip));
+    QToolButton* button = textButton(selection, s.name, text(s.text), text(s.tip));
     selectionGrid->addWidget(button, s.row, s.column);
     connect(button, &QToolButton::clicked, this, [this, run = s.run] {
       checkOnly(commandButtons_, nullptr);
@@ -305,9 +301,8 @@ QWidget* HolderDrawingEditor::buildDrawingFrames(QWidget* parent) {
       selected();
     });
   }
-  textLayer_ = smallField(selection, "TextLayer", QStringLiteral("1"), QStringLiteral("Calque"));
-  textLayer2_ =
-      smallField(selection, "TextLayer2", QStringLiteral("SK1"), QStringLiteral("Calque"));
+  textLayer_ = smallField(selection, "TextLayer", QStringLiteral("1"), text(23276));
+  textLayer2_ = smallField(selection, "TextLayer2", QStringLiteral("SK1"), text(23276));
   auto* layers = new QWidget(selection);
   auto* layersRow = new QHBoxLayout(layers);
   layersRow->setContentsMargins(0, 0, 0, 0);
@@ -316,21 +311,19 @@ QWidget* HolderDrawingEditor::buildDrawingFrames(QWidget* parent) {
   layersRow->addWidget(textLayer2_);
   layersRow->addStretch(1);
   selectionGrid->addWidget(layers, 1, 2);
-  QToolButton* erase = textButton(selection, "CmdEfface", QStringLiteral("Effacer"),
-                                  QStringLiteral("Effacer Sélection"));
+  QToolButton* erase = textButton(selection, "CmdEfface", text(23257), text(23258));
   connect(erase, &QToolButton::clicked, this, [this] {
     checkOnly(commandButtons_, nullptr);
     canvas_->eraseSelection();
   });
   selectionGrid->addWidget(erase, 2, 2);
-  column->addWidget(selection);
-  return body;
+  return selection;
 }
 
 QWidget* HolderDrawingEditor::buildLayerFrame(QWidget* parent) {
   auto* body = new QWidget(parent);
   QVBoxLayout* column = zoneColumn(body);
-  QGroupBox* frame = frameBox(QStringLiteral("Calques"), body);
+  QGroupBox* frame = frameBox(23232, body);
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(4, 4, 4, 4);
   layerTree_ = new QTreeWidget(frame);
@@ -351,19 +344,18 @@ QWidget* HolderDrawingEditor::buildLayerFrame(QWidget* parent) {
 QWidget* HolderDrawingEditor::buildOptionFrame(QWidget* parent) {
   auto* body = new QWidget(parent);
   QVBoxLayout* column = zoneColumn(body);
-  QGroupBox* frame = frameBox(QStringLiteral("Grille"), body);
+  QGroupBox* frame = frameBox(23233, body);
   QGridLayout* grid = frameGrid(frame);
-  chkGrid_ = checkBox(frame, "chkGrid", QStringLiteral("Grille"), true);
-  txtGridX_ = smallField(frame, "txtGridX", QStringLiteral("1"), QStringLiteral("Pas X"));
-  txtGridY_ = smallField(frame, "txtGridY", QStringLiteral("1"), QStringLiteral("Pas Y"));
+  chkGrid_ = checkBox(frame, "chkGrid", text(23233), true);
+  txtGridX_ = smallField(frame, "txtGridX", QStringLiteral("1"), text(23277));
+  txtGridY_ = smallField(frame, "txtGridY", QStringLiteral("1"), text(23278));
   grid->addWidget(chkGrid_, 0, 0);
   grid->addWidget(labelled(frame, QStringLiteral("X"), txtGridX_), 0, 1);
   grid->addWidget(labelled(frame, QStringLiteral("Y"), txtGridY_), 0, 2);
-  chkSnapEndMid_ = checkBox(frame, "chkSnapEndMid", QStringLiteral("Accroche Fin/Millieu"), false);
-  chkSnapEdit_ = checkBox(frame, "chkSnapEdit", QStringLiteral("Accroche Point Edition"), true);
-  chkSnapIntersect_ =
-      checkBox(frame, "chkSnapIntersect", QStringLiteral("Accroche Intersection"), false);
-  chkSnapGrid_ = checkBox(frame, "chkSnapGrid", QStringLiteral("Accroche Grille"), false);
+  chkSnapEndMid_ = checkBox(frame, "chkSnapEndMid", text(23279), false);
+  chkSnapEdit_ = checkBox(frame, "chkSnapEdit", text(23280), true);
+  chkSnapIntersect_ = checkBox(frame, "chkSnapIntersect", text(23281), false);
+  chkSnapGrid_ = checkBox(frame, "chkSnapGrid", text(23282), false);
   int row = 1;
   for (QCheckBox* box : {chkSnapEndMid_, chkSnapEdit_, chkSnapIntersect_, chkSnapGrid_})
     grid->addWidget(box, row++, 0, 1, 3);
@@ -409,20 +401,17 @@ void HolderDrawingEditor::selected() {
 }
 
 void HolderDrawingEditor::importDxf() {
-  const QString file =
-      dialogs_->openFile(window_, QStringLiteral("Sélection Fichier Source"), kDxfFilter, {});
+  const QString file = dialogs_->openFile(window_, text(23283), text(kDxfFilter), {});
   if (!file.isEmpty()) loadDxf(file);
 }
 
 void HolderDrawingEditor::saveDrawingAs() {
-  const QString file =
-      dialogs_->saveFile(window_, QStringLiteral("Sélection Fichier Destination"), kGeoFilter, {});
+  const QString file = dialogs_->saveFile(window_, text(23284), text(kGeoFilter), {});
   if (!file.isEmpty()) saveDrawing(file);
 }
 
 void HolderDrawingEditor::openDrawing() {
-  const QString file =
-      dialogs_->openFile(window_, QStringLiteral("Sélection Fichier Géométrie"), kGeoFilter, {});
+  const QString file = dialogs_->openFile(window_, text(23285), text(kGeoFilter), {});
   if (!file.isEmpty()) loadDrawing(file);
 }
 

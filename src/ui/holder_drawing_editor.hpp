@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,7 +69,13 @@ class HolderDrawingEditor : public QObject {
   void statusMessage(const QString& text);
 
  private:
-  QGroupBox* frameBox(const QString& title, QWidget* parent);
+  QString text(int32_t id) const;
+  // The frames of "Dessin": file commands, drawing elements and edits, selections.
+  QGroupBox* buildFileFrame(QWidget* body);
+  QGroupBox* buildElementsFrame(QWidget* body);
+  QGroupBox* buildSelectionFrame(QWidget* body);
+  // A frame titled by text `title`; its object name is the title's French wording.
+  QGroupBox* frameBox(int32_t title, QWidget* parent);
   // After a selection command: its count in the caption, the drawing redrawn.
   void selected();
   void openDrawing();

@@ -291,8 +291,8 @@ void MainWindow::runCommand(const std::string& key) {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].key == key) position = static_cast<int>(i) + 1;
     }
-    messageBox("Bouton " + key + " " + std::to_string(position) + " non affecté", "",
-               MessageButtons::Ok, MessageIcon::None);
+    messageBox(session_.Msg(23159, {key, std::to_string(position)}), "", MessageButtons::Ok,
+               MessageIcon::None);
   } else {
     it->second();
   }
@@ -333,6 +333,8 @@ void MainWindow::startUp(const StartUpOptions& options) {
   SetupState& setup = session_.setup;
   setup.settingsFile = options.settingsFile.empty() ? defaultSettingsPath() : options.settingsFile;
   CheckLocaleAndLoadSettings(setup);
+  // The window was built before the settings named the language.
+  applyTexts();
   SetDefaultLights(setup.config);
 
   fs::path situation = options.situation;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/session.hpp"
 #include "ports/ui_port.hpp"
@@ -108,6 +110,9 @@ class MainWindow : public QMainWindow, public UiPort {
   // The comparison map's legend over the view, while the map is shown.
   void showComparisonLegend();
   void buildWidgets();
+  // Shows the text numbered id through `show`, and again in the language the settings give.
+  void showText(int32_t id, std::function<void(const QString&)> show);
+  void applyTexts();
   void buildMenus();
   void buildToolbar();
   void buildStatusBar();
@@ -146,8 +151,9 @@ class MainWindow : public QMainWindow, public UiPort {
   // The tool the tools menu acts on: the tree's selected tool node, else the last one
   // right-clicked.
   int chosenToolNumber() const;
-  QString askOpen(const QString& title, const QString& filter, const QString& folder = {});
-  QString askSave(const QString& title, const QString& filter, const QString& name = {});
+  // The file dialogs, their title and filter given by text numbers.
+  QString askOpen(int32_t title, int32_t filter, const QString& folder = {});
+  QString askSave(int32_t title, int32_t filter, const QString& name = {});
   std::filesystem::path settingsFile() const { return session_.setup.settingsFile; }
 
   Session session_;
@@ -173,6 +179,7 @@ class MainWindow : public QMainWindow, public UiPort {
   std::unordered_map<std::string, std::function<void()>> commands_;
   std::unordered_map<std::string, QAction*> toolbarActions_;
   std::unordered_map<std::string, QAction*> checkActions_;
+  std::vector<std::pair<int32_t, std::function<void(const QString&)>>> shownTexts_;
   QStringList recent_;
   bool running_ = false;
   bool zoomWindowArmed_ = false;

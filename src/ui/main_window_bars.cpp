@@ -16,31 +16,45 @@
 
 namespace tarvelo {
 
+void MainWindow::showText(int32_t id, std::function<void(const QString&)> show) {
+  show(toQt(session_.Msg(id)));
+  shownTexts_.emplace_back(id, std::move(show));
+}
+
+void MainWindow::applyTexts() {
+  for (const auto& [id, show] : shownTexts_)
+    show(toQt(session_.Msg(id)));
+}
+
 void MainWindow::buildMenus() {
-  std::unordered_map<std::string, QMenu*> menus;
+  std::unordered_map<int64_t, QMenu*> menus;  // by menu number, submenus by both numbers
+  const auto addMenu = [this](auto* parent, int32_t id) {
+    QMenu* menu = parent->addMenu(QString());
+    showText(id, [menu](const QString& text) { menu->setTitle(text); });
+    return menu;
+  };
   for (const MenuEntry& entry : menuEntries()) {
-    const std::string menuKey(entry.menu);
-    QMenu*& menu = menus[menuKey];
+    QMenu*& menu = menus[entry.menu];
     if (!menu) {
-      menu = menuBar()->addMenu(toQt(entry.menu));
-      if (entry.menu == "Ou&tils") toolsMenu_ = menu;
+      menu = addMenu(menuBar(), entry.menu);
+      if (entry.menu == kToolsMenu) toolsMenu_ = menu;
     }
     QMenu* target = menu;
-    if (!entry.submenu.empty()) {
-      const std::string subKey = menuKey + "/" + std::string(entry.submenu);
-      QMenu*& sub = menus[subKey];
-      if (!sub) sub = menu->addMenu(toQt(entry.submenu));
+    if (entry.submenu != 0) {
+      QMenu*& sub = menus[int64_t{entry.menu} * 100000 + entry.submenu];
+      if (!sub) sub = addMenu(menu, entry.submenu);
       target = sub;
     }
-    if (entry.caption == "-") {
-      if (entry.menu == "&Fichier") {
+    if (entry.caption == 0) {
+      if (entry.menu == kFileMenu) {
         // Recent files sit above "&Quitter", as desktop programs have them.
-        recentMenu_ = target->addMenu(toQt(session_.Msg(20701)));
+        recentMenu_ = addMenu(target, 20701);
       }
       target->addSeparator();
       continue;
     }
-    QAction* action = target->addAction(toQt(entry.caption));
+    QAction* action = target->addAction(QString());
+    showText(entry.caption, [action](const QString& text) { action->setText(text); });
     const std::string command(entry.command);
     action->setObjectName(toQt(command));
     if (entry.checkable) {
@@ -50,7 +64,8 @@ void MainWindow::buildMenus() {
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
   }
   for (const KeyEntry& key : keyEntries()) {
-    auto* action = new QAction(toQt(key.description), this);
+    auto* action = new QAction(this);
+    showText(key.description, [action](const QString& text) { action->setText(text); });
     action->setShortcut(QKeySequence(toQt(key.shortcut)));
     action->setShortcutContext(Qt::ApplicationShortcut);
     const std::string command(key.command);
@@ -74,7 +89,7 @@ void MainWindow::buildToolbar() {
     const std::string key(entry.key);
     QAction* action = toolbar_->addAction(toolbarIcon(entry.key), toQt(entry.key));
     action->setObjectName(toQt(key));
-    action->setToolTip(toQt(entry.tooltip));
+    showText(entry.tooltip, [action](const QString& text) { action->setToolTip(text); });
     if (entry.kind != ButtonKind::Push) action->setCheckable(true);
     toolbarActions_[key] = action;
     connect(action, &QAction::triggered, this, [this, key] { runCommand(key); });
@@ -82,12 +97,13 @@ void MainWindow::buildToolbar() {
 }
 
 void MainWindow::buildStatusBar() {
-  static const char* const kTips[3] = {"Zone Message", "Coordonnées Point", "Pièce sélectionnée"};
+  static const int32_t kTips[3] = {23162, 23163, 23164};
   static const char* const kNames[3] = {"Informations", "Coordonnées Point", "Element"};
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel;
     panels_[i]->setObjectName(QString::fromUtf8(kNames[i]));
-    panels_[i]->setToolTip(QString::fromUtf8(kTips[i]));
+    QLabel* panel = panels_[i];
+    showText(kTips[i], [panel](const QString& text) { panel->setToolTip(text); });
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panels_[i]->setMinimumWidth(i == 0 ? 200 : 120);
     panels_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -7,7 +7,6 @@
 #include "app/editor_services.hpp"
 #include "app/part_commands.hpp"
 #include "app/project_file.hpp"
-#include "ui/file_filters.hpp"
 #include "ui/main_window.hpp"
 #include "ui/origin_window.hpp"
 #include "ui/program_editor_widget.hpp"
@@ -34,11 +33,10 @@ bool MainWindow::settleUnsavedProgram() {
 }
 
 bool MainWindow::saveProgramAs() {
-  const QString path = askSave(QStringLiteral("Sauver Fichier ISO"), programFileFilter(),
-                               toQt(session_.run.FichierIso));
+  const QString path = askSave(23158, 23150, toQt(session_.run.FichierIso));
   if (path.isEmpty()) return false;
   if (!saveProgram(session_, *editor_, toPath(path))) {
-    messageBox(session_.Msg(20706, {toUtf8(path)}), "Sauver Fichier ISO", MessageButtons::Ok,
+    messageBox(session_.Msg(20706, {toUtf8(path)}), session_.Msg(23158), MessageButtons::Ok,
                MessageIcon::Critical);
     return false;
   }
@@ -50,7 +48,7 @@ bool MainWindow::saveProgramAs() {
 
 void MainWindow::openProgramFile(const QString& path) {
   if (!openProgram(session_, *editor_, toPath(path))) {
-    messageBox(session_.Msg(20707, {toUtf8(path)}), "Ouvrir fichier ISO", MessageButtons::Ok,
+    messageBox(session_.Msg(20707, {toUtf8(path)}), session_.Msg(23100), MessageButtons::Ok,
                MessageIcon::Critical);
     return;
   }
@@ -102,12 +100,12 @@ void MainWindow::setProgramCaption(const QString& path) {
   setWindowTitle(toQt(session_.Msg(20000)) + QLatin1Char(' ') + path + QStringLiteral("[*]"));
 }
 
-QString MainWindow::askOpen(const QString& title, const QString& filter, const QString& folder) {
-  return dialogs_->openFile(this, title, filter, folder);
+QString MainWindow::askOpen(int32_t title, int32_t filter, const QString& folder) {
+  return dialogs_->openFile(this, toQt(session_.Msg(title)), toQt(session_.Msg(filter)), folder);
 }
 
-QString MainWindow::askSave(const QString& title, const QString& filter, const QString& name) {
-  return dialogs_->saveFile(this, title, filter, name);
+QString MainWindow::askSave(int32_t title, int32_t filter, const QString& name) {
+  return dialogs_->saveFile(this, toQt(session_.Msg(title)), toQt(session_.Msg(filter)), name);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -132,10 +132,10 @@ void MainWindow::registerAboutMenu() {
     // Not modal: the about box must not hold up a run that is going on.
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Application ") + title);
+    box->setWindowTitle(toQt(session_.Msg(23160, {toUtf8(title)})));
     box->setIconPixmap(applicationIcon().pixmap(64, 64));
-    box->setText(
-        QStringLiteral("<b>%1</b><br>Version %2 <br>Français").arg(title, TARVELO_VERSION));
+    box->setText(QStringLiteral("<b>%1</b><br>Version %2 <br>%3")
+                     .arg(title, TARVELO_VERSION, toQt(session_.Msg(23161))));
     box->setInformativeText(toQt(session_.Msg(20703)));
     box->open();
   };

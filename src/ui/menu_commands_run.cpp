@@ -14,7 +14,6 @@
 #include "app/simulation_tree.hpp"
 #include "app/stock_commands.hpp"
 #include "app/tool_library.hpp"
-#include "ui/file_filters.hpp"
 #include "ui/main_window.hpp"
 #include "ui/program_editor_widget.hpp"
 #include "ui/qt_text.hpp"
@@ -30,22 +29,21 @@ void MainWindow::registerFileMenu() {
   auto& c = commands_;
   c["Open"] = [this] {
     if (!settleUnsavedProgram()) return;
-    const QString path = askOpen(QStringLiteral("Ouvrir fichier ISO"), programFileFilter(),
-                                 toQt(session_.setup.config.Chemin_fichier));
+    const QString path = askOpen(23100, 23150, toQt(session_.setup.config.Chemin_fichier));
     if (!path.isEmpty()) openProgramFile(path);
   };
   c["OuvrirProjet"] = [this] {
     if (!settleUnsavedProgram()) return;
-    const QString path = askOpen(QStringLiteral("Ouvrir Projet"), projectFileFilter());
+    const QString path = askOpen(23021, 23151);
     if (!path.isEmpty()) openProjectFile(path);
   };
   c["ChargerOutil"] = [this] {
-    const QString path = askOpen(QStringLiteral("Charger outil"), situationFileFilter());
+    const QString path = askOpen(23156, 23152);
     if (!path.isEmpty()) loadSituationFile(path, true);
   };
   c["SauverIso"] = [this] { saveProgramAs(); };
   c["SauverProjet"] = [this] {
-    const QString path = askSave(QStringLiteral("Sauver Projet"), projectFileFilter());
+    const QString path = askSave(23024, 23151);
     if (path.isEmpty()) return;
     if (SaveProject(session_, toPath(path))) noteRecent(path);
   };
@@ -54,16 +52,14 @@ void MainWindow::registerFileMenu() {
     newProgram(*editor_);
   };
   c["ChargerStl"] = [this] {
-    const QString path = askOpen(QStringLiteral("Charger Fichier STL"), stlOpenFilter());
+    const QString path = askOpen(23157, 23153);
     if (!path.isEmpty()) loadPartCommand(session_, toPath(path));
     view_->rebuildMesh();
   };
   c["Save"] = [this] {
-    saveMeshStlCommand(session_, [this] {
-      return toPath(askSave(QStringLiteral("Sauvegarde fichier STL"), stlSaveFilter()));
-    });
+    saveMeshStlCommand(session_, [this] { return toPath(askSave(23155, 23154)); });
   };
-  c["CopieEcran"] = [this] { copyScreen(*view_, *dialogs_, this); };
+  c["CopieEcran"] = [this] { copyScreen(*view_, *dialogs_, this, session_.setup.texts); };
   c["Quitter"] = [this] { close(); };
   // The recent files open through their own actions; the key only reaches the dispatch.
   c["RecentFile"] = [] {};
@@ -92,10 +88,10 @@ void MainWindow::registerSimulationMenu() {
   };
   c["ExporterStl"] = [this] {
     // The second entry of the filter list writes the binary layout.
-    const QString filter =
-        stlSaveFilter() + QLatin1Char('|') + toQt(session_.Msg(21401)) + QStringLiteral("|*.stl");
+    const QString filter = toQt(session_.Msg(23154)) + QLatin1Char('|') +
+                           toQt(session_.Msg(21401)) + QStringLiteral("|*.stl");
     const Dialogs::SaveChoice choice = dialogs_->saveFileChoosing(
-        this, QStringLiteral("Sauvegarde fichier STL"), filter, toQt(session_.part.StlPath));
+        this, toQt(session_.Msg(23155)), filter, toQt(session_.part.StlPath));
     session_.part.StlPath = toPath(choice.path);
     const StlFormat format = choice.filter == 1 ? StlFormat::Binary : StlFormat::Ascii;
     runGuarded([this, format] { exportStockStlCommand(session_, session_.part.StlPath, format); });
@@ -114,9 +110,7 @@ void MainWindow::registerSimulationMenu() {
   };
   c["InitMaillageStl"] = [this] {
     runGuarded([this] {
-      stockFromPartCommand(session_, [this] {
-        return toPath(askOpen(QStringLiteral("Charger Fichier STL"), stlOpenFilter()));
-      });
+      stockFromPartCommand(session_, [this] { return toPath(askOpen(23157, 23153)); });
       if (stockWindow_) stockWindow_->fillSizes();
       // The new stock may lie anywhere and be of any size: the view frames it as "Centrer"
       // does, or the operator would be left looking at where the old one was.
@@ -163,7 +157,7 @@ void MainWindow::registerToolsMenu() {
     toolWindow()->open();
   };
   c["ChargerLibrairie"] = [this] {
-    const QString path = askOpen(QStringLiteral("Charger Librairie"), situationFileFilter());
+    const QString path = askOpen(23047, 23152);
     if (!path.isEmpty()) loadSituationFile(path, false);
   };
 }

@@ -26,14 +26,14 @@ constexpr int kFieldWidth = 72;
 const QColor kRefusedColour(200, 0, 0);
 
 struct FieldInfo {
-  const char* label;
+  int32_t label;
   const char* objectName;
 };
 constexpr FieldInfo kFieldInfo[] = {
-    {"Diamètre", "TextDiam"},         {"DiamètreQueue", "TextDiamètreQueue"},
-    {"Longueur", "TextLongueur"},     {"Longueur Coupante", "TextLongueurCoupante"},
-    {"RayonCoin", "TextRayon"},       {"Angle", "TextAngle"},
-    {"Diamètre bout", "TextDiamBou"}, {"Longueur Montage PO", "TextDec_Z"},
+    {23200, "TextDiam"},     {23201, "TextDiamètreQueue"},
+    {23202, "TextLongueur"}, {23203, "TextLongueurCoupante"},
+    {23204, "TextRayon"},    {23205, "TextAngle"},
+    {23206, "TextDiamBou"},  {23207, "TextDec_Z"},
 };
 static_assert(std::size(kFieldInfo) == std::size(kToolFields));
 
@@ -159,7 +159,7 @@ ToolValuesEditor::ToolValuesEditor(Session& session, std::function<int()> toolNu
   bold.setBold(true);
   toolNumberBox_->setFont(bold);
   head->addWidget(toolNumberBox_, 0, 1, Qt::AlignLeft);
-  head->addWidget(boldLabel(QStringLiteral("Désignation"), zone, false), 1, 0);
+  head->addWidget(boldLabel(qtText(session_.setup.texts, 23208), zone, false), 1, 0);
   designation_ = new QLineEdit(zone);
   designation_->setObjectName(QStringLiteral("TextDesignation"));
   head->addWidget(designation_, 1, 1);
@@ -177,16 +177,13 @@ ToolValuesEditor::ToolValuesEditor(Session& session, std::function<int()> toolNu
   // Top to bottom: ball, torus, flat, cone, drill.
   struct TypeButton {
     int k;
-    const char* tip;
+    int32_t tip;
   };
-  constexpr TypeButton kTypes[] = {{0, "Fraise boule"},
-                                   {2, "Fraise torique"},
-                                   {1, "Fraise plate"},
-                                   {3, "Fraise conique"},
-                                   {4, "Foret"}};
+  constexpr TypeButton kTypes[] = {{0, 23209}, {2, 23210}, {1, 23211}, {3, 23212}, {4, 23213}};
   for (const TypeButton& t : kTypes) {
     const auto type = static_cast<int16_t>(t.k + 1);
-    QToolButton* button = pictureButton(zone, toolPicture(type, -1), QString::fromUtf8(t.tip));
+    QToolButton* button =
+        pictureButton(zone, toolPicture(type, -1), qtText(session_.setup.texts, t.tip));
     button->setObjectName(QStringLiteral("Type_outil%1").arg(t.k));
     types->addButton(button, t.k);
     typeButtons_[static_cast<size_t>(t.k)] = button;
@@ -212,11 +209,10 @@ ToolValuesEditor::ToolValuesEditor(Session& session, std::function<int()> toolNu
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(4);
   auto* references = new QButtonGroup(this);
-  const char* referenceTips[] = {"Point programmé au centre du rayon de coin",
-                                 "Point programmé au bout de l'outil"};
+  const int32_t referenceTips[] = {23214, 23215};
   for (int k = 0; k < 2; ++k) {
     QToolButton* button =
-        pictureButton(zone, toolPicture(1, k), QString::fromUtf8(referenceTips[k]));
+        pictureButton(zone, toolPicture(1, k), qtText(session_.setup.texts, referenceTips[k]));
     button->setObjectName(QStringLiteral("Ref_outil%1").arg(k));
     references->addButton(button, k);
     referenceButtons_[static_cast<size_t>(k)] = button;
@@ -250,7 +246,7 @@ QWidget* ToolValuesEditor::makeRow(ToolField f) {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(1);
-  QLabel* label = boldLabel(QString::fromUtf8(kFieldInfo[i].label), rowWidget);
+  QLabel* label = boldLabel(qtText(session_.setup.texts, kFieldInfo[i].label), rowWidget);
   label->setWordWrap(true);
   if (f == ToolField::Dec_Z) {
     label->setAutoFillBackground(true);
@@ -311,7 +307,7 @@ void ToolValuesEditor::fill() {
   designation_->setText(tool ? toQt(tool->Nom) : QString());
   const int n = definition_.toolNumber();
   toolNumberBox_->setText(QString::number(n));
-  Q_EMIT captionChanged(QStringLiteral("Dessin Porte-outil %1").arg(n));
+  Q_EMIT captionChanged(qtText(session_.setup.texts, 23216, {std::to_string(n)}));
   showTypeFields(type);
   showType(type);
   showReference(tool && referenceAtTipShown(*tool));

@@ -52,6 +52,10 @@ ToolWindow::ToolWindow(Session& session, std::function<int()> toolNumber, QWidge
 
 ToolWindow::~ToolWindow() = default;
 
+QString ToolWindow::text(int32_t id) const {
+  return qtText(session_.setup.texts, id);
+}
+
 void ToolWindow::connectDrawing() {
   // The tool and its holder drawn to scale as the fields change, so that the operator checks
   // the profile by eye.
@@ -110,13 +114,11 @@ QWidget* ToolWindow::buildLeftPanel() {
   zones->setContentsMargins(6, 6, 6, 6);
   zones->setSpacing(8);  // 120 twips between zones
 
-  zones->addWidget(buildZone(0, QStringLiteral("Définition Outil"), values_, true));
+  zones->addWidget(buildZone(0, text(23217), values_, true));
 
-  zones->addWidget(
-      buildZone(1, QStringLiteral("Dessin"), drawing_->buildDrawingFrames(panel), true));
-  zones->addWidget(buildZone(2, QStringLiteral("Layer"), drawing_->buildLayerFrame(panel), false));
-  zones->addWidget(
-      buildZone(3, QStringLiteral("Options"), drawing_->buildOptionFrame(panel), false));
+  zones->addWidget(buildZone(1, text(23218), drawing_->buildDrawingFrames(panel), true));
+  zones->addWidget(buildZone(2, text(23219), drawing_->buildLayerFrame(panel), false));
+  zones->addWidget(buildZone(3, text(23078), drawing_->buildOptionFrame(panel), false));
   zones->addStretch(1);
 
   zoneAnimation_ = new QVariantAnimation(this);
@@ -161,23 +163,22 @@ QWidget* ToolWindow::buildZone(int index, const QString& title, QWidget* body, b
 }
 
 void ToolWindow::buildMenus() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("Fichier"));
-  openDxf_ = file->addAction(QStringLiteral("Ouvrir DXF"));
-  saveDxf_ = file->addAction(QStringLiteral("Enregistrer DXF"));
+  QMenu* file = menuBar()->addMenu(text(23220));
+  openDxf_ = file->addAction(text(23221));
+  saveDxf_ = file->addAction(text(23222));
   openDxf_->setObjectName(QStringLiteral("mnuOuvrirDXF"));
   saveDxf_->setObjectName(QStringLiteral("mnuEnregistrer"));
   connect(openDxf_, &QAction::triggered, drawing_, &HolderDrawingEditor::importDxf);
   connect(saveDxf_, &QAction::triggered, drawing_, &HolderDrawingEditor::saveDrawingAs);
-  QMenu* about = menuBar()->addMenu(QStringLiteral("A Propos"));
-  connect(about->addAction(QStringLiteral("De cette application")), &QAction::triggered, this,
-          [this] {
-            if (onAbout) onAbout();
-          });
-  QAction* help = about->addAction(QStringLiteral("Aide"));
+  QMenu* about = menuBar()->addMenu(text(23223));
+  connect(about->addAction(text(23224)), &QAction::triggered, this, [this] {
+    if (onAbout) onAbout();
+  });
+  QAction* help = about->addAction(text(23225));
   help->setObjectName(QStringLiteral("mnuAide"));
   connect(help, &QAction::triggered, this, [this] {
-    session_.ui.messageBox("Etape 1:   Charger un Fichier DXF\n", "*ZORAK* Instructions",
-                           MessageButtons::Ok, MessageIcon::Information);
+    session_.ui.messageBox(session_.Msg(23226) + "\n", "*ZORAK* Instructions", MessageButtons::Ok,
+                           MessageIcon::Information);
   });
 }
 

@@ -128,6 +128,7 @@ class ToolWindow : public QMainWindow {
   QWidget* buildZone(int index, const QString& title, QWidget* body, bool open);
   void buildMenus();
   void toolChanged();
+  QString text(int32_t id) const;
 
   Session& session_;
   ToolValuesEditor* values_ = nullptr;
