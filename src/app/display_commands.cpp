@@ -4,6 +4,7 @@
 
 #include "app/session.hpp"
 #include "app/situation.hpp"
+#include "base/colour.hpp"
 #include "config/ini_file.hpp"
 #include "config/user_settings.hpp"
 
@@ -21,6 +22,28 @@ void clearRecordedPath(DisplayState& display) {
 bool togglePartVisible(PartModel& part) {
   part.mesh.visible = !part.mesh.visible;
   return part.mesh.visible;
+}
+
+void choosePartColour(PartModel& part, SetupState& setup, int32_t colour) {
+  const Rgb rgb = Couleur_Vers_RGB(colour);
+  part.mesh.red = rgb.r;
+  part.mesh.green = rgb.g;
+  part.mesh.blue = rgb.b;
+  setup.user.Couleur_Piece = colour;
+}
+
+void choosePathColour(DisplayState& display, int32_t colour) {
+  const Rgb rgb = Couleur_Vers_RGB(colour);
+  auto& path = display.PathPoints;
+  if (path.empty()) path.emplace_back();
+  path[0].r = rgb.r;
+  path[0].g = rgb.g;
+  path[0].b = rgb.b;
+}
+
+void chooseBackgroundColour(SetupState& setup, int32_t colour) {
+  setup.config.background = Couleur_Vers_RGB(colour);
+  setup.user.Couleur_Ecran = colour;
 }
 
 void chooseDialect(SetupState& setup, UiPort& ui, std::string_view key) {

@@ -24,6 +24,13 @@ void clearRecordedPath(DisplayState& display);
 // "Pièce Visible": the part mesh shown or hidden; the new state.
 bool togglePartVisible(PartModel& part);
 
+// The colours of the configuration window, as colour numbers (red + 256 green + 65536 blue).
+// The part's and the background's are also the user's preferences, kept for the next start;
+// the path's is that of the path's first point, which the path's later points take.
+void choosePartColour(PartModel& part, SetupState& setup, int32_t colour);
+void choosePathColour(DisplayState& display, int32_t colour);
+void chooseBackgroundColour(SetupState& setup, int32_t colour);
+
 // The dialects of the menu "Dialecte des programmes", by the key their command ends with;
 // "auto" lets each program show its own.
 inline constexpr std::array<std::string_view, 5> kDialectKeys{"auto", "num", "iso", "rs274",

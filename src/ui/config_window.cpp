@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "app/configuration_file.hpp"
+#include "app/display_commands.hpp"
 #include "app/session.hpp"
 #include "base/colour.hpp"
 #include "base/text.hpp"
@@ -441,26 +442,16 @@ QColor ConfigWindow::colour(Colour which) const {
 }
 
 void ConfigWindow::setColour(Colour which, const QColor& chosen) {
-  const int32_t number = static_cast<int32_t>(toColourNumber(chosen));
-  const Rgb rgb = Couleur_Vers_RGB(number);
+  const auto number = static_cast<int32_t>(toColourNumber(chosen));
   switch (which) {
     case PartColour:
-      session_.part.mesh.red = rgb.r;
-      session_.part.mesh.green = rgb.g;
-      session_.part.mesh.blue = rgb.b;
-      session_.setup.user.Couleur_Piece = number;
+      choosePartColour(session_.part, session_.setup, number);
       break;
-    case PathColour: {
-      auto& path = session_.display.PathPoints;
-      if (path.empty()) path.emplace_back();
-      path[0].r = rgb.r;
-      path[0].g = rgb.g;
-      path[0].b = rgb.b;
+    case PathColour:
+      choosePathColour(session_.display, number);
       break;
-    }
     case BackgroundColour:
-      session_.setup.config.background = rgb;
-      session_.setup.user.Couleur_Ecran = number;
+      chooseBackgroundColour(session_.setup, number);
       break;
   }
 }

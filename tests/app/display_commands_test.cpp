@@ -62,6 +62,26 @@ TEST_F(DisplayCommandsTest, SwitchingThePathEitherWayStartsItAgain) {
   }
 }
 
+// The part's and the background's colours are kept for the next start; the path's is its
+// first point's, even when the path holds none yet.
+TEST_F(DisplayCommandsTest, AChosenColourGoesWhereItIsDrawnAndThePreferencesKeepIt) {
+  const int32_t orange = 0x0080FF;  // red 255, green 128, blue 0
+  choosePartColour(session.part, session.setup, orange);
+  EXPECT_DOUBLE_EQ(session.part.mesh.red, 1.0);
+  EXPECT_NEAR(session.part.mesh.green, 128 / 255.0, 1e-9);
+  EXPECT_DOUBLE_EQ(session.part.mesh.blue, 0.0);
+  EXPECT_EQ(session.setup.user.Couleur_Piece, orange);
+
+  session.display.PathPoints.clear();
+  choosePathColour(session.display, orange);
+  ASSERT_EQ(session.display.PathPoints.size(), 1u);
+  EXPECT_DOUBLE_EQ(session.display.PathPoints[0].r, 1.0);
+
+  chooseBackgroundColour(session.setup, orange);
+  EXPECT_DOUBLE_EQ(session.setup.config.background.r, 1.0);
+  EXPECT_EQ(session.setup.user.Couleur_Ecran, orange);
+}
+
 TEST_F(DisplayCommandsTest, OnlyASlotOfTheMagazineHasAColourToChange) {
   session.magazine.tools.resize(3);
   session.magazine.tools[2].Couleur = 0x00FF00;
