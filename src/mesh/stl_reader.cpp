@@ -16,6 +16,14 @@ namespace tarvelo {
 
 namespace {
 
+// What stopped a reading, as the error box says it.
+constexpr int32_t kReadError = 23400;
+constexpr int32_t kPastEnd = 23401;
+constexpr int32_t kTooManyFacets = 23402;
+constexpr int32_t kHeaderTruncated = 23403;
+constexpr int32_t kFacetsTruncated = 23404;
+constexpr int32_t kOutOfMemory = 23405;
+
 constexpr size_t kBinaryHeaderSize = 80;
 constexpr size_t kBinaryPreambleSize = kBinaryHeaderSize + 4;
 constexpr size_t kBinaryRecordSize = 50;
@@ -76,14 +84,15 @@ class BoxBuilder {
   bool any_ = false;
 };
 
-void readAscii(std::istream& in, MeshRecord& mesh, BoxBuilder& box, StlReadResult& result) {
+void readAscii(std::istream& in, MeshRecord& mesh, BoxBuilder& box, StlReadResult& result,
+               const TextTable& texts) {
   LineReader lines(in);
   std::string line;
   std::string vertexLine;
   Point3 normal;
   const auto pastEnd = [&] {
     result.status = StlReadStatus::ReadError;
-    result.error = lines.failed() ? "Read error" : "Input past end of file";
+    result.error = texts.Msg(lines.failed() ? kReadError : kPastEnd);
   };
   while (lines.next(line)) {
     if (containsNoCase(line, "solid")) result.name = solidName(line);
@@ -99,7 +108,7 @@ void readAscii(std::istream& in, MeshRecord& mesh, BoxBuilder& box, StlReadResul
       }
       if (mesh.facetCount() == MeshRecord::kMaxFacets) {
         result.status = StlReadStatus::ReadError;
-        result.error = "Too many facets";
+        result.error = texts.Msg(kTooManyFacets);
         return;
       }
       // A loop without its own "facet normal" line gets a zero normal instead of the
@@ -112,7 +121,7 @@ void readAscii(std::istream& in, MeshRecord& mesh, BoxBuilder& box, StlReadResul
   }
   if (lines.failed()) {
     result.status = StlReadStatus::ReadError;
-    result.error = "Read error";
+    result.error = texts.Msg(kReadError);
   }
 }
 
@@ -152,13 +161,13 @@ std::string headerName(const unsigned char* header) {
 }
 
 void readBinary(std::istream& in, uint64_t fileSize, MeshRecord& mesh, BoxBuilder& box,
-                StlReadResult& result) {
+                StlReadResult& result, const TextTable& texts) {
   result.format = StlFormat::Binary;
   std::array<unsigned char, kBinaryPreambleSize> preamble{};
   if (fileSize < kBinaryPreambleSize ||
       !in.read(reinterpret_cast<char*>(preamble.data()), preamble.size())) {
     result.status = StlReadStatus::ReadError;
-    result.error = "Binary STL truncated in its header";
+    result.error = texts.Msg(kHeaderTruncated);
     return;
   }
   result.name = headerName(preamble.data());
@@ -168,11 +177,10 @@ void readBinary(std::istream& in, uint64_t fileSize, MeshRecord& mesh, BoxBuilde
   if (wanted > static_cast<uint64_t>(MeshRecord::kMaxFacets)) {
     wanted = MeshRecord::kMaxFacets;
     result.status = StlReadStatus::ReadError;
-    result.error = "Too many facets";
+    result.error = texts.Msg(kTooManyFacets);
   } else if (present < declared) {
     result.status = StlReadStatus::ReadError;
-    result.error = "Binary STL truncated: " + std::to_string(present) + " of " +
-                   std::to_string(declared) + " facets";
+    result.error = texts.Msg(kFacetsTruncated, {std::to_string(present), std::to_string(declared)});
   }
   mesh.normals.reserve(wanted);
   mesh.vertices.reserve(3 * wanted);
@@ -185,7 +193,7 @@ void readBinary(std::istream& in, uint64_t fileSize, MeshRecord& mesh, BoxBuilde
     if (!in.read(reinterpret_cast<char*>(block.data()),
                  static_cast<std::streamsize>(records * kBinaryRecordSize))) {
       result.status = StlReadStatus::ReadError;
-      result.error = "Read error";
+      result.error = texts.Msg(kReadError);
       return;
     }
     for (size_t r = 0; r < records; ++r) {
@@ -257,13 +265,13 @@ StlReadResult ReadStlFile(const std::filesystem::path& path, MeshRecord& mesh, M
     in.clear();
     in.seekg(0);
     if (looksBinary(start, fileSize)) {
-      readBinary(in, fileSize, mesh, extent, result);
+      readBinary(in, fileSize, mesh, extent, result, texts);
     } else {
-      readAscii(in, mesh, extent, result);
+      readAscii(in, mesh, extent, result, texts);
     }
   } catch (const std::bad_alloc&) {
     result.status = StlReadStatus::ReadError;
-    result.error = "Out of memory";
+    result.error = texts.Msg(kOutOfMemory);
   }
   // An interrupted facet never reaches the mesh, so the two arrays stay paired.
   box = extent.result();

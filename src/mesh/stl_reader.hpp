@@ -29,7 +29,7 @@ struct StlReadResult {
   // The status texts a load shows, in order, in the language it was given; the last one is the
   // one left on screen.
   std::vector<std::string> statusTexts;
-  // What stopped the reading, for the error box (ReadError only).
+  // What stopped the reading, for the error box (ReadError only), in the language it was given.
   std::string error;
 
   bool ok() const { return status == StlReadStatus::Ok; }

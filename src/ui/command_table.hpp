@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -13,19 +14,24 @@ enum class ButtonKind {
   StaysPressed,  // pressed until the command it arms is finished (the zoom window)
 };
 
+// The texts of the table are numbers of the text table (base/text_table.hpp).
 struct ToolbarEntry {
   std::string_view key;  // the command the button runs
-  std::string_view tooltip;
+  int32_t tooltip;
   ButtonKind kind;
 };
 
 // The main toolbar, position by position, separators included.
 std::span<const ToolbarEntry> toolbarEntries();
 
+// The menu bar entries the window looks for.
+inline constexpr int32_t kFileMenu = 23000;
+inline constexpr int32_t kToolsMenu = 23002;
+
 struct MenuEntry {
-  std::string_view menu;     // caption of the menu bar entry
-  std::string_view submenu;  // "" when the item sits in the menu itself
-  std::string_view caption;  // "-" for a separator
+  int32_t menu;              // caption of the menu bar entry, which also tells the menus apart
+  int32_t submenu;           // 0 when the item sits in the menu itself
+  int32_t caption;           // 0 for a separator
   std::string_view command;  // the command the item runs: a toolbar key where they share one
   bool checkable = false;
 };
@@ -37,7 +43,7 @@ std::span<const MenuEntry> menuEntries();
 struct KeyEntry {
   std::string_view command;
   std::string_view shortcut;  // QKeySequence text
-  std::string_view description;
+  int32_t description;
 };
 std::span<const KeyEntry> keyEntries();
 

@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "app/configuration_file.hpp"
+#include "app/display_commands.hpp"
 #include "app/session.hpp"
 #include "base/colour.hpp"
 #include "base/text.hpp"
@@ -56,7 +57,7 @@ constexpr const char* kDefaultLightTexts[2][4][3] = {
     {{"0", "0", "8000"}, {"0.2", "0.2", "0.2"}, {"1", "1", "1"}, {"1", "1", "1"}},
     {{"-8000", "-8000", "-8000"}, {"0.12", "0.1", "0.1"}, {"0.3", "0.3", "0.3"}, {"1", "1", "1"}},
 };
-constexpr const char* kLightColumns[] = {"Position", "Ambiant", "Diffuse", "Specular"};
+constexpr int32_t kLightColumns[] = {23327, 23328, 23329, 23330};
 constexpr const char* kLightNames[] = {"LightPosition", "LightAmbiant", "LightDiffuse",
                                        "LightSpecular"};
 
@@ -105,13 +106,13 @@ QPushButton* ellipsisButton(const char* name, QWidget* parent) {
 
 ConfigWindow::ConfigWindow(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
   setObjectName(QStringLiteral("FormConfig"));
-  setWindowTitle(QStringLiteral("Configuration logiciel"));
+  setWindowTitle(qtText(session_.setup.texts, 23300));
 
   auto* menus = new QMenuBar(this);
-  QMenu* file = menus->addMenu(QStringLiteral("Fichier"));
-  save_ = file->addAction(QStringLiteral("Sauver"));
+  QMenu* file = menus->addMenu(qtText(session_.setup.texts, 23220));
+  save_ = file->addAction(qtText(session_.setup.texts, 23235));
   save_->setObjectName(QStringLiteral("Sauver"));
-  quit_ = file->addAction(QStringLiteral("Quitter"));
+  quit_ = file->addAction(qtText(session_.setup.texts, 23301));
   quit_->setObjectName(QStringLiteral("Quitter"));
   connect(save_, &QAction::triggered, this, [this] {
     SaveConfiguration(session_);
@@ -129,7 +130,7 @@ ConfigWindow::ConfigWindow(Session& session, QWidget* parent) : QDialog(parent),
     if (item) showPage(item->data(0, kKeyRole).toString());
   });
 
-  auto* frame = new QGroupBox(QStringLiteral("Configuration"));
+  auto* frame = new QGroupBox(qtText(session_.setup.texts, 23302));
   frame->setObjectName(QStringLiteral("FrameParam"));
   pages_ = new QStackedWidget(frame);
   pages_->addWidget(buildGeneralPage());
@@ -156,27 +157,26 @@ ConfigWindow::ConfigWindow(Session& session, QWidget* parent) : QDialog(parent),
 }
 
 QWidget* ConfigWindow::buildGeneralPage() {
-  auto* page = new QGroupBox(QStringLiteral("Général"));
+  auto* page = new QGroupBox(qtText(session_.setup.texts, 23303));
   page->setObjectName(QStringLiteral("FrameGeneral"));
   auto* grid = new QGridLayout(page);
 
   struct ColourRow {
-    const char* label;
+    int32_t label;
     const char* swatch;
     const char* button;
-    QString tip;
+    int32_t tip;
   };
   const ColourRow rows[] = {
-      {"Couleur Pièce", "Picture_Piece", "Command_Couleur_Piece",
-       QStringLiteral("Couleur par défaut de la pièce")},
-      {"Couleur Parcours", "Picture_Parcours", "Command_Couleur_Picture_Parcours", QString()},
-      {"Couleur Fond d'écran", "Picture_FondEcran", "Command_Couleur_fond_ecran",
-       QStringLiteral("Couleur du fond d'écran")},
+      {23304, "Picture_Piece", "Command_Couleur_Piece", 23305},
+      {23306, "Picture_Parcours", "Command_Couleur_Picture_Parcours", 0},
+      {23307, "Picture_FondEcran", "Command_Couleur_fond_ecran", 23308},
   };
   int row = 0;
   for (const ColourRow& r : rows) {
     const auto which = static_cast<Colour>(row);
-    swatches_[row] = swatch(r.swatch, r.tip, page);
+    swatches_[row] =
+        swatch(r.swatch, r.tip ? qtText(session_.setup.texts, r.tip) : QString(), page);
     QPushButton* button = ellipsisButton(r.button, page);
     connect(button, &QPushButton::clicked, this, [this, which] { chooseColour(which); });
     // The "..." button sits by the colour it changes.
@@ -184,69 +184,64 @@ QWidget* ConfigWindow::buildGeneralPage() {
     pair->addWidget(swatches_[row]);
     pair->addWidget(button);
     pair->addStretch(1);
-    grid->addWidget(new QLabel(QString::fromUtf8(r.label), page), row, 0);
+    grid->addWidget(new QLabel(qtText(session_.setup.texts, r.label), page), row, 0);
     grid->addLayout(pair, row, 1, 1, 2);
     ++row;
   }
 
   folder_ = new QLineEdit(page);
   folder_->setObjectName(QStringLiteral("Text_Chemin_Fichier"));
-  folder_->setToolTip(QStringLiteral("Chemin de localisation des fichiers à relire"));
+  folder_->setToolTip(qtText(session_.setup.texts, 23309));
   // The folder is chosen with the button: a typed text would not be checked.
   folder_->setReadOnly(true);
   folder_->setMinimumWidth(200);
   QPushButton* browse = ellipsisButton("Command_Chemin", page);
   connect(browse, &QPushButton::clicked, this, &ConfigWindow::chooseFolder);
-  grid->addWidget(new QLabel(QStringLiteral("Chemin Fichier ISO"), page), row, 0);
+  grid->addWidget(new QLabel(qtText(session_.setup.texts, 23310), page), row, 0);
   grid->addWidget(folder_, row, 1);
   grid->addWidget(browse, row, 2);
   ++row;
 
   zoom_ = new QLineEdit(page);
   zoom_->setObjectName(QStringLiteral("Text_Facteur_Zoom"));
-  zoom_->setToolTip(QStringLiteral("Facteur du zoom "));
+  zoom_->setToolTip(qtText(session_.setup.texts, 23311));
   zoom_->setFixedWidth(90);
   connect(zoom_, &QLineEdit::textEdited, this, [this](const QString& text) {
     session_.setup.config.zoomFactor = static_cast<float>(readNumber(toUtf8(text)));
   });
-  grid->addWidget(new QLabel(QStringLiteral("Facteur Zoom"), page), row, 0);
+  grid->addWidget(new QLabel(qtText(session_.setup.texts, 23312), page), row, 0);
   grid->addWidget(zoom_, row, 1, Qt::AlignLeft);
   ++row;
 
   // Preferences of the user beside those of the situation: a typed value that is not one is
   // marked, and the preference is the one shown when the page was filled until the box holds
   // one again; the file gets them when the window closes.
-  const auto preferenceBox = [&](const char* name, const char* label, const QString& tip,
-                                 auto keep) {
+  const auto preferenceBox = [&](const char* name, int32_t label, int32_t tip, auto keep) {
     auto* box = new QLineEdit(page);
     box->setObjectName(QString::fromLatin1(name));
-    box->setToolTip(tip);
+    box->setToolTip(qtText(session_.setup.texts, tip));
     box->setFixedWidth(90);
     connect(box, &QLineEdit::textEdited, this, [box, keep](const QString& text) {
       const bool kept = keep(readWholeNumber(toUtf8(text)));
       box->setStyleSheet(kept ? QString()
                               : QStringLiteral("QLineEdit { border: 2px solid rgb(200, 0, 0); }"));
     });
-    grid->addWidget(new QLabel(QString::fromUtf8(label), page), row, 0);
+    grid->addWidget(new QLabel(qtText(session_.setup.texts, label), page), row, 0);
     grid->addWidget(box, row, 1, Qt::AlignLeft);
     ++row;
     return box;
   };
-  tolerance_ = preferenceBox("Text_Tolerance_Comparaison", "Tolérance comparaison (mm)",
-                             QStringLiteral("Écart admis entre le brut usiné et la pièce"),
-                             [this](std::optional<double> v) {
-                               const bool valid = validCompareTolerance(v);
-                               session_.setup.user.compareTolerance = valid ? *v : shownTolerance_;
-                               return valid;
-                             });
-  maxNodes_ = preferenceBox(
-      "Text_Limite_Noeuds", "Limite de résolution (nœuds)",
-      QStringLiteral("Au-delà, le pas du brut est multiplié par 10 (16 octets par nœud)"),
-      [this](std::optional<double> v) {
-        const bool valid = validMaxNodes(v);
-        session_.setup.user.maxNodes = valid ? *v : shownMaxNodes_;
+  tolerance_ =
+      preferenceBox("Text_Tolerance_Comparaison", 23313, 23314, [this](std::optional<double> v) {
+        const bool valid = validCompareTolerance(v);
+        session_.setup.user.compareTolerance = valid ? *v : shownTolerance_;
         return valid;
       });
+  maxNodes_ = preferenceBox("Text_Limite_Noeuds", 23315, 23316, [this](std::optional<double> v) {
+    const bool valid = validMaxNodes(v);
+    session_.setup.user.maxNodes = valid ? *v : shownMaxNodes_;
+    return valid;
+  });
 
   language_ = new QComboBox(page);
   language_->setObjectName(QStringLiteral("ComboLangue"));
@@ -255,7 +250,7 @@ QWidget* ConfigWindow::buildGeneralPage() {
   connect(language_, &QComboBox::activated, this, [this](int index) {
     SelectLanguage(session_.setup, session_.ui, toUtf8(language_->itemText(index)));
   });
-  grid->addWidget(new QLabel(QStringLiteral("Langue"), page), row, 0);
+  grid->addWidget(new QLabel(qtText(session_.setup.texts, 23317), page), row, 0);
   grid->addWidget(language_, row, 1, Qt::AlignLeft);
   ++row;
 
@@ -265,18 +260,18 @@ QWidget* ConfigWindow::buildGeneralPage() {
 }
 
 QWidget* ConfigWindow::buildColourPage() {
-  auto* page = new QGroupBox(QStringLiteral("Couleur"));
+  auto* page = new QGroupBox(qtText(session_.setup.texts, 23318));
   page->setObjectName(QStringLiteral("FrameCouleur"));
-  auto* lightFrame = new QGroupBox(QStringLiteral("Lumière"), page);
+  auto* lightFrame = new QGroupBox(qtText(session_.setup.texts, 23319), page);
   lightFrame->setObjectName(QStringLiteral("FrameLumiere"));
   auto* pageLayout = new QVBoxLayout(page);
   pageLayout->addWidget(lightFrame);
   pageLayout->addStretch(1);
 
-  auto* lamp = new QPushButton(QStringLiteral("Lampe"), lightFrame);
+  auto* lamp = new QPushButton(qtText(session_.setup.texts, 23320), lightFrame);
   lamp->setObjectName(QStringLiteral("CommandLampe"));
   connect(lamp, &QPushButton::clicked, this, &ConfigWindow::applyLamp);
-  secondLight_ = new QCheckBox(QStringLiteral("Lampe 2"), lightFrame);
+  secondLight_ = new QCheckBox(qtText(session_.setup.texts, 23321), lightFrame);
   secondLight_->setObjectName(QStringLiteral("Lampe2"));
   secondLight_->setChecked(true);
   auto* lampRow = new QHBoxLayout;
@@ -293,20 +288,23 @@ QWidget* ConfigWindow::buildColourPage() {
   connect(alpha_, &QSlider::valueChanged, this, &ConfigWindow::alphaMoved);
   connect(alpha_, &QSlider::sliderReleased, this, &ConfigWindow::alphaSettled);
   auto* alphaGrid = new QGridLayout;
-  alphaGrid->addWidget(new QLabel(QStringLiteral("Transparence Globale"), lightFrame), 0, 0, 1, 2);
+  alphaGrid->addWidget(new QLabel(qtText(session_.setup.texts, 23322), lightFrame), 0, 0, 1, 2);
   alphaGrid->addWidget(alpha_, 1, 0, 1, 2);
-  alphaGrid->addWidget(new QLabel(QStringLiteral("Aucun"), lightFrame), 2, 0, Qt::AlignLeft);
-  alphaGrid->addWidget(new QLabel(QStringLiteral("Total"), lightFrame), 2, 1, Qt::AlignRight);
+  alphaGrid->addWidget(new QLabel(qtText(session_.setup.texts, 23323), lightFrame), 2, 0,
+                       Qt::AlignLeft);
+  alphaGrid->addWidget(new QLabel(qtText(session_.setup.texts, 23324), lightFrame), 2, 1,
+                       Qt::AlignRight);
 
   auto* lightLayout = new QVBoxLayout(lightFrame);
   lightLayout->addLayout(lampRow);
   lightLayout->addLayout(alphaGrid);
   for (int light = 0; light < 2; ++light) {
-    auto* box = new QGroupBox(QStringLiteral("Lumière %1").arg(light + 1), lightFrame);
+    auto* box =
+        new QGroupBox(qtText(session_.setup.texts, 23326, {std::to_string(light + 1)}), lightFrame);
     auto* grid = new QGridLayout(box);
     for (int column = 0; column < 4; ++column) {
-      grid->addWidget(new QLabel(QString::fromLatin1(kLightColumns[column]), box), 0, column,
-                      Qt::AlignCenter);
+      grid->addWidget(new QLabel(qtText(session_.setup.texts, kLightColumns[column]), box), 0,
+                      column, Qt::AlignCenter);
       for (int i = 0; i < 3; ++i) {
         auto* edit = new QLineEdit(QString::fromLatin1(kDefaultLightTexts[light][column][i]), box);
         edit->setObjectName(QStringLiteral("%1%2_%3")
@@ -350,7 +348,7 @@ void ConfigWindow::rebuildTree() {
   root->setData(0, kKeyRole, kOptions);
   root->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
   root->setToolTip(0, situation);
-  auto* shading = new QTreeWidgetItem(root, {QStringLiteral("Ombrage")});
+  auto* shading = new QTreeWidgetItem(root, {qtText(session_.setup.texts, 23325)});
   shading->setData(0, kKeyRole, kColour);
   shading->setIcon(0, shadingIcon());
   root->setExpanded(true);
@@ -414,7 +412,7 @@ void ConfigWindow::fillLights() {
 void ConfigWindow::chooseFolder() {
   QString path = chooseFolder_ ? chooseFolder_(this)
                                : QFileDialog::getExistingDirectory(
-                                     this, QStringLiteral("Chemin Fichier ISO"), folder_->text());
+                                     this, qtText(session_.setup.texts, 23310), folder_->text());
   if (path.isEmpty() || QDir(path).isRoot()) {
     session_.ui.messageBox(session_.Msg(154), session_.Msg(20000), MessageButtons::Ok,
                            MessageIcon::Warning);
@@ -444,24 +442,16 @@ QColor ConfigWindow::colour(Colour which) const {
 }
 
 void ConfigWindow::setColour(Colour which, const QColor& chosen) {
-  const int32_t number = static_cast<int32_t>(toColourNumber(chosen));
-  const Rgb rgb = Couleur_Vers_RGB(number);
+  const auto number = static_cast<int32_t>(toColourNumber(chosen));
   switch (which) {
     case PartColour:
-      session_.part.setColour(rgb.r, rgb.g, rgb.b);
-      session_.setup.user.Couleur_Piece = number;
+      choosePartColour(session_.part, session_.setup, number);
       break;
-    case PathColour: {
-      auto& path = session_.display.PathPoints;
-      if (path.empty()) path.emplace_back();
-      path[0].r = rgb.r;
-      path[0].g = rgb.g;
-      path[0].b = rgb.b;
+    case PathColour:
+      choosePathColour(session_.display, number);
       break;
-    }
     case BackgroundColour:
-      session_.setup.config.background = rgb;
-      session_.setup.user.Couleur_Ecran = number;
+      chooseBackgroundColour(session_.setup, number);
       break;
   }
 }

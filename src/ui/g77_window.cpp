@@ -150,7 +150,7 @@ void G77TraceWindow::closeEvent(QCloseEvent* event) {
   // The running range and the run around it stop at their next check.
   session_.run.StopDemande = true;
   closedByOperator_ = true;
-  session_.Afficher_Statut("Fin traitement G77", 0);
+  session_.Afficher_Statut(session_.Msg(23357), 0);
   event->accept();
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/session.hpp"
 #include "ports/ui_port.hpp"
@@ -31,6 +33,7 @@ class ProgramEditorWidget;
 class SessionTreeWidget;
 class StockWindow;
 class ToolWindow;
+class ViewNavigation;
 class ViewWidget;
 
 // What the command line and the tests hand to the start-up.
@@ -107,10 +110,27 @@ class MainWindow : public QMainWindow, public UiPort {
   // The comparison map's legend over the view, while the map is shown.
   void showComparisonLegend();
   void buildWidgets();
+  // Shows the text numbered id through `show`, and again in the language the settings give.
+  void showText(int32_t id, std::function<void(const QString&)> show);
+  void applyTexts();
   void buildMenus();
   void buildToolbar();
   void buildStatusBar();
   void registerCommands();
+  // The picks of the view and of the comparison's gouges, the zoom window's button.
+  void connectViewSignals();
+  // The command handlers, one function per menu of the command table; the run's keys sit with
+  // "Simulation", the toolbar buttons without a menu item in the last one.
+  void registerFileMenu();
+  void registerSimulationMenu();
+  void registerToolsMenu();
+  void registerPartMenu();
+  void registerPathMenu();
+  void registerViewMenu();
+  void registerOptionsMenu();
+  void registerAboutMenu();
+  void registerToolbarOnlyCommands();
+  // A plain display toggle: flipped, the buttons and marks refreshed, a frame asked for.
   void toggle(bool& flag);
   // Runs work that yields to the window as a run: the editor is read-only meanwhile, the
   // progress shows, and commands that change what it uses are refused.
@@ -131,8 +151,9 @@ class MainWindow : public QMainWindow, public UiPort {
   // The tool the tools menu acts on: the tree's selected tool node, else the last one
   // right-clicked.
   int chosenToolNumber() const;
-  QString askOpen(const QString& title, const QString& filter, const QString& folder = {});
-  QString askSave(const QString& title, const QString& filter, const QString& name = {});
+  // The file dialogs, their title and filter given by text numbers.
+  QString askOpen(int32_t title, int32_t filter, const QString& folder = {});
+  QString askSave(int32_t title, int32_t filter, const QString& name = {});
   std::filesystem::path settingsFile() const { return session_.setup.settingsFile; }
 
   Session session_;
@@ -154,9 +175,11 @@ class MainWindow : public QMainWindow, public UiPort {
   G77TraceWindow* g77Window_ = nullptr;
   ConfigWindow* configWindow_ = nullptr;
   ToolWindow* toolWindow_ = nullptr;
+  ViewNavigation* navigation_ = nullptr;
   std::unordered_map<std::string, std::function<void()>> commands_;
   std::unordered_map<std::string, QAction*> toolbarActions_;
   std::unordered_map<std::string, QAction*> checkActions_;
+  std::vector<std::pair<int32_t, std::function<void(const QString&)>>> shownTexts_;
   QStringList recent_;
   bool running_ = false;
   bool zoomWindowArmed_ = false;

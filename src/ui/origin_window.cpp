@@ -17,9 +17,9 @@ OriginWindow::OriginWindow(Session& session, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       session_(session) {
   setObjectName(QStringLiteral("FormDef"));
-  setWindowTitle(QStringLiteral("Def origine"));
+  setWindowTitle(qtText(session_.setup.texts, 23071));
 
-  auto* frame = new QGroupBox(QStringLiteral("Origine Programme"), this);
+  auto* frame = new QGroupBox(qtText(session_.setup.texts, 23356), this);
   auto* form = new QFormLayout(frame);
   form->setLabelAlignment(Qt::AlignRight);
   const char* labels[] = {"X", "Y", "Z", "ED"};

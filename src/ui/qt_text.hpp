@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_table.hpp"
+
 namespace tarvelo {
 
 // The core speaks UTF-8, paths and colour numbers (red + 256 green + 65536 blue); Qt speaks
@@ -29,6 +31,11 @@ inline std::filesystem::path toPath(const QString& text) {
 }
 inline QString toQt(const std::filesystem::path& path) {
   return QString::fromStdU16String(path.u16string());
+}
+// A numbered text in the language of `texts`, its %1, %2... filled in.
+inline QString qtText(const TextTable& texts, int32_t id,
+                      std::initializer_list<std::string_view> args = {}) {
+  return toQt(texts.Msg(id, args));
 }
 inline QColor toQColor(uint32_t colour) {
   return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),

@@ -5,6 +5,7 @@
 #include <QOpenGLWidget>
 
 #include "ui/dialogs.hpp"
+#include "ui/qt_text.hpp"
 
 namespace tarvelo {
 
@@ -18,18 +19,16 @@ bool saveJpeg(const QImage& image, const QString& path) {
   return writer.write(image.convertToFormat(QImage::Format_RGB888));
 }
 
-bool copyScreen(QOpenGLWidget& view, Dialogs& dialogs, QWidget* parent) {
+bool copyScreen(QOpenGLWidget& view, Dialogs& dialogs, QWidget* parent, const TextTable& texts) {
   // The frame is taken before the dialog covers the view.
   QImage frame = view.grabFramebuffer();
   if (frame.isNull()) return false;
-  const QString chosen = dialogs.saveFile(parent, QStringLiteral("Sélection Fichier Destination"),
-                                          QStringLiteral("Fichier Image (*.jpg)|*.jpg"),
+  const QString chosen = dialogs.saveFile(parent, qtText(texts, 23284), qtText(texts, 23358),
                                           QStringLiteral("CopieEcran.jpg"), false);
   if (chosen.isEmpty()) return false;
   const QString path = jpegDestination(chosen);
   if (QFileInfo::exists(path) &&
-      dialogs.message(parent, QStringLiteral("Le fichier existe déjà voulez vous l'écraser ? "),
-                      QString(), MessageButtons::YesNo,
+      dialogs.message(parent, qtText(texts, 23359), QString(), MessageButtons::YesNo,
                       MessageIcon::Question) != MessageAnswer::Yes) {
     return false;
   }

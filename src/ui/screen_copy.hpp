@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include "base/text_table.hpp"
+
 class QOpenGLWidget;
 class QWidget;
 
@@ -22,6 +24,7 @@ bool saveJpeg(const QImage& image, const QString& path);
 // "Copie Ecran": the view's last frame, the destination asked (proposed "CopieEcran.jpg"),
 // the overwrite question for a file that exists, the JPEG written. Cancelling or answering No
 // stops silently; a failed write is not reported. True when a file was written.
-bool copyScreen(QOpenGLWidget& view, Dialogs& dialogs, QWidget* parent);
+bool copyScreen(QOpenGLWidget& view, Dialogs& dialogs, QWidget* parent,
+                const TextTable& texts = defaultTexts());
 
 }  // namespace tarvelo

@@ -129,13 +129,14 @@ StockWindow::StockWindow(Session& session, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       session_(session) {
   setObjectName(QStringLiteral("FormDefBrut"));
-  setWindowTitle(QStringLiteral("Définition du brut"));
+  setWindowTitle(qtText(session_.setup.texts, 23350));
 
-  auto* sizeFrame = new QGroupBox(QStringLiteral("Définition Brut"), this);
+  auto* sizeFrame = new QGroupBox(qtText(session_.setup.texts, 23070), this);
   auto* sizeGrid = new QGridLayout(sizeFrame);
   const char* sizeNames[] = {"TextLG_X", "TextLG_Y", "TextLG_Z"};
-  const QString sizeLabels[] = {QStringLiteral("Longueur (X)"), QStringLiteral("Largeur (Y)"),
-                                QStringLiteral("Hauteur (Z)")};
+  const QString sizeLabels[] = {qtText(session_.setup.texts, 23351),
+                                qtText(session_.setup.texts, 23352),
+                                qtText(session_.setup.texts, 23353)};
   for (int axis = 0; axis < 3; ++axis) {
     QLineEdit* box = numberBox(sizeNames[axis], sizeFrame);
     box->setText(QStringLiteral("100"));
@@ -150,7 +151,7 @@ StockWindow::StockWindow(Session& session, QWidget* parent)
   sizeGrid->addWidget(new StockSketch(sizeFrame), 0, 2, 3, 1);
   sizeGrid->setColumnStretch(2, 1);
 
-  auto* originFrame = new QGroupBox(QStringLiteral("Origine Pièce"), this);
+  auto* originFrame = new QGroupBox(qtText(session_.setup.texts, 23354), this);
   auto* originGrid = new QGridLayout(originFrame);
   const char* originNames[] = {"AxeOrigine1", "AxeOrigine2", "AxeOrigine3"};
   const char* originLabels[] = {"X", "Y", "Z"};
@@ -169,7 +170,7 @@ StockWindow::StockWindow(Session& session, QWidget* parent)
   update_->setObjectName(QStringLiteral("Command_Update_brut"));
   update_->setIcon(updateIcon());
   update_->setIconSize(QSize(32, 32));
-  update_->setToolTip(QStringLiteral("Réinitialisation du brut"));
+  update_->setToolTip(qtText(session_.setup.texts, 23355));
   update_->setAutoRaise(false);
   originGrid->addWidget(update_, 0, 2, 3, 1, Qt::AlignCenter);
   originGrid->setColumnStretch(2, 1);

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "app/tool_definition.hpp"
+#include "tools/tool_profile.hpp"
 
 class QAction;
-class QButtonGroup;
-class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -24,20 +22,23 @@ namespace tarvelo {
 
 class Dialogs;
 class DrawingCanvas;
+class HolderDrawingEditor;
+class ToolValuesEditor;
 
 struct Session;
 
+// "Dessin Porte-outil n" (Def_Outil): the definition of one tool and its holder, non-modal. It
+// puts together two editors: the tool's values (ToolValuesEditor) and the holder's drawing
+// (HolderDrawingEditor). The left panel stacks four collapsible zones (the tool's values, the
+// drawing commands, the layers, the options); the drawing area at the right is where the
+// holder profile is drawn. OK writes the tool and its holder into the situation file, Cancel
+// only closes.
+// Keys: Enter is OK, Esc is Cancel (in the drawing area Esc is the drawing's own).
 // The type buttons Type_outil(0..4) follow the order of the tool types from kToolBall.
 constexpr int typeButtonId(int16_t type) {
   return type - kToolBall;
 }
 
-// "Dessin Porte-outil n" (Def_Outil): the definition of one tool and its holder, non-modal. The
-// left panel stacks four collapsible zones (the tool's fields, the drawing commands, the
-// layers, the options); the drawing area at the right is where the holder profile is drawn.
-// Every edit goes at once into the tool table slot of the tool the tree names at that moment;
-// OK writes the tool and its holder into the situation file, Cancel only closes.
-// Keys: Enter is OK, Esc is Cancel (in the drawing area Esc is the drawing's own).
 class ToolWindow : public QMainWindow {
   Q_OBJECT
 
@@ -56,16 +57,16 @@ class ToolWindow : public QMainWindow {
   void setEditingLocked(bool locked);
 
   // The tool's fields, by what they store; the tool number and the designation.
-  QLineEdit* field(ToolField f) const { return fields_[static_cast<size_t>(f)]; }
-  QLineEdit* toolNumberBox() const { return toolNumberBox_; }
-  QLineEdit* designationBox() const { return designation_; }
+  QLineEdit* field(ToolField f) const;
+  QLineEdit* toolNumberBox() const;
+  QLineEdit* designationBox() const;
   // The message under a refused field ("" when it was accepted).
   QString fieldMessage(ToolField f) const;
   // Type_outil(typeButtonId(type)); Ref_outil(0) centre, (1) tip.
-  QToolButton* typeButton(int k) const { return typeButtons_[static_cast<size_t>(k)]; }
-  QToolButton* referenceButton(int k) const { return referenceButtons_[static_cast<size_t>(k)]; }
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* cancelButton() const { return cancel_; }
+  QToolButton* typeButton(int k) const;
+  QToolButton* referenceButton(int k) const;
+  QPushButton* okButton() const;
+  QPushButton* cancelButton() const;
 
   // Zones 0..3: "Définition Outil", "Dessin", "Layer", "Options". A toggle while one zone is
   // moving does nothing.
@@ -77,14 +78,14 @@ class ToolWindow : public QMainWindow {
   QGroupBox* frame(const QString& title) const;
   // "Créer Polyligne pour définir Porte-outil" in "Elements": the selected lines become the
   // holder polyline.
-  QToolButton* chainButton() const { return chain_; }
+  QToolButton* chainButton() const;
   // "Ouvrir DXF" (the import dialog) and "Enregistrer DXF" (which writes the drawing file).
   QAction* openDxfAction() const { return openDxf_; }
   QAction* saveDxfAction() const { return saveDxf_; }
   // The drafting command buttons of "Elements" by index (0, 1, 8..12), nullptr for others.
   QToolButton* commandButton(int index) const;
   // The layers of the drawing; a click on a node filters the drawing to it.
-  QTreeWidget* layerTreeWidget() const { return layerTree_; }
+  QTreeWidget* layerTreeWidget() const;
 
   // The file questions of the drawing commands; tests answer them.
   void setDialogs(std::unique_ptr<Dialogs> dialogs);
@@ -97,9 +98,9 @@ class ToolWindow : public QMainWindow {
   // The layer tree from the drawing's layer table.
   void refreshLayerTree();
   // The white area where the holder profile is drawn; its layout takes the drawing widget.
-  QWidget* drawingArea() const { return drawingArea_; }
-  DrawingCanvas* canvas() const { return canvas_; }
-  ToolDefinition& definition() { return definition_; }
+  QWidget* drawingArea() const;
+  DrawingCanvas* canvas() const;
+  ToolDefinition& definition();
 
   // What the drawing side of the window answers.
   // The tool's dimensions, type or reference, or the holder's mounting length changed.
@@ -118,25 +119,8 @@ class ToolWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The hooks below answered by the window's own drawing.
-  void connectDrawing();
-  // The frames of "Dessin", "Layer" and "Options" with their commands.
-  QWidget* buildDrawingFrames(QWidget* parent);
-  QWidget* buildLayerFrame(QWidget* parent);
-  QWidget* buildOptionFrame(QWidget* parent);
-  QGroupBox* frameBox(const QString& title, QWidget* parent);
-  // The option fields into the commands' options and the grid.
-  void readOptions();
-  // After a selection command: its count in the caption, the drawing redrawn.
-  void selected();
-  // The file commands through their dialogs.
-  void importDxf();
-  void saveDrawingAs();
-  void openDrawing();
-  void clearDrawing();
   struct Zone {
     QWidget* header = nullptr;
     QToolButton* toggle = nullptr;
@@ -144,60 +128,21 @@ class ToolWindow : public QMainWindow {
     bool open = true;
   };
 
+  // The hooks above answered by the window's own drawing.
+  void connectDrawing();
   QWidget* buildLeftPanel();
-  QWidget* buildToolZone();
   QWidget* buildZone(int index, const QString& title, QWidget* body, bool open);
   void buildMenus();
-  // The fields, buttons and caption from the edited tool.
-  void fill();
-  void showTypeFields(int16_t type);
-  void showReference(bool atTip);
-  void showType(int16_t type);
-  // Checks a field as leaving it does; a refusal marks the field and shows its messages.
-  bool checkField(ToolField f);
-  void markField(ToolField f, const QString& message);
-  // The field that holds the focus, checked before OK.
-  bool settleFocusedField();
   void toolChanged();
+  QString text(int32_t id) const;
 
   Session& session_;
-  ToolDefinition definition_;
-  std::array<QLineEdit*, std::size(kToolFields)> fields_{};
-  std::array<QLabel*, std::size(kToolFields)> fieldRows_{};  // the labels
-  std::array<QWidget*, std::size(kToolFields)> rowWidgets_{};
-  std::array<QLabel*, std::size(kToolFields)> messages_{};
-  QLineEdit* toolNumberBox_ = nullptr;
-  QLineEdit* designation_ = nullptr;
-  std::array<QToolButton*, 5> typeButtons_{};
-  std::array<QToolButton*, 2> referenceButtons_{};
-  QPushButton* ok_ = nullptr;
-  QPushButton* cancel_ = nullptr;
-  QWidget* toolFieldsArea_ = nullptr;
-  QToolButton* chain_ = nullptr;
+  ToolValuesEditor* values_ = nullptr;
+  HolderDrawingEditor* drawing_ = nullptr;
   QAction* openDxf_ = nullptr;
   QAction* saveDxf_ = nullptr;
-  QWidget* drawingArea_ = nullptr;
-  DrawingCanvas* canvas_ = nullptr;
-  std::unique_ptr<Dialogs> dialogs_;
-  QButtonGroup* commandButtons_ = nullptr;
-  QTreeWidget* layerTree_ = nullptr;
-  QCheckBox* chkChain_ = nullptr;
-  QCheckBox* chkGrid_ = nullptr;
-  QCheckBox* chkSnapEndMid_ = nullptr;
-  QCheckBox* chkSnapEdit_ = nullptr;
-  QCheckBox* chkSnapIntersect_ = nullptr;
-  QCheckBox* chkSnapGrid_ = nullptr;
-  QLineEdit* txtGridX_ = nullptr;
-  QLineEdit* txtGridY_ = nullptr;
-  QLineEdit* textSize_ = nullptr;
-  QLineEdit* txtRot_ = nullptr;
-  QLineEdit* textLayer_ = nullptr;
-  QLineEdit* textLayer2_ = nullptr;
   std::array<Zone, 4> zones_{};
   QVariantAnimation* zoneAnimation_ = nullptr;
-  std::vector<QGroupBox*> frames_;
-  bool filling_ = false;
-  bool checking_ = false;
 };
 
 }  // namespace tarvelo

@@ -85,8 +85,12 @@ class MainWindowTest : public QObject {
   ScriptedDialogs* dialogs_ = nullptr;
   std::unique_ptr<QTemporaryDir> dir_;
 
-  void start(const fs::path& document = {}) {
+  // settings: the per-user settings file's text before the start-up reads it.
+  void start(const fs::path& document = {}, const std::string& settings = {}) {
     dir_ = std::make_unique<QTemporaryDir>();
+    if (!settings.empty()) {
+      std::ofstream(toPath(dir_->filePath(QStringLiteral("settings.ini")))) << settings;
+    }
     window_ = std::make_unique<MainWindow>();
     auto dialogs = std::make_unique<ScriptedDialogs>();
     dialogs_ = dialogs.get();
@@ -177,7 +181,7 @@ class MainWindowTest : public QObject {
         {"&Simulation", "", "Exporter STL", "ExporterStl", false},
         {"&Simulation", "", "Supprimer bloc", "CleanB", false},
         {"&Simulation", "", "ReInitMaillage", "ReInitMaillage", false},
-        {"&Simulation", "", "Init Couleur Resultat ", "InitCouleur", false},
+        {"&Simulation", "", "Init Couleur Resultat", "InitCouleur", false},
         {"&Simulation", "", "RAZ maillage STL", "RazStl", false},
         {"&Simulation", "", "Init Maillage selon STL", "InitMaillageStl", false},
         {"&Simulation", "", "Affichage &Zone Programme", "ZoneProgramme", false},
@@ -301,6 +305,20 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(window_->toolbarAction("TestCollAvecHolder")->toolTip(),
              QStringLiteral("Test avec porte outil"));
+  }
+
+  // The window is built before the settings are read: the language they name must still reach
+  // the menus, the toolbar and the status bar.
+  void theLanguageOfTheSettingsReachesTheBars() {
+    start({}, "[Halvicor]\nMYLangId=" + std::to_string(kLanguageEnglish) + "\n");
+    QVERIFY(menuAction(QStringLiteral("&File"), {}, QStringLiteral("&Open ISO file")));
+    QVERIFY(menuAction(QStringLiteral("Path"), QStringLiteral("Program dialect"),
+                       QStringLiteral("Automatic (from the program)")));
+    QCOMPARE(window_->toolbarAction("TestCollAvecHolder")->toolTip(),
+             QStringLiteral("Test with the tool holder"));
+    QCOMPARE(window_->statusPanel(0)->toolTip(), QStringLiteral("Message area"));
+    window_->runCommand("NoSuchKey");
+    QCOMPARE(dialogs_->asked.last(), QStringLiteral("Button NoSuchKey 0 not assigned"));
   }
 
   void togglesShowPressedAndCheckMarksFollow() {

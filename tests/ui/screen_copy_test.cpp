@@ -81,7 +81,7 @@ class ScreenCopyTest : public QObject {
     QVERIFY(!copyScreen(view, answers, nullptr));
     QCOMPARE(answers.questions.size(), 1);
     QCOMPARE(answers.questions.first(),
-             QString::fromUtf8("Le fichier existe déjà voulez vous l'écraser ? "));
+             QString::fromUtf8("Le fichier existe déjà voulez vous l'écraser ?"));
     QCOMPARE(QFileInfo(written).lastModified(), before);
     QCOMPARE(QFileInfo(written).size(), size);
     answers.answer = MessageAnswer::Yes;
