@@ -22,6 +22,7 @@
 #include "motion/cutting.hpp"
 #include "ports/tree.hpp"
 #include "ports/ui_port.hpp"
+#include "ports/user_channel.hpp"
 #include "stock/stock_setup.hpp"
 #include "tools/magazine.hpp"
 
@@ -125,6 +126,8 @@ struct Session {
   }
   void Afficher_Statut(std::string_view text, int level = 0);
   void Effacer_Statut();
+  // The status panel, boxes and texts, for the functions that take no more of the session.
+  UserChannel channel() { return {ui, setup.texts}; }
 };
 
 }  // namespace tarvelo
