@@ -657,8 +657,7 @@ constexpr Text kTexts[] = {
     {23401, "Lecture au-delà de la fin du fichier", "Input past end of file"},
     {23402, "Trop de facettes", "Too many facets"},
     {23403, "STL binaire tronqué dans son en-tête", "Binary STL truncated in its header"},
-    // The French wording waits for the reader's test, which looks for "100 of 288".
-    {23404, "Binary STL truncated: %1 of %2 facets", "Binary STL truncated: %1 of %2 facets"},
+    {23404, "STL binaire tronqué : %1 facettes sur %2", "Binary STL truncated: %1 of %2 facets"},
     {23405, "Mémoire insuffisante", "Out of memory"},
 };
 

@@ -205,7 +205,7 @@ TEST_F(StlFiles, TruncatedRealBinaryKeepsItsWholeFacets) {
   const StlReadResult result = read(write("cut.stl", full.substr(0, 84 + 50 * 100 + 20)));
   EXPECT_EQ(result.status, StlReadStatus::ReadError);
   EXPECT_EQ(result.format, StlFormat::Binary);
-  EXPECT_NE(result.error.find("100 of 288"), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("100 facettes sur 288"), std::string::npos) << result.error;
   ASSERT_EQ(mesh_.facetCount(), 100);
   EXPECT_EQ(mesh_.vertexCount(), 300);
   for (int32_t k = 0; k < 100; ++k) {
