@@ -659,6 +659,9 @@ constexpr Text kTexts[] = {
     {23403, "STL binaire tronqué dans son en-tête", "Binary STL truncated in its header"},
     {23404, "STL binaire tronqué : %1 facettes sur %2", "Binary STL truncated: %1 of %2 facets"},
     {23405, "Mémoire insuffisante", "Out of memory"},
+    {24500, "Selection triangle N°%1 Position Ligne N°%2", "Triangle no. %1, line position %2"},
+    {24501, "Coord Point X %1 Y %2 Z %3", "Point X %1 Y %2 Z %3"},
+    {24502, "Element (%1)", "Element (%1)"},
 };
 
 // Texts written in several places at once can pick the same number: refuse it at build time.

@@ -145,24 +145,6 @@ Point3 UnprojectCursor(const Scene& scene, double x, double y, bool* onSomething
   return p;
 }
 
-std::string pickTooltip(int32_t element, int32_t linePosition) {
-  if (element == 0) return "";
-  return "Selection triangle N°" + std::to_string(element) + " Position Ligne N°" +
-         std::to_string(linePosition);
-}
-
-std::string pickedPointText(const Point3& point) {
-  char text[160];
-  std::snprintf(text, sizeof text, "Coord Point X %.3f Y %.3f Z %.3f", point.x, point.y, point.z);
-  return text;
-}
-
-std::string pickedElementText(int32_t element, const std::string& partName) {
-  std::string text = "Element (" + std::to_string(element) + ") ";
-  if (element == 100) text += partName;
-  return text;
-}
-
 bool isOnSomething(const Point3& point) {
   return std::sqrt(point.x * point.x + point.y * point.y + point.z * point.z) < 10000;
 }

@@ -35,12 +35,6 @@ int32_t FindPickedElement(Scene& scene, const ViewModel& model, double x, double
 // Needs the scene's context current.
 Point3 UnprojectCursor(const Scene& scene, double x, double y, bool* onSomething = nullptr);
 
-// "Selection triangle N°150 Position Ligne N°1234", or "" for element 0.
-std::string pickTooltip(int32_t element, int32_t linePosition);
-// "Coord Point X 1.000 Y 2.000 Z 3.000" for status panel 2.
-std::string pickedPointText(const Point3& point);
-// "Element (150) " for status panel 3, with the part's name for element 100.
-std::string pickedElementText(int32_t element, const std::string& partName);
 // A point 10 000 mm or more away came from the background: it moves neither the rotation
 // centre nor the marker.
 bool isOnSomething(const Point3& point);

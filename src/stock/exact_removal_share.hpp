@@ -35,7 +35,11 @@ RowSharing planSharing(const StockGrid& grid, const Footprint& fp, bool post);
 // computed on one thread included, first settles the grid.
 template <class ScanRows>
 double shareRows(StockGrid& grid, const Footprint& fp, bool post, const ScanRows& scanRows) {
-  const auto [all, threads, share] = planSharing(grid, fp, post);
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const RowSharing plan = planSharing(grid, fp, post);
+  const RowRange all = plan.all;
+  const int threads = plan.threads;
+  const bool share = plan.share;
   if (share && post) {
     const auto part = [scanRows, all, threads](int t) {
       forEachOwnedRows(all.first, all.last, t, threads, [&](int32_t from, int32_t to) {

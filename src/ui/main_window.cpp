@@ -1,5 +1,4 @@
 #include "ui/main_window.hpp"
-#include "app/situation.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,8 +14,10 @@
 
 #include "app/editor_services.hpp"
 #include "app/navigation.hpp"
+#include "app/pick_texts.hpp"
 #include "app/run_commands.hpp"
 #include "app/run_loop.hpp"
+#include "app/situation.hpp"
 #include "app/tree_events.hpp"
 #include "config/user_settings.hpp"
 #include "render/picking.hpp"
@@ -247,10 +248,11 @@ void MainWindow::registerCommands() {
 void MainWindow::connectViewSignals() {
   connect(view_, &ViewWidget::picked, this,
           [this](int element, int linePosition, const Point3& point, bool /*onSomething*/) {
-            view_->setToolTip(toQt(pickTooltip(element, linePosition)));
-            panels_[1]->setText(toQt(pickedPointText(point)));
+            view_->setToolTip(toQt(pickTooltip(session_.setup.texts, element, linePosition)));
+            panels_[1]->setText(toQt(pickedPointText(session_.setup.texts, point)));
             if (element >= 0) {
-              panels_[2]->setText(toQt(pickedElementText(element, session_.part.mesh.name)));
+              panels_[2]->setText(
+                  toQt(pickedElementText(session_.setup.texts, element, session_.part.mesh.name)));
             }
             // The block that cut the spot, unless a run is working through the program.
             if (element != 0 && linePosition != 0 && !running_) {

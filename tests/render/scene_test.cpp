@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/part_compare.hpp"
+#include "app/pick_texts.hpp"
 #include "app/session.hpp"
 #include "app/simple_run.hpp"
 #include "app/situation.hpp"
@@ -450,7 +451,7 @@ TEST_F(SceneTest, APickOnACutSpotFindsItsLine) {
   scene.PaintScene(viewModelOf(session), false, false);
   EXPECT_EQ(context.pixel(p.x, p.y), 0xFF0000u);
   EXPECT_EQ(
-      pickTooltip(scene.picked.element, 777),
+      pickTooltip(defaultTexts(), scene.picked.element, 777),
       "Selection triangle N°" + std::to_string(scene.picked.element) + " Position Ligne N°777");
   // The point under the cursor lies on the floor of the cut.
   bool onSomething = false;
