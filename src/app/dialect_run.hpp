@@ -16,19 +16,25 @@
 namespace tarvelo {
 
 struct Session;
+struct RunState;
+struct SetupState;
+struct StockState;
+struct StockSetup;
+struct ProgramSetup;
+struct TextTable;
 
 // The dialect a session's runs use: the one chosen by the user for this run (tarvelo-sim's
 // --dialect), else the situation's; "" lets each program tell its own.
-std::string chosenDialect(const Session& session);
+std::string chosenDialect(const RunState& run, const SetupState& setup);
 
 // "Program read as RS274NGC (LinuxCNC, Mach3, Grbl): G21 at line 3", in the session's
 // language; the text a run says once and the report keeps.
-std::string dialectText(const Session& session, const DialectChoice& choice);
-std::string dialectReasonText(const Session& session, const DialectChoice& choice);
+std::string dialectText(const TextTable& texts, const DialectChoice& choice);
+std::string dialectReasonText(const TextTable& texts, const DialectChoice& choice);
 
 // The machine's set-up for a program of a world dialect in this session: work offsets and
 // reference positions from the situation, the safe height above the stock, the start tool.
-GcodeSetup gcodeSetup(const Session& session, Dialect dialect);
+GcodeSetup gcodeSetup(const ProgramSetup& programs, const StockSetup& stock, Dialect dialect);
 
 // Runs a whole program of a world dialect against the session's stock and tools, as the
 // simple run does: the moves cut, the tool changes are listed and timed, what the program
@@ -42,6 +48,6 @@ std::optional<std::optional<ProgramExtent>> worldProgramExtent(Session& session,
                                                                const std::filesystem::path& path);
 
 // The chord tolerance of arcs in this session's grid, in mm.
-double arcChordTolerance(const Session& session);
+double arcChordTolerance(const StockState& stock);
 
 }  // namespace tarvelo
