@@ -186,17 +186,19 @@ class ExtentSink final : public MoveSink {
 
 }  // namespace
 
-std::optional<std::optional<ProgramExtent>> worldProgramExtent(Session& session,
+std::optional<std::optional<ProgramExtent>> worldProgramExtent(const RunState& run,
+                                                               const SetupState& setup,
+                                                               const StockSetup& stock,
+                                                               const Magazine& magazine,
                                                                const std::filesystem::path& path) {
   const auto bytes = readFileBytes(path);
   if (!bytes) return std::optional<ProgramExtent>{};
   const std::string text = decodeFileText(*bytes).utf8;
-  const RunPlan plan = planProgramRun(text, chosenDialect(session.run, session.setup), false);
+  const RunPlan plan = planProgramRun(text, chosenDialect(run, setup), false);
   if (plan.interpreter != ProgramInterpreter::World) return std::nullopt;
-  ExtentSink sink(session.magazine);
-  GcodeSetup setup =
-      gcodeSetup(session.setup.config.programs, session.stock.setup, plan.dialect.dialect);
-  runGcodeProgram(programLines(text), setup, sink, session.setup.texts);
+  ExtentSink sink(magazine);
+  const GcodeSetup gcode = gcodeSetup(setup.config.programs, stock, plan.dialect.dialect);
+  runGcodeProgram(programLines(text), gcode, sink, setup.texts);
   // A program without moves has the extent of the origin, as the analysis gives it.
   return sink.extent.value_or(ProgramExtent{});
 }

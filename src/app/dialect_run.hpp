@@ -22,6 +22,7 @@ struct StockState;
 struct StockSetup;
 struct ProgramSetup;
 struct TextTable;
+struct Magazine;
 
 // The dialect a session's runs use: the one chosen by the user for this run (tarvelo-sim's
 // --dialect), else the situation's; "" lets each program tell its own.
@@ -44,7 +45,10 @@ bool runWorldProgram(Session& session, std::vector<ProgramLineText> lines, Diale
 
 // The extent of the moves of a program file when its dialect is a world one (nothing for a
 // NUM program, which the analysis measures); an empty extent when the file cannot be read.
-std::optional<std::optional<ProgramExtent>> worldProgramExtent(Session& session,
+std::optional<std::optional<ProgramExtent>> worldProgramExtent(const RunState& run,
+                                                               const SetupState& setup,
+                                                               const StockSetup& stock,
+                                                               const Magazine& magazine,
                                                                const std::filesystem::path& path);
 
 // The chord tolerance of arcs in this session's grid, in mm.
