@@ -41,7 +41,7 @@ class SessionMoveSink final : public MoveSink {
       cut(m.from, m.to, m.kind == MoveKind::Rapid, m.feed, m.lineNumber, m.linePosition);
     } else {
       const ArcPath arc = m.arc();
-      const int32_t chords = arc.chordCount(arcChordTolerance(session_));
+      const int32_t chords = arc.chordCount(arcChordTolerance(session_.stock));
       Point3 from = m.from;
       for (int32_t i = 1; i <= chords && !run.StopDemande; ++i) {
         const Point3 to = i == chords ? m.to : arc.pointAt(static_cast<double>(i) / chords);
@@ -58,10 +58,12 @@ class SessionMoveSink final : public MoveSink {
     return runToolChange(session_, T, line.text, line.number, true);
   }
 
-  void dwell(double seconds, int32_t) override { noteDwellTime(session_, seconds); }
+  void dwell(double seconds, int32_t) override {
+    noteDwellTime(session_.run, session_.interp, seconds);
+  }
 
   void warning(std::string_view text, int32_t) override {
-    addRunWarning(session_, std::string(text));
+    addRunWarning(session_.run, session_.channel(), std::string(text));
     const std::string& file = session_.run.CleFichier;
     Tree& tree = session_.tree;
     if (!tree.contains("Event_" + file)) return;
@@ -114,7 +116,7 @@ class SessionMoveSink final : public MoveSink {
     Session& session = session_;
     ++session.run.counters.lines;
     if (++blocks_ % kBlocksPerYield == 0) session.ui.processEvents();
-    return session.run.StopDemande || runLimitReached(session, true);
+    return session.run.StopDemande || runLimitReached(session.run, session.channel(), true);
   }
 
   void setLines(const std::vector<ProgramLineText>* lines) { lines_ = lines; }
@@ -129,7 +131,7 @@ class SessionMoveSink final : public MoveSink {
   void cut(const Point3& from, const Point3& to, bool rapid, double feed, int32_t lineNumber,
            int32_t linePosition) {
     session_.run.PointCourant = from;
-    Noter_Point(session_, to.x, to.y, to.z);
+    Noter_Point(session_.run, session_.display, to.x, to.y, to.z);
     noteMoveChecks(session_, from, to, rapid, feed);
     Execute_Deplacement_Lineaire(session_, from, to, linePosition, lineNumber, rapid);
   }
@@ -144,7 +146,7 @@ class SessionMoveSink final : public MoveSink {
 // Where the moves of a program go, without cutting anything.
 class ExtentSink final : public MoveSink {
  public:
-  explicit ExtentSink(const Session& session) : session_(session) {}
+  explicit ExtentSink(const Magazine& magazine) : magazine_(magazine) {}
 
   bool move(const ProgramMove& m) override {
     take(m.from);
@@ -161,8 +163,7 @@ class ExtentSink final : public MoveSink {
   void warning(std::string_view, int32_t) override {}
   void message(std::string_view, int32_t) override {}
   double toolRadius(int32_t T) const override {
-    const Magazine& magazine = session_.magazine;
-    return magazine.hasSlot(T) ? magazine.tools[static_cast<size_t>(T)].Diametre / 2 : 0;
+    return magazine_.hasSlot(T) ? magazine_.tools[static_cast<size_t>(T)].Diametre / 2 : 0;
   }
   int32_t toolByName(std::string_view) const override { return 0; }
   std::optional<std::vector<ProgramLineText>> subProgramFile(std::string_view) override {
@@ -180,66 +181,65 @@ class ExtentSink final : public MoveSink {
     extent->max = {std::max(extent->max.x, p.x), std::max(extent->max.y, p.y),
                    std::max(extent->max.z, p.z)};
   }
-  const Session& session_;
+  const Magazine& magazine_;
 };
 
 }  // namespace
 
-std::optional<std::optional<ProgramExtent>> worldProgramExtent(Session& session,
+std::optional<std::optional<ProgramExtent>> worldProgramExtent(const RunState& run,
+                                                               const SetupState& setup,
+                                                               const StockSetup& stock,
+                                                               const Magazine& magazine,
                                                                const std::filesystem::path& path) {
   const auto bytes = readFileBytes(path);
   if (!bytes) return std::optional<ProgramExtent>{};
   const std::string text = decodeFileText(*bytes).utf8;
-  const RunPlan plan = planProgramRun(text, chosenDialect(session), false);
+  const RunPlan plan = planProgramRun(text, chosenDialect(run, setup), false);
   if (plan.interpreter != ProgramInterpreter::World) return std::nullopt;
-  ExtentSink sink(session);
-  GcodeSetup setup = gcodeSetup(session, plan.dialect.dialect);
-  runGcodeProgram(programLines(text), setup, sink, session.setup.texts);
+  ExtentSink sink(magazine);
+  const GcodeSetup gcode = gcodeSetup(setup.config.programs, stock, plan.dialect.dialect);
+  runGcodeProgram(programLines(text), gcode, sink, setup.texts);
   // A program without moves has the extent of the origin, as the analysis gives it.
   return sink.extent.value_or(ProgramExtent{});
 }
 
-std::string chosenDialect(const Session& session) {
-  return session.run.dialectAsked.empty() ? session.setup.config.programs.dialect
-                                          : session.run.dialectAsked;
+std::string chosenDialect(const RunState& run, const SetupState& setup) {
+  return run.dialectAsked.empty() ? setup.config.programs.dialect : run.dialectAsked;
 }
 
-std::string dialectReasonText(const Session& session, const DialectChoice& choice) {
+std::string dialectReasonText(const TextTable& texts, const DialectChoice& choice) {
   if (choice.evidence == DialectEvidence::Chosen ||
       choice.evidence == DialectEvidence::NothingToTell)
-    return session.Msg(kEvidenceNames + static_cast<int32_t>(choice.evidence));
-  return session.Msg(kEvidenceNames + static_cast<int32_t>(choice.evidence),
-                     {choice.word, std::to_string(choice.lineNumber)});
+    return texts.Msg(kEvidenceNames + static_cast<int32_t>(choice.evidence));
+  return texts.Msg(kEvidenceNames + static_cast<int32_t>(choice.evidence),
+                   {choice.word, std::to_string(choice.lineNumber)});
 }
 
-std::string dialectText(const Session& session, const DialectChoice& choice) {
-  const std::string name = session.Msg(kDialectNames + static_cast<int32_t>(choice.dialect));
+std::string dialectText(const TextTable& texts, const DialectChoice& choice) {
+  const std::string name = texts.Msg(kDialectNames + static_cast<int32_t>(choice.dialect));
   switch (choice.evidence) {
     case DialectEvidence::Chosen:
-      return session.Msg(kReadAsChosen, {name});
+      return texts.Msg(kReadAsChosen, {name});
     case DialectEvidence::NothingToTell:
-      return session.Msg(kReadAsNum, {name});
+      return texts.Msg(kReadAsNum, {name});
     default:
-      return session.Msg(kReadAs, {name, dialectReasonText(session, choice)});
+      return texts.Msg(kReadAs, {name, dialectReasonText(texts, choice)});
   }
 }
 
-double arcChordTolerance(const Session& session) {
-  const double step = session.stock.grid.increment > 0 ? session.stock.grid.increment
-                                                       : session.stock.IncrementCourant;
+double arcChordTolerance(const StockState& stock) {
+  const double step = stock.grid.increment > 0 ? stock.grid.increment : stock.IncrementCourant;
   // A chord closer to the arc than a tenth of the grid step changes no node's height much;
   // a micron is as close as any machine goes.
   return std::clamp(step / 10, 0.001, 0.05);
 }
 
-GcodeSetup gcodeSetup(const Session& session, Dialect dialect) {
+GcodeSetup gcodeSetup(const ProgramSetup& programs, const StockSetup& stock, Dialect dialect) {
   GcodeSetup setup;
   setup.dialect = dialect;
-  const ProgramSetup& programs = session.setup.config.programs;
   setup.workOffsets = programs.workOffsets;
   setup.referenceG28 = programs.referenceG28;
   setup.referenceG30 = programs.referenceG30;
-  const StockSetup& stock = session.stock.setup;
   // Ten millimetres above the stock: clear of it, and of clamps no taller than that.
   setup.safeZ = stock.origin.z + stock.heightZ + 10;
   setup.startTool = 0;  // the start tool is mounted by the run's checks
@@ -251,7 +251,7 @@ bool runWorldProgram(Session& session, std::vector<ProgramLineText> lines, Diale
   if (!lines.empty()) total = lines.back().position + textLength(lines.back().text);
   SessionMoveSink sink(session, total);
   sink.setLines(&lines);
-  const GcodeSetup setup = gcodeSetup(session, dialect);
+  const GcodeSetup setup = gcodeSetup(session.setup.config.programs, session.stock.setup, dialect);
   const GcodeRunResult result = runGcodeProgram(lines, setup, sink, session.setup.texts);
   session.run.currentBlock.clear();
   return !result.failed && (!result.stopped || session.run.StopDemande);

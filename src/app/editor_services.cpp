@@ -116,7 +116,7 @@ void RAZ_Affichage(Session& session, ProgramEditor& editor) {
   editor.setSelectionUnderline(false);
   editor.setSelectionBold(false);
   editor.setSelection(0, 0);
-  RAZ_Interpreteur(session);
+  RAZ_Interpreteur(session.interp, session.display, session.ui);
   session.interp.variables.l.fill(0);
 }
 

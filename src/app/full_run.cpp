@@ -22,11 +22,10 @@ constexpr int32_t kNoSituation = 20600;
 constexpr int32_t kNoProgram = 20601;
 
 // The text shown when a run stops on a request: the depth guard of G77 names itself.
-std::string stopText(const Session& session) {
-  const SubProgramState& sp = session.interp.subPrograms;
-  if (sp.depthExceeded) return subProgramDepthText(session.setup.texts);
-  if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget, session.setup.texts);
-  return session.Msg(1641);
+std::string stopText(const SubProgramState& sp, const TextTable& texts) {
+  if (sp.depthExceeded) return subProgramDepthText(texts);
+  if (sp.blocksExceeded) return subProgramBlocksText(sp.blockBudget, texts);
+  return texts.Msg(1641);
 }
 
 }  // namespace
@@ -66,7 +65,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     editor.setSelectionColor(0);
     editor.setSelectionUnderline(false);
     editor.setSelectionBold(false);
-    RAZ_Interpreteur(session);
+    RAZ_Interpreteur(session.interp, session.display, session.ui);
     editor.setSelection(0, 0);
   }
   int32_t lineNumber = 0;
@@ -88,7 +87,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
     session.run.currentBlock = withoutLineEnd(line);
     editor.setSelectionColor(Executer_Bloc(session, line, run));
     session.ui.progress(editor.selectionStart() + editor.selectionLength(), editor.length());
-    noteLineChecks(session, line, lineNumber);
+    noteLineChecks(session.run, session.channel(), line, lineNumber);
 
     if (run.toolRefused) {
       // The interpreter asked the run to stop: the refusal is the reason, not the user.
@@ -113,7 +112,7 @@ bool Continuer_Programme(Session& session, ProgramEditor& editor, bool breakpoin
         break;
     }
     if (session.run.StopDemande) {
-      session.Afficher_Statut(stopText(session), 2);
+      session.Afficher_Statut(stopText(session.interp.subPrograms, session.setup.texts), 2);
       return false;
     }
     if (run.programEnd) break;

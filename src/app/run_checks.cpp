@@ -38,19 +38,18 @@ std::string_view withoutComments(std::string_view line) {
   return line.substr(0, std::min(line.find('('), line.find(';')));
 }
 
-void addSeconds(Session& session, double seconds) {
-  session.interp.machiningTime += seconds;
-  RunWatch& w = session.run.watch;
+void addSeconds(RunWatch& w, InterpreterState& interp, double seconds) {
+  interp.machiningTime += seconds;
   if (w.timedList && w.timedEntry < w.timedList->size())
     (*w.timedList)[w.timedEntry].seconds += seconds;
 }
 
 // The tools the run will cut with: those the program names, the start tool, the mounted one.
-void checkGridAgainstTools(Session& session, std::string_view programText) {
+void checkGridAgainstTools(RunState& run, const Magazine& magazine, const StockState& stock,
+                           UserChannel user, std::string_view programText) {
   std::vector<int32_t> tools = programToolNumbers(programText);
-  tools.push_back(session.run.startTool);
-  tools.push_back(session.magazine.currentTool);
-  const Magazine& magazine = session.magazine;
+  tools.push_back(run.startTool);
+  tools.push_back(magazine.currentTool);
   int32_t smallest = 0;
   for (int32_t T : tools) {
     if (T <= 0 || !magazine.hasSlot(T) || !(magazine.tools[T].Diametre > 0)) continue;
@@ -60,12 +59,12 @@ void checkGridAgainstTools(Session& session, std::string_view programText) {
   }
   if (smallest == 0) return;
   const double radius = magazine.tools[smallest].Diametre / 2;
-  const double step = session.stock.grid.increment > 0 ? session.stock.grid.increment
-                                                       : session.stock.IncrementCourant;
+  const double step = stock.grid.increment > 0 ? stock.grid.increment : stock.IncrementCourant;
   const double fit = fittingGridStep(radius);
   if (!(step > fit)) return;
-  addRunWarning(session, session.Msg(kCoarseGrid, {numberText(step), std::to_string(smallest),
-                                                   numberText(radius), numberText(fit)}));
+  addRunWarning(run, user,
+                user.Msg(kCoarseGrid, {numberText(step), std::to_string(smallest),
+                                       numberText(radius), numberText(fit)}));
 }
 
 void mountStartTool(Session& session, bool full) {
@@ -79,17 +78,17 @@ void mountStartTool(Session& session, bool full) {
   list.push_back({toolChangeText(T, toolShortName(tool, session.setup.texts)),
                   static_cast<int16_t>(T), "T" + std::to_string(T) + " M6", 0});
   ++session.run.counters.toolChanges;
-  noteToolChangeTime(session, list, before);
+  noteToolChangeTime(session.run, session.interp, session.magazine, session.setup.config.cycleRates,
+                     list, before);
 }
 
 // The time of each tool change of a run over a file under its tree node, and the total
 // under the file node.
-void showTimesInFileNode(Session& session) {
-  Tree& tree = session.tree;
-  const std::string& file = session.run.CleFichier;
+void showTimesInFileNode(Tree& tree, const RunState& run, double machiningTime, UserChannel user) {
+  const std::string& file = run.CleFichier;
   if (!tree.contains(file)) return;
   const auto timeText = [&](double seconds) {
-    return session.Msg(kMachiningTime, {Duree_Texte(seconds)});
+    return user.Msg(kMachiningTime, {Duree_Texte(seconds)});
   };
   const auto show = [&](const std::string& parent, const std::string& key, double seconds) {
     if (!tree.contains(parent)) return;
@@ -99,10 +98,10 @@ void showTimesInFileNode(Session& session) {
       tree.add(parent, key, timeText(seconds), 35);
     }
   };
-  show(file, "Temps_" + file, session.interp.machiningTime);
+  show(file, "Temps_" + file, machiningTime);
   // The program's own changes are numbered from 1 in the tree; a start tool has no node.
   size_t n = 0;
-  for (const ToolChangeEntry& t : session.run.runToolChanges) {
+  for (const ToolChangeEntry& t : run.runToolChanges) {
     if (t.lineNumber == 0) continue;
     ++n;
     show("Outil_" + file + std::to_string(n), "Temps_" + file + std::to_string(n), t.seconds);
@@ -111,22 +110,22 @@ void showTimesInFileNode(Session& session) {
 
 }  // namespace
 
-void noteDwellTime(Session& session, double seconds) {
-  if (seconds > 0) addSeconds(session, seconds);
+void noteDwellTime(RunState& run, InterpreterState& interp, double seconds) {
+  if (seconds > 0) addSeconds(run.watch, interp, seconds);
 }
 
-void addRunWarning(Session& session, const std::string& text) {
-  session.run.watch.warnings.push_back(text);
-  session.Afficher_Statut(text, 0);
+void addRunWarning(RunState& run, UserChannel user, const std::string& text) {
+  run.watch.warnings.push_back(text);
+  user.Afficher_Statut(text, 0);
 }
 
-double simpleFeed(const Session& session) {
-  const double f = readNumber(session.interp.etatSimple.fText);
+double simpleFeed(const InterpreterState& interp) {
+  const double f = readNumber(interp.etatSimple.fText);
   return f > 0 ? f : 0;
 }
 
-double fullFeed(const Session& session) {
-  const MachineState& m = session.interp.machine;
+double fullFeed(const InterpreterState& interp) {
+  const MachineState& m = interp.machine;
   const double f = m.fValue;
   if (!(f > 0)) return 0;
   // Feeds are per minute in the units of the program.
@@ -178,20 +177,21 @@ void beginRunChecks(Session& session, std::string_view programText, bool full) {
   } else {
     session.interp.etatSimple.fText = "0";
   }
-  checkGridAgainstTools(session, programText);
+  checkGridAgainstTools(run, session.magazine, session.stock, session.channel(), programText);
   if (run.startTool > 0) mountStartTool(session, full);
 }
 
 void noteMoveChecks(Session& session, const Point3& from, const Point3& to, bool rapid,
                     double feed) {
   const CycleRates& rates = session.setup.config.cycleRates;
-  addSeconds(session, moveSeconds(from, to, rapid, feed, rates));
   RunWatch& w = session.run.watch;
+  addSeconds(w, session.interp, moveSeconds(from, to, rapid, feed, rates));
   // A move that goes nowhere (a modal G1 repeated by a line without words) takes no time.
   if (!rapid && !(feed > 0) && !w.feedWarned && !(from == to)) {
     w.feedWarned = true;
-    addRunWarning(session, session.Msg(kFeedMissing,
-                                       {session.run.currentBlock, numberText(rates.rapidRate)}));
+    addRunWarning(
+        session.run, session.channel(),
+        session.Msg(kFeedMissing, {session.run.currentBlock, numberText(rates.rapidRate)}));
   }
 
   const Magazine& magazine = session.magazine;
@@ -219,66 +219,69 @@ void noteMoveChecks(Session& session, const Point3& from, const Point3& to, bool
   ++w.movesInStock;
 }
 
-void noteToolChangeTime(Session& session, std::vector<ToolChangeEntry>& list, int32_t before) {
+void noteToolChangeTime(RunState& run, InterpreterState& interp, const Magazine& magazine,
+                        const CycleRates& rates, std::vector<ToolChangeEntry>& list,
+                        int32_t before) {
   if (list.empty()) return;
-  RunWatch& w = session.run.watch;
+  RunWatch& w = run.watch;
   w.timedList = &list;
   w.timedEntry = list.size() - 1;
-  const int32_t now = session.magazine.currentTool;
-  if (now > 0 && now != before)
-    addSeconds(session, session.setup.config.cycleRates.toolChangeSeconds);
+  const int32_t now = magazine.currentTool;
+  if (now > 0 && now != before) addSeconds(w, interp, rates.toolChangeSeconds);
 }
 
-void noteLineChecks(Session& session, std::string_view line, int32_t lineNumber) {
-  RunWatch& w = session.run.watch;
+void noteLineChecks(RunState& run, UserChannel user, std::string_view line, int32_t lineNumber) {
+  RunWatch& w = run.watch;
   if (!w.lowerCaseWarned && hasLowerCaseAddress(line)) {
     w.lowerCaseWarned = true;
-    addRunWarning(session, session.Msg(kLowerCase, {std::to_string(lineNumber),
-                                                    std::string(trim(eventText(line)))}));
+    addRunWarning(
+        run, user,
+        user.Msg(kLowerCase, {std::to_string(lineNumber), std::string(trim(eventText(line)))}));
   }
-  runLimitReached(session, true);
+  runLimitReached(run, user, true);
 }
 
-bool runLimitReached(Session& session, bool betweenLines) {
-  RunLimits& l = session.run.limits;
+bool runLimitReached(RunState& run, UserChannel user, bool betweenLines) {
+  RunLimits& l = run.limits;
   if (l.reached == RunLimit::None) {
     const auto elapsed = [&] {
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - l.start).count();
     };
-    if (betweenLines && l.maxLines > 0 && session.run.counters.lines >= l.maxLines) {
+    if (betweenLines && l.maxLines > 0 && run.counters.lines >= l.maxLines) {
       l.reached = RunLimit::Lines;
-      session.Afficher_Statut(session.Msg(kLineLimit, {std::to_string(l.maxLines)}), 2);
+      user.Afficher_Statut(user.Msg(kLineLimit, {std::to_string(l.maxLines)}), 2);
     } else if (l.maxSeconds > 0 && elapsed() >= l.maxSeconds) {
       l.reached = RunLimit::Time;
-      session.Afficher_Statut(session.Msg(kTimeLimit, {numberText(l.maxSeconds)}), 2);
+      user.Afficher_Statut(user.Msg(kTimeLimit, {numberText(l.maxSeconds)}), 2);
     } else {
       return false;
     }
   }
-  session.run.StopDemande = true;
+  run.StopDemande = true;
   return true;
 }
 
 void endRunChecks(Session& session, bool completed) {
-  const RunState& run = session.run;
+  RunState& run = session.run;
+  const UserChannel user = session.channel();
   const RunWatch& w = run.watch;
   // Why nothing was cut, when nothing could be; a run stopped early (a limit, a request, a
   // collision) has said why it stopped, and that text stays the last.
   if (completed && !run.StopDemande && run.limits.reached == RunLimit::None) {
     if (run.counters.moves == 0) {
-      if (!w.lowerCaseWarned) addRunWarning(session, session.Msg(kNoMove));
+      if (!w.lowerCaseWarned) addRunWarning(run, user, user.Msg(kNoMove));
     } else if (w.movesWithTool == 0) {
-      addRunWarning(session, session.Msg(kNoTool));
+      addRunWarning(run, user, user.Msg(kNoTool));
     } else if (w.movesInStock == 0) {
       const StockSetup& s = session.stock.setup;
-      addRunWarning(session, session.Msg(kNoStock, {numberText(s.origin.x), numberText(s.origin.y),
-                                                    numberText(s.origin.z),
-                                                    numberText(s.origin.x + s.lengthX),
-                                                    numberText(s.origin.y + s.lengthY),
-                                                    numberText(s.origin.z + s.heightZ)}));
+      addRunWarning(run, user,
+                    user.Msg(kNoStock, {numberText(s.origin.x), numberText(s.origin.y),
+                                        numberText(s.origin.z), numberText(s.origin.x + s.lengthX),
+                                        numberText(s.origin.y + s.lengthY),
+                                        numberText(s.origin.z + s.heightZ)}));
     }
   }
-  showTimesInFileNode(session);
+  showTimesInFileNode(session.tree, run, session.interp.machiningTime, user);
 }
 
 }  // namespace tarvelo

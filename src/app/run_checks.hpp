@@ -1,15 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/point3.hpp"
 #include "iso/machine_state.hpp"
+#include "ports/user_channel.hpp"
 
 namespace tarvelo {
 
 struct Session;
+struct RunState;
+struct InterpreterState;
+struct CycleRates;
+struct Magazine;
 
 // What a run over a whole program watches besides its cuts: the machining time of its moves
 // and tool changes, the warnings it gives once (a grid too coarse for its tools, a feed move
@@ -28,15 +34,17 @@ void noteMoveChecks(Session& session, const Point3& from, const Point3& to, bool
                     double feed);
 
 // A dwell of the program: its time counts as the moves' does.
-void noteDwellTime(Session& session, double seconds);
+void noteDwellTime(RunState& run, InterpreterState& interp, double seconds);
 
 // A tool change recorded as the last entry of `list`; `before` was the mounted tool. The
 // change costs the tool-change time when it mounted another tool.
-void noteToolChangeTime(Session& session, std::vector<ToolChangeEntry>& list, int32_t before);
+void noteToolChangeTime(RunState& run, InterpreterState& interp, const Magazine& magazine,
+                        const CycleRates& rates, std::vector<ToolChangeEntry>& list,
+                        int32_t before);
 
 // One program line as read (before its words are split): the readers take upper-case
 // addresses only, so a line with lower-case ones is said once, then the limits are checked.
-void noteLineChecks(Session& session, std::string_view line, int32_t lineNumber);
+void noteLineChecks(RunState& run, UserChannel user, std::string_view line, int32_t lineNumber);
 
 // The end of the run: why it cut nothing when it could not (unless it stopped early or
 // `completed` is false: it has said why), the
@@ -46,15 +54,15 @@ void endRunChecks(Session& session, bool completed);
 // True, with the stop of the run requested and the reason in RunLimits::reached, once a
 // limit of RunState::limits is past. The lines are checked between lines, the time also at
 // every yield (a G77 range repeated without end never ends its line).
-bool runLimitReached(Session& session, bool betweenLines);
+bool runLimitReached(RunState& run, UserChannel user, bool betweenLines);
 
 // Says a warning once in the status panel and keeps it for the reports of the run.
-void addRunWarning(Session& session, const std::string& text);
+void addRunWarning(RunState& run, UserChannel user, const std::string& text);
 
 // The feed of the simple reader in mm/min, 0 when none is programmed.
-double simpleFeed(const Session& session);
+double simpleFeed(const InterpreterState& interp);
 // The feed of the full interpreter in mm/min (inch feeds after G70 converted), 0 when none.
-double fullFeed(const Session& session);
+double fullFeed(const InterpreterState& interp);
 
 // Whether a line holds a lower-case address ("g0 x1"): a letter a..z followed by a number,
 // outside the comments.

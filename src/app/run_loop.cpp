@@ -45,25 +45,26 @@ std::string elapsedText(Clock::time_point from, Clock::time_point to) {
 
 // The two refusals of the run commands (the run from the caret needs no program file), then
 // the start time in the status panel; nothing when refused.
-std::optional<Clock::time_point> startCommand(Session& session, bool needProgram) {
-  if (!session.run.SituationChargee) {
-    session.Afficher_Statut(session.Msg(kNoSituation));
+std::optional<Clock::time_point> startCommand(const RunState& run, UserChannel user,
+                                              bool needProgram) {
+  if (!run.SituationChargee) {
+    user.Afficher_Statut(user.Msg(kNoSituation));
     return std::nullopt;
   }
-  if (needProgram && session.run.FichierIso.empty()) {
-    session.Afficher_Statut(session.Msg(kNoProgram));
+  if (needProgram && run.FichierIso.empty()) {
+    user.Afficher_Statut(user.Msg(kNoProgram));
     return std::nullopt;
   }
-  session.Effacer_Statut();
-  const auto start = session.run.now();
-  session.Afficher_Statut(session.Msg(20604, {clockText(start)}));
+  user.Effacer_Statut();
+  const auto start = run.now();
+  user.Afficher_Statut(user.Msg(20604, {clockText(start)}));
   return start;
 }
 
-void showEndTimes(Session& session, Clock::time_point start) {
-  const auto end = session.run.now();
-  session.Afficher_Statut(session.Msg(20605, {clockText(end)}));
-  session.Afficher_Statut(session.Msg(20606, {elapsedText(start, end)}));
+void showEndTimes(const RunState& run, UserChannel user, Clock::time_point start) {
+  const auto end = run.now();
+  user.Afficher_Statut(user.Msg(20605, {clockText(end)}));
+  user.Afficher_Statut(user.Msg(20606, {elapsedText(start, end)}));
 }
 
 }  // namespace
@@ -75,8 +76,8 @@ namespace {
 bool runPlannedProgram(Session& session, ProgramEditor& editor, const std::string& text,
                        const std::filesystem::path* file) {
   RunPlan& plan = session.run.plan;
-  plan = planProgramRun(text, chosenDialect(session), session.run.fullAsked);
-  session.Afficher_Statut(dialectText(session, plan.dialect), 0);
+  plan = planProgramRun(text, chosenDialect(session.run, session.setup), session.run.fullAsked);
+  session.Afficher_Statut(dialectText(session.setup.texts, plan.dialect), 0);
   std::string fullText;
   if (plan.interpreter == ProgramInterpreter::FullNum && plan.limit && !session.run.fullAsked) {
     fullText =
@@ -129,7 +130,7 @@ bool runProgramText(Session& session, ProgramEditor& editor) {
 }
 
 bool runEditorCommand(Session& session, ProgramEditor& editor) {
-  const auto start = startCommand(session, true);
+  const auto start = startCommand(session.run, session.channel(), true);
   if (!start) return false;
   editor.setSelection(0, 0);
   session.ui.rebuildStockDisplay(true);
@@ -137,7 +138,7 @@ bool runEditorCommand(Session& session, ProgramEditor& editor) {
   const bool completed = runProgramText(session, editor) || session.run.StopDemande;
   session.run.SimulationEnCours = false;
   session.ui.rebuildStockDisplay(true);
-  showEndTimes(session, *start);
+  showEndTimes(session.run, session.channel(), *start);
   session.ui.processEvents();
   session.ui.repaint();
   session.ui.rebuildStockDisplay(false);
@@ -145,17 +146,17 @@ bool runEditorCommand(Session& session, ProgramEditor& editor) {
 }
 
 bool runFromCaretCommand(Session& session, ProgramEditor& editor) {
-  const auto start = startCommand(session, false);
+  const auto start = startCommand(session.run, session.channel(), false);
   if (!start) return false;
   int32_t position = editor.selectionStart();
   const bool completed =
       Simuler_Programme(session, editor, position, false) || session.run.StopDemande;
-  showEndTimes(session, *start);
+  showEndTimes(session.run, session.channel(), *start);
   return completed;
 }
 
 bool runFileCommand(Session& session, ProgramEditor& editor) {
-  const auto start = startCommand(session, true);
+  const auto start = startCommand(session.run, session.channel(), true);
   if (!start) return false;
   editor.setSelection(0, 0);
   session.ui.rebuildStockDisplay(true);

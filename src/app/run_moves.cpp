@@ -32,16 +32,15 @@ void showEventNode(Tree& tree, const std::string& parent, const std::string& key
 }
 
 // Hangs a collision under the file's events. Section 0 is the tool, 1.. the holder sections.
-void showCollision(Session& session, const RunEvent& event) {
-  const std::string& file = session.run.CleFichier;
+void showCollision(Tree& tree, const std::string& file, UserChannel user, const RunEvent& event) {
   std::string key = "L-" + file;
   if (event.section != 0) key += "PO" + std::to_string(event.section);
   key += '-';
   key += std::to_string(event.linePosition);
-  showEventNode(session.tree, "Event_" + file, key, event.text,
+  showEventNode(tree, "Event_" + file, key, event.text,
                 event.section == 0 ? kToolCollisionImage : kHolderCollisionImage);
   if (event.section != 0) {
-    session.Afficher_Statut(session.Msg(20664, {numberText(event.depth)}), 0);
+    user.Afficher_Statut(user.Msg(20664, {numberText(event.depth)}), 0);
   }
 }
 
@@ -89,7 +88,7 @@ void Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
         cutStraightMove(context, start, end, linePosition, lineNumber, rapid, run.currentBlock);
   }
   for (size_t i = before; i < run.collisions.events.size(); ++i)
-    showCollision(session, run.collisions.events[i]);
+    showCollision(session.tree, run.CleFichier, session.channel(), run.collisions.events[i]);
   if (!failure.empty()) {
     session.ui.messageBox(failure, session.Msg(20000), MessageButtons::Ok, MessageIcon::None);
   }
@@ -103,52 +102,50 @@ void Execute_Deplacement_Lineaire(Session& session, const Point3& start, const P
   session.ui.processEvents();
 }
 
-void notePathMove(Session& session, const Point3& from, const Point3& to, bool rapid, double feed,
-                  int32_t lineNumber, int32_t linePosition) {
-  if (!session.run.pathListener) return;
+void notePathMove(const RunState& run, const Magazine& magazine, const Point3& from,
+                  const Point3& to, bool rapid, double feed, int32_t lineNumber,
+                  int32_t linePosition) {
+  if (!run.pathListener) return;
   ProgramMove m;
   m.kind = rapid ? MoveKind::Rapid : MoveKind::Feed;
   m.from = from;
   m.to = to;
   m.feed = rapid ? 0 : feed;
-  m.tool = session.magazine.currentTool;
+  m.tool = magazine.currentTool;
   m.lineNumber = lineNumber;
   m.linePosition = linePosition;
-  session.run.pathListener(m);
+  run.pathListener(m);
 }
 
-void Noter_Point(Session& session, double x, double y, double z) {
-  session.run.PointPrecedent = session.run.PointCourant;
-  if (session.run.options.VoirParcours) session.display.PathPoints.push_back({x, y, z, 0, 0, 0});
-  session.run.PointCourant = {x, y, z};
+void Noter_Point(RunState& run, DisplayState& display, double x, double y, double z) {
+  run.PointPrecedent = run.PointCourant;
+  if (run.options.VoirParcours) display.PathPoints.push_back({x, y, z, 0, 0, 0});
+  run.PointCourant = {x, y, z};
 }
 
-void showProgramOrigin(Session& session, const Point3& origin) {
-  auto& boxes = session.display.AxeOrigine;
+void showProgramOrigin(DisplayState& display, UiPort& ui, const Point3& origin) {
+  auto& boxes = display.AxeOrigine;
   boxes[0] = numberText(origin.x);
   boxes[1] = numberText(origin.y);
   boxes[2] = numberText(origin.z);
-  session.ui.showProgramOrigin(origin);
+  ui.showProgramOrigin(origin);
 }
 
-void programOriginTyped(Session& session, int box, std::string_view text) {
-  auto& boxes = session.display.AxeOrigine;
+void programOriginTyped(DisplayState& display, InterpreterState& interp, UiPort& ui, int box,
+                        std::string_view text) {
+  auto& boxes = display.AxeOrigine;
   if (box < 0 || box >= static_cast<int>(boxes.size())) return;
   boxes[box] = text;
-  Point3& origin = session.interp.machine.ProgramOrigin;
+  Point3& origin = interp.machine.ProgramOrigin;
   double* const values[] = {&origin.x, &origin.y, &origin.z};
   if (box < 3) *values[box] = readNumber(text);
-  session.ui.repaint();
-}
-
-bool Changer_Outil(Session& session, int32_t T) {
-  return Changer_Outil(session.magazine, session.ui, session.setup.texts, T);
+  ui.repaint();
 }
 
 bool runToolChange(Session& session, int32_t T, std::string_view block, int32_t lineNumber,
                    bool inTree) {
   const int32_t before = session.magazine.currentTool;
-  if (!Changer_Outil(session, T)) {
+  if (!Changer_Outil(session.magazine, session.ui, session.setup.texts, T)) {
     session.Afficher_Statut(session.Msg(kToolRefused), 0);
     session.run.toolRefused = true;
     return false;
@@ -159,7 +156,8 @@ bool runToolChange(Session& session, int32_t T, std::string_view block, int32_t 
       "T" + std::to_string(T) + " - (" + toolShortName(tool, session.setup.texts) + ")";
   auto& list = session.run.runToolChanges;
   list.push_back({text, static_cast<int16_t>(T), std::string(block), lineNumber});
-  noteToolChangeTime(session, list, before);
+  noteToolChangeTime(session.run, session.interp, session.magazine, session.setup.config.cycleRates,
+                     list, before);
   if (inTree) {
     session.tree.add("Outil_" + session.run.CleFichier,
                      "Outil_" + session.run.CleFichier + std::to_string(list.size()), text, 3);
@@ -168,12 +166,12 @@ bool runToolChange(Session& session, int32_t T, std::string_view block, int32_t 
   return true;
 }
 
-void RAZ_Interpreteur(Session& session) {
-  session.interp.etatSimple.motionCode = kNoMotion;
-  session.interp.machine.positionKnown = false;
-  session.display.PathPoints.assign(2, PathPoint{});
-  session.display.PathPoints[1].r = 1;
-  session.ui.repaint();
+void RAZ_Interpreteur(InterpreterState& interp, DisplayState& display, UiPort& ui) {
+  interp.etatSimple.motionCode = kNoMotion;
+  interp.machine.positionKnown = false;
+  display.PathPoints.assign(2, PathPoint{});
+  display.PathPoints[1].r = 1;
+  ui.repaint();
 }
 
 }  // namespace tarvelo

@@ -1,4 +1,5 @@
 #include "app/session_machine.hpp"
+#include "motion/tool_change.hpp"
 
 #include "app/run_checks.hpp"
 #include "app/run_moves.hpp"
@@ -14,18 +15,18 @@ bool SessionMachine::straightMove(const StraightMove& move) {
   const Point3& to = move.to;
   if (move.path == PathMark::IfShown) {
     run.PointCourant = move.from;
-    Noter_Point(session, to.x, to.y, to.z);
+    Noter_Point(run, session.display, to.x, to.y, to.z);
   } else {
     run.PointPrecedent = move.from;
     run.PointCourant = to;
   }
   if (!move.cut) return false;
   if (move.path == PathMark::IfShown) {
-    notePathMove(session, move.from, move.to, move.rapid, feed_(session), move.lineNumber,
-                 move.linePosition);
+    notePathMove(run, session.magazine, move.from, move.to, move.rapid, feed_(session.interp),
+                 move.lineNumber, move.linePosition);
   }
   const int64_t holderCollisions = run.collisions.holder;
-  noteMoveChecks(session, run.PointPrecedent, run.PointCourant, move.rapid, feed_(session));
+  noteMoveChecks(session, run.PointPrecedent, run.PointCourant, move.rapid, feed_(session.interp));
   Execute_Deplacement_Lineaire(session, run.PointPrecedent, run.PointCourant, move.linePosition,
                                move.lineNumber, move.rapid);
   // Arc chords are black in every direction.
@@ -40,15 +41,16 @@ int32_t SessionMachine::mountedTool() const {
 void SessionMachine::pathArc(const ProgramMove& arc) {
   if (!session_.run.pathListener) return;
   ProgramMove m = arc;
-  m.feed = feed_(session_);
+  m.feed = feed_(session_.interp);
   m.tool = session_.magazine.currentTool;
   session_.run.pathListener(m);
 }
 
 bool SessionMachine::changeTool(int32_t T) {
   const int32_t before = session_.magazine.currentTool;
-  const bool changed = Changer_Outil(session_, T);
-  noteToolChangeTime(session_, session_.interp.ToolChangeList, before);
+  const bool changed = Changer_Outil(session_.magazine, session_.ui, session_.setup.texts, T);
+  noteToolChangeTime(session_.run, session_.interp, session_.magazine,
+                     session_.setup.config.cycleRates, session_.interp.ToolChangeList, before);
   return changed;
 }
 
@@ -74,7 +76,7 @@ PartPlacement SessionMachine::partPlacement() const {
 }
 
 void SessionMachine::showProgramOrigin(const Point3& origin) {
-  tarvelo::showProgramOrigin(session_, origin);
+  tarvelo::showProgramOrigin(session_.display, session_.ui, origin);
 }
 
 void SessionMachine::eventsChanged() {

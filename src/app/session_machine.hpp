@@ -9,6 +9,7 @@
 namespace tarvelo {
 
 struct Session;
+struct InterpreterState;
 
 // The machine the interpreters drive, made of the session's stock, magazine and run state.
 class SessionMachine final : public Machine {
@@ -16,7 +17,7 @@ class SessionMachine final : public Machine {
   // How a sub-program file (G77 H) runs inside the current run; none: it is not run.
   using SubProgramRun = bool (*)(Session&, const std::filesystem::path&);
   // The programmed feed of the interpreter in use, in mm/min (0: none), for the moves' time.
-  using FeedOf = double (*)(const Session&);
+  using FeedOf = double (*)(const InterpreterState&);
 
   SessionMachine(Session& session, SubProgramRun subProgram, FeedOf feed)
       : session_(session), subProgram_(subProgram), feed_(feed) {}

@@ -22,8 +22,8 @@ bool isPlainFileName(std::string_view name) {
          name.find_first_of("/\\:") == std::string_view::npos;
 }
 
-void createLibraryFile(Session& session, const std::filesystem::path& path, int32_t count) {
-  const ViewValues& v = session.display.view;
+void createLibraryFile(const ViewValues& v, UserChannel user, const std::filesystem::path& path,
+                       int32_t count) {
   const std::pair<const char*, std::string> vue[] = {
       {"Xm_base", singleNumberText(v.xm)},
       {"Ym_base", singleNumberText(v.ym)},
@@ -39,7 +39,7 @@ void createLibraryFile(Session& session, const std::filesystem::path& path, int3
             WriteIniString("LIB_OUTIL", "Nb_Outil", std::to_string(count), path);
   for (const auto& [key, value] : vue)
     ok = ok && WriteIniString("VUE", key, value, path);
-  if (!ok) session.Afficher_Statut(session.Msg(20665, {path.string()}), 0);
+  if (!ok) user.Afficher_Statut(user.Msg(20665, {path.string()}), 0);
 }
 
 void useToolLibrary(Session& session, const ToolLibDirective& lib) {
@@ -49,16 +49,17 @@ void useToolLibrary(Session& session, const ToolLibDirective& lib) {
   }
   session.setup.CheminSituation = session.setup.applicationFolder / (lib.name + ".dat");
   if (!FileExists(session.setup.CheminSituation)) {
-    createLibraryFile(session, session.setup.CheminSituation, lib.slots);
+    createLibraryFile(session.display.view, session.channel(), session.setup.CheminSituation,
+                      lib.slots);
   }
   loadToolLibrary(session, session.setup.CheminSituation);
 }
 
-void writeToolDefinition(Session& session, const ToolDefDirective& def) {
-  const std::filesystem::path& path = session.setup.CheminSituation;
+void writeToolDefinition(const std::filesystem::path& path, UserChannel user,
+                         const ToolDefDirective& def) {
   for (const auto& [key, value] : def.keys) {
     if (!WriteIniString(def.section, key, value, path)) {
-      session.Afficher_Statut(session.Msg(20667, {def.section, path.string()}), 0);
+      user.Afficher_Statut(user.Msg(20667, {def.section, path.string()}), 0);
       return;
     }
   }
@@ -86,7 +87,7 @@ uint32_t Bloc_Simple(Session& session, std::string_view block) {
     ReinitStock(session);
   }
   if (d.toolLib) useToolLibrary(session, *d.toolLib);
-  if (d.toolDef) writeToolDefinition(session, *d.toolDef);
+  if (d.toolDef) writeToolDefinition(session.setup.CheminSituation, session.channel(), *d.toolDef);
   if (d.initLib) loadToolLibrary(session, session.setup.CheminSituation);
   return colour;
 }

@@ -12,6 +12,7 @@
 #include "iso/block_reader.hpp"
 #include "iso/program_file.hpp"
 #include "iso/simple_interpreter.hpp"
+#include "motion/tool_change.hpp"
 #include "ports/program_editor.hpp"
 
 namespace tarvelo {
@@ -37,7 +38,7 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
     if (!runToolChange(session, st.T, block, lineNumber, run.fromFile)) return false;
     run.firstMove = true;
   } else if (st.mCode == 30) {
-    Changer_Outil(session, 0);
+    Changer_Outil(session.magazine, session.ui, session.setup.texts, 0);
   }
 
   bool moved = false;
@@ -60,7 +61,7 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
       break;
     }
     case 55:
-      showProgramOrigin(session, {st.X, st.Y, st.Z});
+      showProgramOrigin(session.display, session.ui, {st.X, st.Y, st.Z});
       st.motionCode = kNoMotion;
       break;
     default:
@@ -69,7 +70,7 @@ bool executeSimpleLine(Session& session, SimpleRun& run, std::string_view block,
   // A move yields by itself; other lines yield here so that a long stretch of comments or
   // set-up lines still answers a stop request.
   if (!moved) session.ui.processEvents();
-  noteLineChecks(session, session.run.currentBlock, lineNumber);
+  noteLineChecks(session.run, session.channel(), session.run.currentBlock, lineNumber);
   return true;
 }
 

@@ -20,7 +20,8 @@ bool stockFromProgramExtent(Session& session, double margin) {
   session.interp.programExtent = {};
   // A program of a world dialect is measured by its own interpreter: inches, arcs, cycles and
   // offsets are where its moves go, not where its words say.
-  if (const auto world = worldProgramExtent(session, session.run.FichierIso)) {
+  if (const auto world = worldProgramExtent(session.run, session.setup, session.stock.setup,
+                                            session.magazine, session.run.FichierIso)) {
     if (!*world) return false;
     session.interp.programExtent = **world;
   } else if (!Analyser_Fichier(session, session.run.FichierIso, false)) {

@@ -28,7 +28,7 @@ void CliUi::processEvents() {
     session_->run.StopDemande = true;
   }
   // A time limit must reach a line that never ends (a G77 range repeated without end).
-  if (session_) runLimitReached(*session_, false);
+  if (session_) runLimitReached(session_->run, session_->channel(), false);
 }
 
 void CliUi::progress(int64_t done, int64_t total) {

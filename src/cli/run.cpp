@@ -63,7 +63,7 @@ Report makeReport(Session& session, MemoryEditor& editor, CliUi& ui, const Optio
   const bool fullNum = plan.interpreter == ProgramInterpreter::FullNum;
   report.interpreter = plan.interpreter == ProgramInterpreter::Simple ? "simple" : "full";
   report.dialect = dialectName(plan.dialect.dialect);
-  report.dialectReason = dialectReasonText(session, plan.dialect);
+  report.dialectReason = dialectReasonText(session.setup.texts, plan.dialect);
   report.threads = session.stock.workers ? session.stock.workers->threads() : 1;
   report.stockOrigin = session.stock.setup.origin;
   report.stockSize = {session.stock.setup.lengthX, session.stock.setup.lengthY,

@@ -30,8 +30,9 @@ OriginWindow::OriginWindow(Session& session, QWidget* parent)
     box->setFixedWidth(110);
     boxes_[i] = box;
     form->addRow(QString::fromLatin1(labels[i]), box);
-    connect(box, &QLineEdit::textEdited, this,
-            [this, i](const QString& text) { programOriginTyped(session_, i, toUtf8(text)); });
+    connect(box, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+      programOriginTyped(session_.display, session_.interp, session_.ui, i, toUtf8(text));
+    });
   }
 
   auto* layout = new QVBoxLayout(this);

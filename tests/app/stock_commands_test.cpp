@@ -251,9 +251,9 @@ TEST_F(StockCommandsTest, UpdateButtonRebuildsTheGridBetweenItsTwoTexts) {
 }
 
 TEST_F(StockCommandsTest, TypedProgramOriginBoxesKeepTheirTextAndSetTheOrigin) {
-  programOriginTyped(session, 1, "12.50");
-  programOriginTyped(session, 3, "45");  // ED has no axis
-  programOriginTyped(session, 2, "-3x");
+  programOriginTyped(session.display, session.interp, session.ui, 1, "12.50");
+  programOriginTyped(session.display, session.interp, session.ui, 3, "45");  // ED has no axis
+  programOriginTyped(session.display, session.interp, session.ui, 2, "-3x");
   EXPECT_EQ(session.display.AxeOrigine, (std::array<std::string, 4>{"0", "12.50", "-3x", "45"}));
   EXPECT_EQ(session.interp.machine.ProgramOrigin, (Point3{0, 12.5, -3}));
   EXPECT_EQ(ui.repaints, 3);

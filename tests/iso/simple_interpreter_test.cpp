@@ -198,7 +198,7 @@ TEST(SimpleInterpreterResets, InitAndRaz) {
   EXPECT_EQ(session.interp.etatSimple.X, 0);
   EXPECT_EQ(session.interp.etatSimple.motionCode, 0);
   EXPECT_EQ(session.interp.etatSimple.fText, "0");
-  RAZ_Interpreteur(session);
+  RAZ_Interpreteur(session.interp, session.display, session.ui);
   EXPECT_EQ(session.interp.etatSimple.motionCode, kNoMotion);
   ASSERT_EQ(session.display.PathPoints.size(), 2u);
   EXPECT_EQ(session.display.PathPoints[1].r, 1);

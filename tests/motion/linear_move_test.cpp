@@ -41,7 +41,7 @@ struct Bench {
     session.run.CleFichier = "Fichier_3";
     session.tree.add("", "Fichier_3", "prog.nc", 2);
     session.tree.add("Fichier_3", "Event_Fichier_3", "Evénement(s)", 7);
-    Changer_Outil(session, 1);
+    Changer_Outil(session.magazine, session.ui, session.setup.texts, 1);
     session.magazine.buildHolderSections();
   }
   void move(Point3 from, Point3 to, bool rapid, int32_t position = 40, int32_t line = 4) {
@@ -134,7 +134,7 @@ TEST(LinearMove, TheHolderIsNotTestedWhenTheTestIsOffOrNoToolIsMounted) {
   // The sections of the last tool stay built, but the empty spindle carries no holder.
   Bench empty;
   empty.session.run.options.TestCollAvecHolder = true;
-  Changer_Outil(empty.session, 0);
+  Changer_Outil(empty.session.magazine, empty.session.ui, empty.session.setup.texts, 0);
   ASSERT_FALSE(empty.session.magazine.holderSections.empty());
   empty.move({-15, 20, 60}, {-15, 80, 60}, true);
   empty.move({50, 50, 120}, {50, 50, 0}, true);
