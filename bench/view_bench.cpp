@@ -54,7 +54,7 @@ void makeStock(Session& session, bool sculpted, int32_t n, double increment) {
   session.stock.setup.lengthY = length;
   session.stock.setup.heightZ = 50;
   session.stock.IncrementCourant = increment;
-  ReinitStock(session);
+  ReinitStock(session.stock, session.setup.user, session.channel());
   StockGrid& grid = session.stock.grid;
   const uint32_t colours[3] = {0x38FFFE, 0xFF00FF, 0x00FFFF};
   const int32_t block = std::max(n / 10, 1);

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   Session core(ui);
   MemoryEditor editor;
   loadSituationAtStartUp(core, options.situation);
-  openProgram(core, editor, program);
+  openProgram(core.run, core.tree, core.setup.texts, editor, program);
   const double alone = best(
       3, [] {}, [&] { runEditorCommand(core, editor); });
   std::printf("the same run in the core alone      %8.1f ms (the window adds %.0f %%)\n", alone,

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto program = fuzz::writeScratch("1", bytes);
   fuzz::FuzzSession fs;
   Session& session = fs.session;
-  ReinitStock(session);
-  noteOpenedProgram(session, program);
+  ReinitStock(session.stock, session.setup.user, session.channel());
+  noteOpenedProgram(session.run, session.tree, program);
   session.run.dialectAsked = kDialects[data[0] % 4];
   MemoryEditor editor;
   runProgramFile(session, editor, program);

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!session.run.SituationChargee) return 0;
   if (session.magazine.tools.size() != session.magazine.holders.size()) __builtin_trap();
   const size_t slots = session.magazine.tools.size();
-  if (SaveConfiguration(session)) {
+  if (SaveConfiguration(session.setup, session.part, session.stock.setup, session.magazine,
+                        session.ui)) {
     Charger_Situation(session, path);
     // The rewrite keeps the magazine's size.
     if (session.magazine.tools.size() != slots) __builtin_trap();

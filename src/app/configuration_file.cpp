@@ -121,8 +121,9 @@ struct OutSection {
   }
 };
 
-std::vector<OutSection> configurationSections(const Session& session, const ViewValues& detail) {
-  const Configuration& c = session.setup.config;
+std::vector<OutSection> configurationSections(const Configuration& c, const PartModel& partModel,
+                                              const StockSetup& s, const Magazine& magazine) {
+  const ViewValues& detail = c.detailView;
   std::vector<OutSection> out;
 
   OutSection& config = out.emplace_back();
@@ -142,14 +143,13 @@ std::vector<OutSection> configurationSections(const Session& session, const View
     vue.add(viewKey(kViewFields[i], "Auxiliaire"), singleNumberText(*auxFields[i]));
   vue.add("PasGrille", std::to_string(c.PasGrille));
   vue.add("Chemin_fichier", c.Chemin_fichier);
-  const MeshRecord& part = session.part.mesh;
+  const MeshRecord& part = partModel.mesh;
   vue.add("Couleur_Piece", std::to_string(RGB_Vers_Couleur(part.red, part.green, part.blue)));
   vue.add("Couleur_Fond_Ecran",
           std::to_string(RGB_Vers_Couleur(c.background.r, c.background.g, c.background.b)));
 
   OutSection& brut = out.emplace_back();
   brut.name = "BRUT";
-  const StockSetup& s = session.stock.setup;
   brut.add("Increment", numberText(s.increment));
   brut.add("Origine_Brut_X", numberText(s.origin.x));
   brut.add("Origine_Brut_Y", numberText(s.origin.y));
@@ -164,10 +164,9 @@ std::vector<OutSection> configurationSections(const Session& session, const View
   lib.add("Nb_Outil", std::to_string(c.library.Nb_Outil));
   // Slots the table does not hold (the count grew since the last load) are not written: their
   // sections, if any, are kept as they are.
-  const int slots =
-      std::min<int>(c.library.Nb_Outil, static_cast<int>(session.magazine.tools.size()) - 1);
+  const int slots = std::min<int>(c.library.Nb_Outil, static_cast<int>(magazine.tools.size()) - 1);
   for (int n = 1; n <= slots; ++n) {
-    const ToolRecord& t = session.magazine.tools[n];
+    const ToolRecord& t = magazine.tools[n];
     OutSection& tool = out.emplace_back();
     tool.name = "Outil" + std::to_string(n);
     tool.add("Type", std::to_string(t.Type));
@@ -184,9 +183,8 @@ std::vector<OutSection> configurationSections(const Session& session, const View
     tool.add("LgCone", numberText(t.LgCone));
 
     static const HolderRecord kNoHolder;
-    const HolderRecord& h = n < static_cast<int>(session.magazine.holders.size())
-                                ? session.magazine.holders[n]
-                                : kNoHolder;
+    const HolderRecord& h =
+        n < static_cast<int>(magazine.holders.size()) ? magazine.holders[n] : kNoHolder;
     OutSection& holder = out.emplace_back();
     holder.name = "Porte_Outil" + std::to_string(n);
     holder.ownsPointKeys = true;
@@ -361,19 +359,21 @@ void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::p
   Init_Interpreteur_Simple(session.interp.etatSimple);
 }
 
-bool SaveConfiguration(Session& session) {
-  const std::filesystem::path& path = session.setup.CheminSituation;
+bool SaveConfiguration(SetupState& setup, const PartModel& part, const StockSetup& stock,
+                       const Magazine& magazine, UiPort& ui) {
+  const UserChannel channel{ui, setup.texts};
+  const std::filesystem::path& path = setup.CheminSituation;
   const std::optional<IniFile> old = IniFile::loadForUpdate(path);
-  std::string error = session.Msg(20501);
+  std::string error = channel.Msg(20501);
   bool ok = false;
   if (old) {
-    session.setup.config.detailView = readView(*old, "Auxiliaire");
+    setup.config.detailView = readView(*old, "Auxiliaire");
     const std::string text =
-        rebuildFile(configurationSections(session, session.setup.config.detailView), *old);
+        rebuildFile(configurationSections(setup.config, part, stock, magazine), *old);
     ok = writeFileAtomically(path, encodeFileText(text, old->encoding()), &error);
   }
   if (!ok) {
-    session.Afficher_Statut(session.Msg(20663, {path.string(), error}), 0);
+    channel.Afficher_Statut(channel.Msg(20663, {path.string(), error}), 0);
   }
   return ok;
 }

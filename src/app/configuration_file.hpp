@@ -4,7 +4,12 @@
 
 namespace tarvelo {
 
+struct Magazine;
+struct PartModel;
 struct Session;
+struct SetupState;
+struct StockSetup;
+class UiPort;
 class IniFile;
 
 // Reads the configuration sections of the situation file `path` (already loaded as `file`)
@@ -17,6 +22,7 @@ void ReadConfiguration(Session& session, IniFile& file, const std::filesystem::p
 // file's own order, keeping in place what it does not own: keys it does not write stay in
 // their sections, sections it does not write follow at the end. The write is atomic; on
 // failure the old file stays as it was, the status panel says why, and the result is false.
-bool SaveConfiguration(Session& session);
+bool SaveConfiguration(SetupState& setup, const PartModel& part, const StockSetup& stock,
+                       const Magazine& magazine, UiPort& ui);
 
 }  // namespace tarvelo

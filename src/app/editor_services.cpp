@@ -52,8 +52,8 @@ std::string Oter_Numero(std::string_view line) {
   return std::string(rest);
 }
 
-bool Renumeroter(Session& session, ProgramEditor& editor) {
-  session.run.StopDemande = false;
+bool Renumeroter(RunState& run, UiPort& ui, ProgramEditor& editor) {
+  run.StopDemande = false;
   const std::string text = editor.text();
   const std::vector<TextLine> lines = splitLines(text);
 
@@ -80,8 +80,8 @@ bool Renumeroter(Session& session, ProgramEditor& editor) {
     lengths.push_back(textLength(piece));
     if (!completed) continue;
     renumberedLength += lengths.back();
-    session.ui.processEvents();
-    if (session.run.StopDemande) completed = false;
+    ui.processEvents();
+    if (run.StopDemande) completed = false;
   }
 
   editor.setText(out);
@@ -124,20 +124,21 @@ void newProgram(ProgramEditor& editor) {
   editor.setText("");
 }
 
-bool openProgram(Session& session, ProgramEditor& editor, const std::filesystem::path& path) {
+bool openProgram(RunState& run, Tree& tree, const TextTable& texts, ProgramEditor& editor,
+                 const std::filesystem::path& path) {
   const auto bytes = readFileBytes(path);
   if (!bytes) return false;
   editor.setText(decodeFileText(*bytes).utf8);
-  noteOpenedProgram(session, path);
-  addProgramFileNode(session);
+  noteOpenedProgram(run, tree, path);
+  addProgramFileNode(tree, run, texts);
   return true;
 }
 
-bool saveProgram(Session& session, const ProgramEditor& editor, const std::filesystem::path& path) {
+bool saveProgram(RunState& run, const ProgramEditor& editor, const std::filesystem::path& path) {
   if (!writeFileAtomically(path, encodeFileText(editor.text(), TextEncoding::Windows1252))) {
     return false;
   }
-  session.run.FichierIso = path.string();
+  run.FichierIso = path.string();
   return true;
 }
 

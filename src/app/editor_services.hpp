@@ -7,7 +7,11 @@
 
 namespace tarvelo {
 
+struct RunState;
 struct Session;
+struct TextTable;
+class Tree;
+class UiPort;
 class ProgramEditor;
 
 // The colour of renumbered lines.
@@ -19,7 +23,7 @@ std::string Oter_Numero(std::string_view line);
 // Numbers every line N1, N2, ... in place of its own N word (comments and empty lines
 // included), colouring the renumbered lines. Each line yields; a stop request leaves the
 // lines done so far renumbered and returns false.
-bool Renumeroter(Session& session, ProgramEditor& editor);
+bool Renumeroter(RunState& run, UiPort& ui, ProgramEditor& editor);
 
 // Selects the line that holds `position`, with its line break.
 void Selectionner_Ligne(ProgramEditor& editor, int32_t position);
@@ -38,7 +42,8 @@ void RAZ_Affichage(Session& session, ProgramEditor& editor);
 // when the file cannot be read. Saving writes the text as plain Windows-1252 text and makes
 // the path current; false when it cannot be written.
 void newProgram(ProgramEditor& editor);
-bool openProgram(Session& session, ProgramEditor& editor, const std::filesystem::path& path);
-bool saveProgram(Session& session, const ProgramEditor& editor, const std::filesystem::path& path);
+bool openProgram(RunState& run, Tree& tree, const TextTable& texts, ProgramEditor& editor,
+                 const std::filesystem::path& path);
+bool saveProgram(RunState& run, const ProgramEditor& editor, const std::filesystem::path& path);
 
 }  // namespace tarvelo

@@ -46,7 +46,8 @@ bool Simuler_Ligne_Suivante(Session& session, ProgramEditor& editor) {
   std::string line = editor.selectedText();
   session.run.currentBlock = withoutLineEnd(line);
   editor.setSelectionColor(Executer_Bloc(session, line, run));
-  if (run.eventKind != EventKind::None) AddLatestEvent(session, run.eventKind);
+  if (run.eventKind != EventKind::None)
+    AddLatestEvent(session.tree, session.run, session.interp, session.setup.texts, run.eventKind);
   editor.setSelection(editor.selectionStart() + (run.jumped ? 0 : editor.selectionLength()), 0);
   return true;
 }
@@ -141,7 +142,7 @@ bool continueCommand(Session& session, ProgramEditor& editor) {
   editor.setSelection(editor.selectionStart() + editor.selectionLength(), 0);
   int32_t position = 0;
   const bool completed = Continuer_Programme(session, editor, false, position);
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   return completed;
 }
 
@@ -156,7 +157,7 @@ bool runFullProgram(Session& session, ProgramEditor& editor) {
   int32_t position = 0;
   const bool completed = Continuer_Programme(session, editor, false, position);
   endRunChecks(session, completed);
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   return completed;
 }
 

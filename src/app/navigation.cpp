@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/session.hpp"
 #include "base/text.hpp"
 #include "config/ini_file.hpp"
 #include "stock/stock_setup.hpp"
@@ -400,9 +399,8 @@ std::array<float*, 7> viewFields(ViewValues& v) {
 
 }  // namespace
 
-void RecallView(Session& session, SavedView which) {
-  const std::optional<IniFile> file = IniFile::load(session.setup.CheminSituation);
-  ViewValues& view = session.display.view;
+void RecallView(ViewValues& view, const std::filesystem::path& situationFile, SavedView which) {
+  const std::optional<IniFile> file = IniFile::load(situationFile);
   const auto fields = viewFields(view);
   for (size_t i = 0; i < fields.size(); ++i) {
     const std::string key = std::string(kViewKeys[i]) + which.suffix;
@@ -410,13 +408,13 @@ void RecallView(Session& session, SavedView which) {
   }
 }
 
-bool SaveView(Session& session, SavedView which) {
-  const std::filesystem::path& path = session.setup.CheminSituation;
+bool SaveView(const ViewValues& current, const std::filesystem::path& path, UserChannel channel,
+              SavedView which) {
   std::optional<IniFile> file = IniFile::loadForUpdate(path);
-  std::string error = session.Msg(20501);
+  std::string error = channel.Msg(20501);
   bool ok = false;
   if (file) {
-    ViewValues view = session.display.view;
+    ViewValues view = current;
     const auto fields = viewFields(view);
     for (size_t i = 0; i < fields.size(); ++i) {
       file->set(which.section, std::string(kViewKeys[i]) + which.suffix,
@@ -424,21 +422,20 @@ bool SaveView(Session& session, SavedView which) {
     }
     ok = file->save(path, &error);
   }
-  if (!ok) session.Afficher_Statut(session.Msg(20663, {path.string(), error}), 0);
+  if (!ok) channel.Afficher_Statut(channel.Msg(20663, {path.string(), error}), 0);
   return ok;
 }
 
-void ShowViewInfo(Session& session) {
-  const ViewValues& v = session.display.view;
-  session.Effacer_Statut();
-  session.Afficher_Statut("INFO VUE");
-  session.Afficher_Statut("========");
-  session.Afficher_Statut("Zoom : " + singleNumberText(v.zoom));
-  session.Afficher_Statut("Xm : " + singleNumberText(v.xm));
-  session.Afficher_Statut("Ym : " + singleNumberText(v.ym));
-  session.Afficher_Statut("Zm : " + singleNumberText(v.zm));
-  session.Afficher_Statut("PosX : " + singleNumberText(v.posX));
-  session.Afficher_Statut("PosY : " + singleNumberText(v.posY));
+void ShowViewInfo(const ViewValues& v, UserChannel channel) {
+  channel.Effacer_Statut();
+  channel.Afficher_Statut("INFO VUE");
+  channel.Afficher_Statut("========");
+  channel.Afficher_Statut("Zoom : " + singleNumberText(v.zoom));
+  channel.Afficher_Statut("Xm : " + singleNumberText(v.xm));
+  channel.Afficher_Statut("Ym : " + singleNumberText(v.ym));
+  channel.Afficher_Statut("Zm : " + singleNumberText(v.zm));
+  channel.Afficher_Statut("PosX : " + singleNumberText(v.posX));
+  channel.Afficher_Statut("PosY : " + singleNumberText(v.posY));
 }
 
 }  // namespace tarvelo

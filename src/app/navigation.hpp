@@ -1,15 +1,16 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "base/point3.hpp"
 #include "config/configuration.hpp"
+#include "ports/user_channel.hpp"
 
 namespace tarvelo {
 
-struct Session;
 struct StockSetup;
 
 // The view's mouse buttons and modifier keys, valued as its mouse events number them; a
@@ -168,11 +169,12 @@ inline constexpr SavedView kLastView{"Machine", "Last"};
 
 // Sets the seven view values from the current situation file; a missing key (or file)
 // reads as 0.
-void RecallView(Session& session, SavedView which);
+void RecallView(ViewValues& view, const std::filesystem::path& situationFile, SavedView which);
 // Writes the seven values of the current view under the view's keys of the current
 // situation file. False, with a status text, when the file could not be written.
-bool SaveView(Session& session, SavedView which);
+bool SaveView(const ViewValues& view, const std::filesystem::path& situationFile,
+              UserChannel channel, SavedView which);
 // "Info Vue": the view values, one status text after the other.
-void ShowViewInfo(Session& session);
+void ShowViewInfo(const ViewValues& view, UserChannel channel);
 
 }  // namespace tarvelo

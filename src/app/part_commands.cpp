@@ -20,12 +20,12 @@ namespace {
 constexpr const char* kReadErrorTitle = "Error #";
 
 // Shows the writer's failure in its box, then the status text of the command either way.
-bool reportWrite(Session& session, const StlWriteResult& written, const std::string& status) {
+bool reportWrite(UserChannel channel, const StlWriteResult& written, const std::string& status) {
   if (!written.ok) {
-    session.ui.messageBox(written.error, session.Msg(written.title), MessageButtons::Ok,
+    channel.ui.messageBox(written.error, channel.Msg(written.title), MessageButtons::Ok,
                           MessageIcon::Critical);
   }
-  session.Afficher_Statut(status, 0);
+  channel.Afficher_Statut(status, 0);
   return written.ok;
 }
 
@@ -36,91 +36,93 @@ Point3 typedProgramOrigin(const DisplayState& display) {
           readNumber(display.AxeOrigine[2])};
 }
 
-StlReadResult loadPartFile(Session& session, const fs::path& path) {
-  session.Effacer_Statut();
-  session.part.StlPath = path;
+StlReadResult loadPartFile(PartModel& part, const DisplayState& display, UserChannel channel,
+                           const fs::path& path) {
+  channel.Effacer_Statut();
+  part.StlPath = path;
   const StlReadResult result =
-      LoadPartMesh(path, 0, typedProgramOrigin(session.display), session.part.mesh,
-                   session.part.box, session.setup.texts);
-  ++session.part.revision;
+      LoadPartMesh(path, 0, typedProgramOrigin(display), part.mesh, part.box, channel.texts);
+  ++part.revision;
   for (const std::string& text : result.statusTexts)
-    session.Afficher_Statut(text, 0);
+    channel.Afficher_Statut(text, 0);
   if (result.status == StlReadStatus::ReadError) {
-    session.ui.messageBox(result.error, kReadErrorTitle, MessageButtons::Ok, MessageIcon::Critical);
+    channel.ui.messageBox(result.error, kReadErrorTitle, MessageButtons::Ok, MessageIcon::Critical);
   }
   return result;
 }
 
-bool loadPartCommand(Session& session, const fs::path& path) {
+bool loadPartCommand(PartModel& part, const DisplayState& display, UserChannel channel,
+                     const fs::path& path) {
   if (path.empty()) return false;
-  const bool ok = loadPartFile(session, path).ok();
-  session.ui.repaint();
+  const bool ok = loadPartFile(part, display, channel, path).ok();
+  channel.ui.repaint();
   return ok;
 }
 
-void clearPartCommand(Session& session) {
-  session.Effacer_Statut();
-  MeshRecord& mesh = session.part.mesh;
+void clearPartCommand(PartModel& part, UserChannel channel) {
+  channel.Effacer_Statut();
+  MeshRecord& mesh = part.mesh;
   mesh.clearFacets();
   mesh.name.clear();
   mesh.angle = 0;
   mesh.position = {};
-  ++session.part.revision;
-  session.ui.repaint();
+  ++part.revision;
+  channel.ui.repaint();
 }
 
-void convertPartUnitsCommand(Session& session, bool toMetric) {
+void convertPartUnitsCommand(PartModel& part, UiPort& ui, bool toMetric) {
   if (toMetric) {
-    convertMeshToMetric(session.part.mesh, session.part.box);
+    convertMeshToMetric(part.mesh, part.box);
   } else {
-    convertMeshToInch(session.part.mesh, session.part.box);
+    convertMeshToInch(part.mesh, part.box);
   }
-  ++session.part.revision;
-  session.ui.repaint();
+  ++part.revision;
+  ui.repaint();
 }
 
-bool convertStockToMeshCommand(Session& session) {
-  const bool ok = ConvertStockToMesh(session.stock.grid, session.stock.setup.origin,
-                                     session.part.mesh, session.part.box);
-  ++session.part.revision;
+bool convertStockToMeshCommand(const StockState& stock, PartModel& part, UserChannel channel) {
+  const bool ok = ConvertStockToMesh(stock.grid, stock.setup.origin, part.mesh, part.box);
+  ++part.revision;
   if (!ok) {
-    session.ui.messageBox(session.Msg(kConversionMemoryText), session.Msg(20000),
+    channel.ui.messageBox(channel.Msg(kConversionMemoryText), channel.Msg(20000),
                           MessageButtons::Ok, MessageIcon::None);
   }
-  session.Afficher_Statut(session.Msg(kConversionDoneText), 0);
-  session.ui.repaint();
+  channel.Afficher_Statut(channel.Msg(kConversionDoneText), 0);
+  channel.ui.repaint();
   return ok;
 }
 
-bool saveMeshStlCommand(Session& session, const AskPath& askPath) {
-  if (session.part.mesh.empty()) {
-    session.Afficher_Statut(session.Msg(kNoMeshToSaveText), 0);
+bool saveMeshStlCommand(PartModel& part, UserChannel channel, const AskPath& askPath) {
+  if (part.mesh.empty()) {
+    channel.Afficher_Statut(channel.Msg(kNoMeshToSaveText), 0);
     return false;
   }
-  session.part.StlPath = askPath ? askPath() : fs::path{};
-  const fs::path& path = session.part.StlPath;
-  const StlWriteResult written = WriteMeshStl(path, session.part.mesh);
-  return reportWrite(session, written, saveStlStatusText(written.ok, path, session.setup.texts));
+  part.StlPath = askPath ? askPath() : fs::path{};
+  const fs::path& path = part.StlPath;
+  const StlWriteResult written = WriteMeshStl(path, part.mesh);
+  return reportWrite(channel, written, saveStlStatusText(written.ok, path, channel.texts));
 }
 
-bool exportStockStlCommand(Session& session, const fs::path& path, StlFormat format) {
-  session.part.StlPath = path;
-  const StlWriteResult written = WriteStockStl(path, session.stock.grid, format);
-  return reportWrite(session, written, exportStlStatusText(written.ok, path, session.setup.texts));
+bool exportStockStlCommand(PartModel& part, const StockGrid& grid, UserChannel channel,
+                           const fs::path& path, StlFormat format) {
+  part.StlPath = path;
+  const StlWriteResult written = WriteStockStl(path, grid, format);
+  return reportWrite(channel, written, exportStlStatusText(written.ok, path, channel.texts));
 }
 
 void stockFromPartCommand(Session& session, const AskPath& askStlPath) {
   const MeshRecord& mesh = session.part.mesh;
   if ((mesh.normals.empty() || mesh.vertices.empty()) && askStlPath)
-    loadPartCommand(session, askStlPath());
+    loadPartCommand(session.part, session.display, session.channel(), askStlPath());
 
   const double requested = session.stock.IncrementCourant;
   const StockFromMeshResult made = StockFromMesh(session.part.mesh, session.part.box, session.stock,
                                                  session.setup.user.maxNodes);
-  noteResolutionCoarsening(session, requested, made.resolutionCoarsenings);
+  noteResolutionCoarsening(session.stock, session.setup.user, session.channel(), requested,
+                           made.resolutionCoarsenings);
   session.ui.rebuildStockDisplay(true);
   session.ui.rebuildStockDisplay(false);
-  UpdateStockTexts(session);
+  UpdateStockTexts(session.tree, session.stock.setup, session.setup.texts);
   session.ui.showStockOrigin(session.stock.setup.origin);
   session.ui.repaint();
 }

@@ -22,7 +22,7 @@ std::string shown(double value) {
 }
 
 // The lines of the current program file that start at the positions, read until the last.
-std::map<int32_t, ProgramLineText> fileLinesAt(Session& session,
+std::map<int32_t, ProgramLineText> fileLinesAt(UserChannel channel, const std::string& file,
                                                const std::vector<int32_t>& positions) {
   std::map<int32_t, ProgramLineText> found;
   if (positions.empty()) return found;
@@ -32,7 +32,7 @@ std::map<int32_t, ProgramLineText> fileLinesAt(Session& session,
       found[position] = {std::string(withoutLineEnd(text)), number, position};
     return position >= last ? LineVerdict::Stop : LineVerdict::Next;
   };
-  readProgramFile(session.ui, session.run.FichierIso, 0, line, session.setup.texts);
+  readProgramFile(channel.ui, file, 0, line, channel.texts);
   return found;
 }
 
@@ -64,11 +64,12 @@ std::map<int32_t, ProgramLineText> programLinesAt(std::string_view text,
   return found;
 }
 
-const PartCompareResult& compareStockWithPart(Session& session, const MeshRecord& part,
-                                              double tolerance, const ProgramEditor* editor) {
-  const StockGrid& grid = session.stock.grid;
-  const Point3& origin = session.stock.setup.origin;
-  PartCompareResult& result = session.compare;
+const PartCompareResult& compareStockWithPart(PartCompareResult& result, const StockState& stock,
+                                              const RunState& run, UserChannel channel,
+                                              const MeshRecord& part, double tolerance,
+                                              const ProgramEditor* editor) {
+  const StockGrid& grid = stock.grid;
+  const Point3& origin = stock.setup.origin;
   result = {};
   result.done = true;
   result.origin = origin;
@@ -79,8 +80,9 @@ const PartCompareResult& compareStockWithPart(Session& session, const MeshRecord
   std::vector<int32_t> positions;
   for (const GougeSpot& spot : result.comparison.worstGouges)
     positions.push_back(spot.linePosition);
-  const auto lines = editor && editor->length() > 0 ? programLinesAt(editor->text(), positions)
-                                                    : fileLinesAt(session, positions);
+  const auto lines = editor && editor->length() > 0
+                         ? programLinesAt(editor->text(), positions)
+                         : fileLinesAt(channel, run.FichierIso, positions);
   for (const GougeSpot& spot : result.comparison.worstGouges) {
     GougeLine gouge{spot, 0, 0, {}};
     const int32_t i = CellIndex(spot.x - origin.x, grid.increment);
@@ -104,60 +106,59 @@ std::vector<uint32_t> comparisonMapColours(const PartCompareResult& c, const Sto
   return ComparisonColours(grid, c.partTop, c.comparison);
 }
 
-void addComparisonTreeNodes(Session& session) {
-  Tree& tree = session.tree;
+void addComparisonTreeNodes(Tree& tree, const PartCompareResult& c, const TextTable& texts) {
   tree.remove(kGroup);
-  const PartCompareResult& c = session.compare;
   if (!c.done) return;
   const PartComparison& s = c.comparison;
-  tree.add("", kGroup, session.Msg(21300), 15);
+  tree.add("", kGroup, texts.Msg(21300), 15);
   tree.setExpanded(kGroup, true);
   tree.add(kGroup, "COMPARAISON_Bilan",
-           session.Msg(21301, {shown(s.tolerance), shown(s.maxGouge), shown(s.maxExcess)}), 35);
+           texts.Msg(21301, {shown(s.tolerance), shown(s.maxGouge), shown(s.maxExcess)}), 35);
   if (!s.gouged()) {
-    tree.add(kGroup, "COMPARAISON_Aucun", session.Msg(21303), 35);
+    tree.add(kGroup, "COMPARAISON_Aucun", texts.Msg(21303), 35);
     return;
   }
   tree.add(kGroup, "COMPARAISON_Surface",
-           session.Msg(21306, {shown(s.gougeArea), shown(s.gougeVolume)}), 35);
+           texts.Msg(21306, {shown(s.gougeArea), shown(s.gougeVolume)}), 35);
   for (size_t n = 0; n < c.worstGouges.size(); ++n) {
     const GougeLine& g = c.worstGouges[n];
     const std::string key = kGougePrefix + std::to_string(n + 1);
     tree.add(kGroup, key,
-             session.Msg(21302, {shown(g.spot.depth), shown(g.spot.x), shown(g.spot.y),
-                                 std::to_string(g.lineNumber)}),
+             texts.Msg(21302, {shown(g.spot.depth), shown(g.spot.x), shown(g.spot.y),
+                               std::to_string(g.lineNumber)}),
              18);
     if (!g.block.empty()) tree.add(key, key + "_Ligne", g.block, 33);
   }
 }
 
-std::optional<GougeLine> gougeOfNode(const Session& session, std::string_view key) {
+std::optional<GougeLine> gougeOfNode(const PartCompareResult& compare, std::string_view key) {
   const std::string_view prefix = kGougePrefix;
   if (key.substr(0, prefix.size()) != prefix) return std::nullopt;
   // The gouge's own node or its line below it.
   std::string_view rest = key.substr(prefix.size());
   rest = rest.substr(0, rest.find('_'));
   const auto n = readWholeNumber(rest);
-  const auto& list = session.compare.worstGouges;
+  const auto& list = compare.worstGouges;
   if (!n || *n < 1 || *n > static_cast<double>(list.size()) || *n != std::floor(*n))
     return std::nullopt;
   return list[static_cast<size_t>(*n) - 1];
 }
 
-std::vector<LegendEntry> comparisonLegend(const Session& session) {
-  if (!session.compare.done) return {};
-  const PartComparison& c = session.compare.comparison;
+std::vector<LegendEntry> comparisonLegend(const PartCompareResult& compare,
+                                          const TextTable& texts) {
+  if (!compare.done) return {};
+  const PartComparison& c = compare.comparison;
   std::vector<LegendEntry> legend;
   if (c.maxGouge > 0) {
     legend.push_back({comparisonColour(-c.maxGouge, c.tolerance, c.maxGouge),
-                      session.Msg(21312, {shown(c.maxGouge)})});
+                      texts.Msg(21312, {shown(c.maxGouge)})});
   }
-  legend.push_back({comparisonColour(0, c.tolerance, 0), session.Msg(21313, {shown(c.tolerance)})});
+  legend.push_back({comparisonColour(0, c.tolerance, 0), texts.Msg(21313, {shown(c.tolerance)})});
   if (c.maxExcess > 0) {
     legend.push_back({comparisonColour(c.maxExcess, c.tolerance, c.maxExcess),
-                      session.Msg(21314, {shown(c.maxExcess)})});
+                      texts.Msg(21314, {shown(c.maxExcess)})});
   }
-  legend.push_back({kNotComparedColour, session.Msg(21315)});
+  legend.push_back({kNotComparedColour, texts.Msg(21315)});
   return legend;
 }
 
@@ -168,12 +169,13 @@ bool compareWithPartCommand(Session& session, const ProgramEditor* editor) {
     return false;
   }
   const PartCompareResult& c =
-      compareStockWithPart(session, session.part.mesh, session.setup.user.compareTolerance, editor);
+      compareStockWithPart(session.compare, session.stock, session.run, session.channel(),
+                           session.part.mesh, session.setup.user.compareTolerance, editor);
   const PartComparison& s = c.comparison;
   session.Afficher_Statut(
       session.Msg(21301, {shown(s.tolerance), shown(s.maxGouge), shown(s.maxExcess)}), 0);
   if (s.gouged()) session.Afficher_Statut(session.Msg(21307, {shown(s.maxGouge)}), 1);
-  addComparisonTreeNodes(session);
+  addComparisonTreeNodes(session.tree, session.compare, session.setup.texts);
   session.display.showComparison = true;
   session.ui.rebuildStockDisplay(true);
   session.ui.rebuildStockDisplay(false);

@@ -46,7 +46,7 @@ bool Analyser_Fichier(Session& session, const std::filesystem::path& path, bool 
   session.display.PathPoints.assign(1, PathPoint{});
   SessionIso context(session);
   if (!Analyser_Fichier(context.iso, path, keepLists)) return false;
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   return true;
 }
 

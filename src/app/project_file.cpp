@@ -34,15 +34,16 @@ bool readToggle(const IniFile& file, const char* key) {
   return readNumber(file.get(kSimu, key)) != 0;
 }
 
-void loadProgram(Session& session, const fs::path& program, ProgramEditor* editor) {
+void loadProgram(RunState& run, Tree& tree, const TextTable& texts, const fs::path& program,
+                 ProgramEditor* editor) {
   if (!FileExists(program)) return;
   if (editor) {
     const std::optional<std::string> bytes = readFileBytes(program);
     if (!bytes) return;
     editor->setText(decodeFileText(*bytes).utf8);
   }
-  noteOpenedProgram(session, program);
-  addProgramFileNode(session);
+  noteOpenedProgram(run, tree, program);
+  addProgramFileNode(tree, run, texts);
 }
 
 }  // namespace
@@ -134,7 +135,8 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
 
   const std::string part = file.get("Piece", "Fichier_Piece");
   if (!part.empty()) {
-    const StlReadResult result = loadPartFile(session, part);
+    const StlReadResult result =
+        loadPartFile(session.part, session.display, session.channel(), part);
     if (result.status != StlReadStatus::CannotOpen) {
       session.part.setColour(number("Piece", "Couleur_Piece_Rouge"),
                              number("Piece", "Couleur_Piece_Vert"),
@@ -143,13 +145,14 @@ bool OpenProject(Session& session, const fs::path& path, ProgramEditor* editor) 
   }
 
   const std::string program = file.get("Iso", "Fichier_Iso");
-  if (!program.empty()) loadProgram(session, program, editor);
+  if (!program.empty())
+    loadProgram(session.run, session.tree, session.setup.texts, program, editor);
 
   session.ui.setBusy(true);
   session.Afficher_Statut(session.Msg(20615), 0);
   session.ui.processEvents();
   if (session.stock.IncrementCourant == 0) session.stock.IncrementCourant = 1;
-  ReinitStock(session);
+  ReinitStock(session.stock, session.setup.user, session.channel());
   session.ui.repaint();
   session.ui.setBusy(false);
   session.Afficher_Statut(session.Msg(20616), 0);

@@ -25,7 +25,7 @@ void resetForRunFromStart(Session& session, ProgramEditor& editor) {
   RAZ_Affichage(session, editor);
   session.interp.EventList.clear();
   session.interp.ToolChangeList.clear();
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   session.interp.variables = {};
   session.interp.machine.AxisFactors = {1, 1, 1, 1, 1, 1};
   editor.setSelection(0, editor.length());
@@ -39,10 +39,11 @@ void openRunFileNodes(Tree& tree, const RunState& run) {
     tree.setExpanded(key, true);
 }
 
-void showProgramZone(Session& session) {
-  BuildSimulationTree(session);
+void showProgramZone(Tree& tree, RunState& run, const SetupState& setup, const PartModel& part,
+                     const InterpreterState& interp) {
+  BuildSimulationTree(tree, run, setup, part, interp);
   for (const char* key : {"ZONE", "PT_Mini", "PT_Maxi"})
-    session.tree.setExpanded(key, true);
+    tree.setExpanded(key, true);
 }
 
 }  // namespace tarvelo

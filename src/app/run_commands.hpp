@@ -6,8 +6,10 @@ namespace tarvelo {
 
 class ProgramEditor;
 struct InterpreterState;
+struct PartModel;
 struct RunState;
 struct Session;
+struct SetupState;
 class Tree;
 
 // The operator asks the run to end (Esc, the window closing): it stops at its next line.
@@ -27,6 +29,7 @@ void resetForRunFromStart(Session& session, ProgramEditor& editor);
 void openRunFileNodes(Tree& tree, const RunState& run);
 
 // "Affichage Zone Programme": the tree rebuilt with the programmed extent's nodes open.
-void showProgramZone(Session& session);
+void showProgramZone(Tree& tree, RunState& run, const SetupState& setup, const PartModel& part,
+                     const InterpreterState& interp);
 
 }  // namespace tarvelo

@@ -163,7 +163,7 @@ bool runFileCommand(Session& session, ProgramEditor& editor) {
   editor.setText("");
 
   session.tree.remove(session.run.CleFichier);
-  addProgramFileNode(session);
+  addProgramFileNode(session.tree, session.run, session.setup.texts);
 
   session.run.SimulationEnCours = true;
   const bool completed = runProgramFile(session, editor, session.run.FichierIso);

@@ -80,7 +80,8 @@ void SessionMachine::showProgramOrigin(const Point3& origin) {
 }
 
 void SessionMachine::eventsChanged() {
-  RefreshSimulationTree(session_);
+  RefreshSimulationTree(session_.tree, session_.run, session_.setup, session_.part,
+                        session_.interp);
 }
 
 bool SessionMachine::stopRequested() const {

@@ -79,12 +79,12 @@ uint32_t Bloc_Simple(Session& session, std::string_view block) {
     stock.lengthX = d.stockSize->x;
     stock.lengthY = d.stockSize->y;
     stock.heightZ = d.stockSize->z;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
   }
   if (d.increment) {
     stock.increment = *d.increment;
     session.stock.IncrementCourant = *d.increment;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
   }
   if (d.toolLib) useToolLibrary(session, *d.toolLib);
   if (d.toolDef) writeToolDefinition(session.setup.CheminSituation, session.channel(), *d.toolDef);

@@ -14,8 +14,8 @@ std::string shown(double value) {
   return numberText(Arrondi(value, 3));
 }
 
-std::string timeText(const Session& session) {
-  return session.Msg(1544, {Duree_Texte(session.interp.machiningTime)});
+std::string timeText(const InterpreterState& interp, const TextTable& texts) {
+  return texts.Msg(1544, {Duree_Texte(interp.machiningTime)});
 }
 
 constexpr const char* kTimeNode = "TEMPS_DEPLACEMENT";
@@ -50,40 +50,41 @@ std::string toolTimeKey(size_t i) {
   return "Temps_" + toolChangeKey(i);
 }
 
-std::string toolTimeText(const Session& session, const ToolChangeEntry& t) {
-  return session.Msg(1544, {Duree_Texte(t.seconds)});
+std::string toolTimeText(const TextTable& texts, const ToolChangeEntry& t) {
+  return texts.Msg(1544, {Duree_Texte(t.seconds)});
 }
 
-void addToolChange(const Session& session, Tree& tree, const std::string& group,
+void addToolChange(const TextTable& texts, Tree& tree, const std::string& group,
                    const ToolChangeEntry& t, size_t i) {
   const std::string key = toolChangeKey(i);
   if (!tree.add(group, key, t.text, 2)) return;
   tree.add(key, key + "_Ligne", t.blockText, 12);
-  tree.add(key, toolTimeKey(i), toolTimeText(session, t), 35);
+  tree.add(key, toolTimeKey(i), toolTimeText(texts, t), 35);
 }
 
 // The newest tool change is the one whose time still grows.
-void refreshLatestToolTime(Session& session) {
-  const auto& tools = session.interp.ToolChangeList;
+void refreshLatestToolTime(Tree& tree, const InterpreterState& interp, const TextTable& texts) {
+  const auto& tools = interp.ToolChangeList;
   if (tools.empty()) return;
   const std::string key = toolTimeKey(tools.size());
-  if (session.tree.contains(key)) session.tree.setText(key, toolTimeText(session, tools.back()));
+  if (tree.contains(key)) tree.setText(key, toolTimeText(texts, tools.back()));
 }
 
 struct MachineTexts {
   std::string partOrigin, programOrigin, position;
 };
 
-MachineTexts machineTexts(const Session& session) {
-  const Point3& part = session.part.mesh.position;
-  const Point3& origin = session.interp.machine.ProgramOrigin;
-  const Axes6& p = session.interp.machine.position;
-  return {session.Msg(1530) + shown(part.x) + session.Msg(1531) + shown(part.y) +
-              session.Msg(1532) + shown(part.z) + " ED" + shown(session.part.mesh.angle),
-          session.Msg(1534) + shown(origin.x) + session.Msg(1531) + shown(origin.y) +
-              session.Msg(1532) + shown(origin.z) + " ED" + shown(0),
-          session.Msg(1535) + shown(p.x) + session.Msg(1531) + shown(p.y) + session.Msg(1532) +
-              shown(p.z)};
+MachineTexts machineTexts(const PartModel& partModel, const InterpreterState& interp,
+                          const TextTable& texts) {
+  const Point3& part = partModel.mesh.position;
+  const Point3& origin = interp.machine.ProgramOrigin;
+  const Axes6& p = interp.machine.position;
+  return {
+      texts.Msg(1530) + shown(part.x) + texts.Msg(1531) + shown(part.y) + texts.Msg(1532) +
+          shown(part.z) + " ED" + shown(partModel.mesh.angle),
+      texts.Msg(1534) + shown(origin.x) + texts.Msg(1531) + shown(origin.y) + texts.Msg(1532) +
+          shown(origin.z) + " ED" + shown(0),
+      texts.Msg(1535) + shown(p.x) + texts.Msg(1531) + shown(p.y) + texts.Msg(1532) + shown(p.z)};
 }
 
 constexpr const char* kToolsGroup = "Outil_EVENEMENT";
@@ -100,14 +101,13 @@ size_t shownEntries(const Tree& tree, size_t count, KeyOf keyOf) {
 }
 
 // Hangs the tool changes and events that the simulation tree does not show yet.
-void addNewEntries(Session& session) {
-  Tree& tree = session.tree;
-  const auto& tools = session.interp.ToolChangeList;
+void addNewEntries(Tree& tree, const InterpreterState& interp, const TextTable& texts) {
+  const auto& tools = interp.ToolChangeList;
   for (size_t i = shownEntries(tree, tools.size(), toolChangeKey); i < tools.size(); ++i)
-    addToolChange(session, tree, kToolsGroup, tools[i], i + 1);
-  const auto& events = session.interp.EventList;
+    addToolChange(texts, tree, kToolsGroup, tools[i], i + 1);
+  const auto& events = interp.EventList;
   for (size_t j = shownEntries(tree, events.size(), eventKey); j < events.size(); ++j)
-    addEvent(tree, session.setup.texts, kEventsGroup, events[j], j + 1);
+    addEvent(tree, texts, kEventsGroup, events[j], j + 1);
 }
 
 }  // namespace
@@ -131,101 +131,98 @@ bool eventShowsPosition(EventKind kind) {
   return kind != EventKind::Assignment && kind != EventKind::Jump;
 }
 
-void BuildSimulationTree(Session& session) {
-  Tree& tree = session.tree;
+void BuildSimulationTree(Tree& tree, RunState& run, const SetupState& setup, const PartModel& part,
+                         const InterpreterState& interp) {
   tree.clear();
 
-  session.run.CleFichier = "MACHINE";
-  tree.add("", "MACHINE", session.setup.CheminSituation.string(), 7);
+  run.CleFichier = "MACHINE";
+  tree.add("", "MACHINE", setup.CheminSituation.string(), 7);
   tree.setExpanded("MACHINE", true);
   tree.setBold("MACHINE", true);
-  const MachineTexts texts = machineTexts(session);
-  tree.add("MACHINE", "OriginePièce", texts.partOrigin, 37);
+  const MachineTexts machine = machineTexts(part, interp, setup.texts);
+  tree.add("MACHINE", "OriginePièce", machine.partOrigin, 37);
   tree.setExpanded("OriginePièce", true);
-  tree.add("MACHINE", "OrigineProgramme", texts.programOrigin, 38);
+  tree.add("MACHINE", "OrigineProgramme", machine.programOrigin, 38);
   tree.setExpanded("OrigineProgramme", true);
-  tree.add("MACHINE", "Position0", texts.position, 0);
+  tree.add("MACHINE", "Position0", machine.position, 0);
 
   // The machine's own tool list is not kept: it is always empty.
-  session.run.CleFichier = "LISTE_OUTIL";
-  tree.add("", "LISTE_OUTIL", session.Msg(1536, {"0"}) + session.Msg(1537), 2);
+  run.CleFichier = "LISTE_OUTIL";
+  tree.add("", "LISTE_OUTIL", setup.texts.Msg(1536, {"0"}) + setup.texts.Msg(1537), 2);
 
-  session.run.CleFichier = "EVENEMENT";
-  tree.add("", "EVENEMENT", session.Msg(1540), 8);
+  run.CleFichier = "EVENEMENT";
+  tree.add("", "EVENEMENT", setup.texts.Msg(1540), 8);
   tree.setExpanded("EVENEMENT", true);
-  tree.add("EVENEMENT", kToolsGroup, session.Msg(1541), 3);
-  tree.add("EVENEMENT", kEventsGroup, session.Msg(1542), 34);
-  addNewEntries(session);
+  tree.add("EVENEMENT", kToolsGroup, setup.texts.Msg(1541), 3);
+  tree.add("EVENEMENT", kEventsGroup, setup.texts.Msg(1542), 34);
+  addNewEntries(tree, interp, setup.texts);
 
-  tree.add("EVENEMENT", "TEMPS", session.Msg(1543), 35);
-  tree.add("TEMPS", kTimeNode, timeText(session), 35);
+  tree.add("EVENEMENT", "TEMPS", setup.texts.Msg(1543), 35);
+  tree.add("TEMPS", kTimeNode, timeText(interp, setup.texts), 35);
 
-  tree.add("EVENEMENT", "ZONE", session.Msg(1545), 15);
-  const ProgramExtent& zone = session.interp.programExtent;
-  tree.add("ZONE", "PT_Mini", session.Msg(1546), 16);
+  tree.add("EVENEMENT", "ZONE", setup.texts.Msg(1545), 15);
+  const ProgramExtent& zone = interp.programExtent;
+  tree.add("ZONE", "PT_Mini", setup.texts.Msg(1546), 16);
   tree.add("PT_Mini", "PT_Mini_X", "X " + shown(zone.min.x), 22);
   tree.add("PT_Mini", "PT_Mini_Y", "Y " + shown(zone.min.y), 23);
   tree.add("PT_Mini", "PT_Mini_Z", "Z " + shown(zone.min.z), 24);
-  tree.add("ZONE", "PT_Maxi", session.Msg(1547), 16);
+  tree.add("ZONE", "PT_Maxi", setup.texts.Msg(1547), 16);
   tree.add("PT_Maxi", "PT_Maxi_X", "X " + shown(zone.max.x), 22);
   tree.add("PT_Maxi", "PT_Maxi_Y", "Y " + shown(zone.max.y), 23);
   tree.add("PT_Maxi", "PT_Maxi_Z", "Z " + shown(zone.max.z), 24);
 }
 
-void RefreshSimulationTree(Session& session) {
-  Tree& tree = session.tree;
+void RefreshSimulationTree(Tree& tree, RunState& run, const SetupState& setup,
+                           const PartModel& part, const InterpreterState& interp) {
   // Anything but grown lists (a tree of another layout, lists cleared or replaced) is rebuilt.
-  const bool grown = session.run.CleFichier == "EVENEMENT" && tree.contains(kToolsGroup) &&
+  const bool grown = run.CleFichier == "EVENEMENT" && tree.contains(kToolsGroup) &&
                      tree.contains(kEventsGroup) &&
-                     !tree.contains(toolChangeKey(session.interp.ToolChangeList.size() + 1)) &&
-                     !tree.contains(eventKey(session.interp.EventList.size() + 1));
+                     !tree.contains(toolChangeKey(interp.ToolChangeList.size() + 1)) &&
+                     !tree.contains(eventKey(interp.EventList.size() + 1));
   if (!grown) {
-    BuildSimulationTree(session);
+    BuildSimulationTree(tree, run, setup, part, interp);
     return;
   }
-  const MachineTexts texts = machineTexts(session);
-  tree.setText("OriginePièce", texts.partOrigin);
-  tree.setText("OrigineProgramme", texts.programOrigin);
-  tree.setText("Position0", texts.position);
-  refreshLatestToolTime(session);
-  addNewEntries(session);
-  tree.setText(kTimeNode, timeText(session));
+  const MachineTexts machine = machineTexts(part, interp, setup.texts);
+  tree.setText("OriginePièce", machine.partOrigin);
+  tree.setText("OrigineProgramme", machine.programOrigin);
+  tree.setText("Position0", machine.position);
+  refreshLatestToolTime(tree, interp, setup.texts);
+  addNewEntries(tree, interp, setup.texts);
+  tree.setText(kTimeNode, timeText(interp, setup.texts));
 }
 
-void AddLatestEvent(Session& session, EventKind kind) {
-  Tree& tree = session.tree;
-  const std::string& file = session.run.CleFichier;
+void AddLatestEvent(Tree& tree, const RunState& run, const InterpreterState& interp,
+                    const TextTable& texts, EventKind kind) {
+  const std::string& file = run.CleFichier;
   if (kind == EventKind::ToolChange) {
     const std::string group = "Outil_" + file;
-    if (!tree.contains(group)) tree.add(file, group, session.Msg(1541), 3);
-    if (!session.interp.ToolChangeList.empty()) {
-      addToolChange(session, tree, group, session.interp.ToolChangeList.back(),
-                    session.interp.ToolChangeList.size());
+    if (!tree.contains(group)) tree.add(file, group, texts.Msg(1541), 3);
+    if (!interp.ToolChangeList.empty()) {
+      addToolChange(texts, tree, group, interp.ToolChangeList.back(), interp.ToolChangeList.size());
     }
   } else if (kind != EventKind::None) {
     const std::string group = "Event_" + file;
-    if (!tree.contains(group)) tree.add(file, group, session.Msg(1542), 34);
-    if (!session.interp.EventList.empty()) {
-      addEvent(tree, session.setup.texts, group, session.interp.EventList.back(),
-               session.interp.EventList.size());
+    if (!tree.contains(group)) tree.add(file, group, texts.Msg(1542), 34);
+    if (!interp.EventList.empty()) {
+      addEvent(tree, texts, group, interp.EventList.back(), interp.EventList.size());
     }
   }
-  refreshLatestToolTime(session);
-  tree.setText(kTimeNode, timeText(session));
+  refreshLatestToolTime(tree, interp, texts);
+  tree.setText(kTimeNode, timeText(interp, texts));
 }
 
-void addProgramFileNode(Session& session) {
-  Tree& tree = session.tree;
-  const std::string& key = session.run.CleFichier;
+void addProgramFileNode(Tree& tree, const RunState& run, const TextTable& texts) {
+  const std::string& key = run.CleFichier;
   // Without the set-up tree (a headless run) the file node stands at the top.
-  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, session.run.FichierIso, 2);
-  tree.add(key, "Outil_" + key, session.Msg(20613), 3);
-  tree.add(key, "Event_" + key, session.Msg(20614), 7);
+  tree.add(tree.contains("FICHIER") ? "FICHIER" : "", key, run.FichierIso, 2);
+  tree.add(key, "Outil_" + key, texts.Msg(20613), 3);
+  tree.add(key, "Event_" + key, texts.Msg(20614), 7);
 }
 
-void noteOpenedProgram(Session& session, const std::filesystem::path& path) {
-  session.run.FichierIso = path.string();
-  session.run.CleFichier = "Fichier_" + std::to_string(session.tree.size());
+void noteOpenedProgram(RunState& run, const Tree& tree, const std::filesystem::path& path) {
+  run.FichierIso = path.string();
+  run.CleFichier = "Fichier_" + std::to_string(tree.size());
 }
 
 }  // namespace tarvelo

@@ -23,9 +23,9 @@ std::optional<IniFile> readSituationFile(const std::filesystem::path& path) {
   return IniFile::parse(*bytes);
 }
 
-void showUnreadable(Session& session, const std::filesystem::path& path) {
-  session.Afficher_Statut(session.Msg(20640), 0);
-  session.Afficher_Statut(path.string(), 0);
+void showUnreadable(UserChannel channel, const std::filesystem::path& path) {
+  channel.Afficher_Statut(channel.Msg(20640), 0);
+  channel.Afficher_Statut(path.string(), 0);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void loadToolLibrary(Session& session, const std::filesystem::path& path) {
 bool Init_Situation(Session& session, const std::filesystem::path& path, bool keepStock) {
   std::optional<IniFile> file = readSituationFile(path);
   if (!file) {
-    showUnreadable(session, path);
+    showUnreadable(session.channel(), path);
     return false;
   }
   session.magazine.currentTool = 0;
@@ -69,14 +69,15 @@ bool Init_Situation(Session& session, const std::filesystem::path& path, bool ke
     session.stock.setup = stock;
   } else {
     // The grid follows the stock the file describes, before the tree shows its values.
-    followSituationStock(session);
+    followSituationStock(session.stock, session.setup.user, session.channel());
   }
   const size_t slots = static_cast<size_t>(session.setup.config.library.Nb_Outil) + 1;
   session.magazine.tools.assign(slots, ToolRecord{});
   session.magazine.holders.assign(slots, HolderRecord{});
   session.Effacer_Statut();
   Charger_Porte_Outils(*file, session.magazine.holders);
-  Charger_Liste_Outils(session, *file);
+  Charger_Liste_Outils(session.magazine, session.setup.config.library, session.stock.setup,
+                       session.tree, session.channel(), *file);
   session.run.SituationChargee = true;
   return true;
 }
@@ -85,7 +86,8 @@ void loadSituationAtStartUp(Session& session, const std::filesystem::path& path)
   session.setup.CheminSituation = path;
   Charger_Situation(session, path);
   // The first drawing of the view builds the default stock when no situation gave one.
-  if (session.stock.grid.countX() == 0) ReinitStock(session);
+  if (session.stock.grid.countX() == 0)
+    ReinitStock(session.stock, session.setup.user, session.channel());
   session.stock.IncrementCourant = session.stock.setup.increment;
 }
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/session.hpp"
 #include "base/text.hpp"
+#include "config/user_settings.hpp"
+#include "ports/tree.hpp"
 #include "stock/stock_grid.hpp"
+#include "stock/stock_setup.hpp"
 
 namespace tarvelo {
 
@@ -14,78 +16,87 @@ namespace {
 
 // The grid from the stock's lengths at `increment`, which the resolution check may coarsen in
 // place; the stock then holds what the grid was built with.
-void rebuildGrid(Session& session, double& increment) {
-  StockGrid& grid = session.stock.grid;
-  StockSetup& stock = session.stock.setup;
+void rebuildGrid(StockState& state, const UserSettings& user, UserChannel channel,
+                 double& increment) {
+  StockGrid& grid = state.grid;
+  StockSetup& stock = state.setup;
   grid.lengthX = stock.lengthX;
   grid.lengthY = stock.lengthY;
   grid.heightZ = stock.heightZ;
   const double requested = increment;
-  const ReinitResult result = ReinitStock(grid, increment, session.setup.user.maxNodes);
-  noteResolutionCoarsening(session, requested, result.resolutionCoarsenings);
-  session.stock.adoptGrid();
-  session.ui.rebuildStockDisplay(true);
+  const ReinitResult result = ReinitStock(grid, increment, user.maxNodes);
+  noteResolutionCoarsening(state, user, channel, requested, result.resolutionCoarsenings);
+  state.adoptGrid();
+  channel.ui.rebuildStockDisplay(true);
 }
 
-void setNodeText(Session& session, const char* key, const std::string& text) {
-  session.tree.setText(key, text);
+// The grid rebuilt at IncrementCourant with a busy pointer, between the status texts `before`
+// and `after`.
+void rebuildBetweenTexts(StockState& stock, const UserSettings& user, UserChannel channel,
+                         int32_t before, int32_t after) {
+  channel.ui.setBusy(true);
+  channel.Afficher_Statut(channel.Msg(before), 0);
+  channel.ui.processEvents();
+  ReinitStock(stock, user, channel);
+  channel.ui.repaint();
+  channel.ui.setBusy(false);
+  channel.Afficher_Statut(channel.Msg(after), 0);
 }
 
 }  // namespace
 
-void noteResolutionCoarsening(Session& session, double requested, int32_t coarsenings) {
-  session.stock.requestedIncrement = requested;
-  session.stock.resolutionCoarsenings = coarsenings;
+void noteResolutionCoarsening(StockState& stock, const UserSettings& user, UserChannel channel,
+                              double requested, int32_t coarsenings) {
+  stock.requestedIncrement = requested;
+  stock.resolutionCoarsenings = coarsenings;
   if (coarsenings == 0) return;
   for (int32_t k = 0; k < coarsenings; ++k) {
     // The box has always shown a blank after the text, which the table cannot hold.
-    session.ui.messageBox(session.Msg(kResolutionLimitMessage) + " ", session.Msg(20000),
+    channel.ui.messageBox(channel.Msg(kResolutionLimitMessage) + " ", channel.Msg(20000),
                           MessageButtons::Ok, MessageIcon::None);
   }
-  session.Afficher_Statut(resolutionCoarseningText(session), 0);
+  channel.Afficher_Statut(resolutionCoarseningText(stock, user, channel.texts), 0);
 }
 
-std::string resolutionCoarseningText(const Session& session) {
-  const StockState& stock = session.stock;
-  return session.Msg(21400, {numberText(stock.grid.increment), numberText(stock.requestedIncrement),
-                             numberText(session.setup.user.maxNodes)});
+std::string resolutionCoarseningText(const StockState& stock, const UserSettings& user,
+                                     const TextTable& texts) {
+  return texts.Msg(21400, {numberText(stock.grid.increment), numberText(stock.requestedIncrement),
+                           numberText(user.maxNodes)});
 }
 
-void ReinitStock(Session& session) {
-  rebuildGrid(session, session.stock.IncrementCourant);
+void ReinitStock(StockState& stock, const UserSettings& user, UserChannel channel) {
+  rebuildGrid(stock, user, channel, stock.IncrementCourant);
 }
 
-void followSituationStock(Session& session) {
-  double increment = session.stock.setup.increment;
-  rebuildGrid(session, increment);
+void followSituationStock(StockState& stock, const UserSettings& user, UserChannel channel) {
+  double increment = stock.setup.increment;
+  rebuildGrid(stock, user, channel, increment);
 }
 
-void resetStockColoursCommand(Session& session) {
-  ResetStockColours(session.stock.grid);
-  session.ui.rebuildStockDisplay(true);
-  session.ui.rebuildStockDisplay(false);
-  session.ui.repaint();
+void resetStockColoursCommand(StockGrid& grid, UiPort& ui) {
+  ResetStockColours(grid);
+  ui.rebuildStockDisplay(true);
+  ui.rebuildStockDisplay(false);
+  ui.repaint();
 }
 
-void reinitMappingCommand(Session& session) {
-  session.ui.setBusy(true);
-  session.Afficher_Statut(session.Msg(20615), 0);
-  session.ui.processEvents();
-  ReinitStock(session);
-  session.ui.repaint();
-  session.ui.setBusy(false);
-  session.Afficher_Statut(session.Msg(20616), 0);
+void updateStockCommand(StockState& stock, const UserSettings& user, UserChannel channel) {
+  rebuildBetweenTexts(stock, user, channel, 20617, 20618);
 }
 
-void UpdateStockTexts(Session& session) {
-  const StockSetup& stock = session.stock.setup;
-  setNodeText(session, "X_Maxi", session.Msg(20621, {numberText(stock.lengthX)}));
-  setNodeText(session, "Y_Maxi", session.Msg(20622, {numberText(stock.lengthY)}));
-  setNodeText(session, "Z_Maxi", session.Msg(20623, {numberText(stock.heightZ)}));
+void reinitMappingCommand(StockState& stock, const UserSettings& user, UserChannel channel) {
+  rebuildBetweenTexts(stock, user, channel, 20615, 20616);
 }
 
-bool commitStockValueEdit(Session& session, std::string_view key, std::string_view text) {
-  StockSetup& stock = session.stock.setup;
+void UpdateStockTexts(Tree& tree, const StockSetup& stock, const TextTable& texts) {
+  tree.setText("X_Maxi", texts.Msg(20621, {numberText(stock.lengthX)}));
+  tree.setText("Y_Maxi", texts.Msg(20622, {numberText(stock.lengthY)}));
+  tree.setText("Z_Maxi", texts.Msg(20623, {numberText(stock.heightZ)}));
+}
+
+bool commitStockValueEdit(StockState& state, const UserSettings& user, Tree& tree,
+                          UserChannel channel, std::string_view key, std::string_view text) {
+  StockSetup& stock = state.setup;
   struct Field {
     const char* key;
     double* value;
@@ -108,44 +119,34 @@ bool commitStockValueEdit(Session& session, std::string_view key, std::string_vi
   if (value == 0 && field->zeroBecomes != 0) value = field->zeroBecomes;
   *field->value = value;
 
-  session.ui.setBusy(true);
-  session.Afficher_Statut(session.Msg(20617), 0);
-  session.ui.processEvents();
-  session.stock.IncrementCourant = stock.increment;
-  ReinitStock(session);
+  channel.ui.setBusy(true);
+  channel.Afficher_Statut(channel.Msg(20617), 0);
+  channel.ui.processEvents();
+  state.IncrementCourant = stock.increment;
+  ReinitStock(state, user, channel);
   // Written once the grid exists: a coarsened increment or a negative length typed is shown as
   // the grid took it.
-  setNodeText(session, field->key, session.Msg(field->label, {numberText(*field->value)}));
-  session.ui.repaint();
-  session.ui.setBusy(false);
-  session.Afficher_Statut(session.Msg(20618), 0);
+  tree.setText(field->key, channel.Msg(field->label, {numberText(*field->value)}));
+  channel.ui.repaint();
+  channel.ui.setBusy(false);
+  channel.Afficher_Statut(channel.Msg(20618), 0);
   return true;
 }
 
-void stockSizeTyped(Session& session, int axis, std::string_view text) {
-  StockSetup& stock = session.stock.setup;
+void stockSizeTyped(StockSetup& stock, Tree& tree, const TextTable& texts, int axis,
+                    std::string_view text) {
   double* const sizes[] = {&stock.lengthX, &stock.lengthY, &stock.heightZ};
   if (axis < 0 || axis > 2) return;
   *sizes[axis] = std::fabs(readNumber(text));
-  UpdateStockTexts(session);
+  UpdateStockTexts(tree, stock, texts);
 }
 
-void stockOriginTyped(Session& session, int axis, std::string_view text) {
-  Point3& origin = session.stock.setup.origin;
+void stockOriginTyped(StockSetup& stock, UiPort& ui, int axis, std::string_view text) {
+  Point3& origin = stock.origin;
   double* const values[] = {&origin.x, &origin.y, &origin.z};
   if (axis < 0 || axis > 2) return;
   *values[axis] = readNumber(text);
-  session.ui.repaint();
-}
-
-void updateStockCommand(Session& session) {
-  session.ui.setBusy(true);
-  session.Afficher_Statut(session.Msg(20617), 0);
-  session.ui.processEvents();
-  ReinitStock(session);
-  session.ui.repaint();
-  session.ui.setBusy(false);
-  session.Afficher_Statut(session.Msg(20618), 0);
+  ui.repaint();
 }
 
 }  // namespace tarvelo

@@ -11,7 +11,7 @@ namespace tarvelo {
 
 bool stockDimensionsCommand(Session& session) {
   const bool analysed = Analyser_Fichier(session, session.run.FichierIso, true);
-  UpdateStockTexts(session);
+  UpdateStockTexts(session.tree, session.stock.setup, session.setup.texts);
   return analysed;
 }
 
@@ -38,8 +38,8 @@ bool stockFromProgramExtent(Session& session, double margin) {
   s.origin = {zone.min.x - margin, zone.min.y - margin, top - s.heightZ};
   s.lengthX = std::max(zone.max.x - zone.min.x + 2 * margin, floorSize);
   s.lengthY = std::max(zone.max.y - zone.min.y + 2 * margin, floorSize);
-  ReinitStock(session);
-  UpdateStockTexts(session);
+  ReinitStock(session.stock, session.setup.user, session.channel());
+  UpdateStockTexts(session.tree, session.stock.setup, session.setup.texts);
   return true;
 }
 

@@ -73,24 +73,28 @@ bool referenceAtTipShown(const ToolRecord& tool) {
   return tool.Type == kToolFlat || tool.Type == kToolCone || tool.LG_Prog != 0;
 }
 
-ToolDefinition::ToolDefinition(Session& session, std::function<int()> toolNumber)
-    : session_(session), toolNumber_(std::move(toolNumber)) {}
+ToolDefinition::ToolDefinition(Magazine& magazine, Tree& tree, const SetupState& setup, UiPort& ui,
+                               std::function<int()> toolNumber)
+    : magazine_(magazine),
+      tree_(tree),
+      setup_(setup),
+      ui_(ui),
+      toolNumber_(std::move(toolNumber)) {}
 
 ToolRecord* ToolDefinition::tool() {
   const int n = toolNumber();
-  return session_.magazine.hasSlot(n) ? &session_.magazine.tools[static_cast<size_t>(n)] : nullptr;
+  return magazine_.hasSlot(n) ? &magazine_.tools[static_cast<size_t>(n)] : nullptr;
 }
 
 HolderRecord* ToolDefinition::holder() {
   const int n = toolNumber();
   const auto slot = static_cast<size_t>(n);
-  return n >= 0 && slot < session_.magazine.holders.size() ? &session_.magazine.holders[slot]
-                                                           : nullptr;
+  return n >= 0 && slot < magazine_.holders.size() ? &magazine_.holders[slot] : nullptr;
 }
 
 void ToolDefinition::makeDesignation(ToolRecord& tool) {
   tool.Nom.clear();
-  tool.Nom = Designation_Outil(tool, toolNumber(), session_.setup.texts);
+  tool.Nom = Designation_Outil(tool, toolNumber(), setup_.texts);
 }
 
 void ToolDefinition::open() {
@@ -129,7 +133,7 @@ FieldCheck ToolDefinition::check(ToolField field) {
     case ToolField::DiametreBou:
       if (t->DiametreBou > t->Diametre) {
         result.accepted = false;
-        result.messages.push_back(session_.Msg(20760));
+        result.messages.push_back(setup_.texts.Msg(20760));
       } else {
         refreshConeLength(*t);
       }
@@ -137,13 +141,13 @@ FieldCheck ToolDefinition::check(ToolField field) {
     case ToolField::AngleCone:
       if (!coneAngleAllowed(t->AngleCone)) {
         result.accepted = false;
-        result.messages.push_back(session_.Msg(20761));
+        result.messages.push_back(setup_.texts.Msg(20761));
       }
       if (t->AngleCone != 0) {
         t->LgCone = coneLength(t->Diametre, t->DiametreBou, t->AngleCone);
         if (t->LgCone > t->LG) {
           result.accepted = false;
-          result.messages.push_back(session_.Msg(20762, {numberText(t->LgCone)}));
+          result.messages.push_back(setup_.texts.Msg(20762, {numberText(t->LgCone)}));
         }
       }
       makeDesignation(*t);
@@ -182,7 +186,7 @@ void ToolDefinition::chooseReference(bool atTip) {
 }
 
 void ToolDefinition::renameNode(std::string_view designation) {
-  session_.tree.setText(toolNodeKey(toolNumber()), designation);
+  tree_.setText(toolNodeKey(toolNumber()), designation);
 }
 
 bool ToolDefinition::confirm(std::string_view designation, std::span<const HolderPoint> profile) {
@@ -190,14 +194,15 @@ bool ToolDefinition::confirm(std::string_view designation, std::span<const Holde
   const std::optional<std::vector<HolderPoint>> points = holderPointsFromProfile(profile);
   HolderRecord* h = holder();
   if (points && h) h->points = *points;
-  const bool written = writeToolDefinition(session_, n, points && h);
+  const bool written =
+      writeToolDefinition(magazine_, setup_.CheminSituation, {ui_, setup_.texts}, n, points && h);
   renameNode(designation);
-  if (const ToolRecord* t = tool()) showToolNodeType(session_.tree, n, *t);
+  if (const ToolRecord* t = tool()) showToolNodeType(tree_, n, *t);
   return written;
 }
 
 void ToolDefinition::close(std::string_view designation) {
-  const TreeNode* node = session_.tree.find(toolNodeKey(toolNumber()));
+  const TreeNode* node = tree_.find(toolNodeKey(toolNumber()));
   if (node && node->text != designation) renameNode(designation);
 }
 

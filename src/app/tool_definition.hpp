@@ -13,7 +13,10 @@
 
 namespace tarvelo {
 
-struct Session;
+struct Magazine;
+struct SetupState;
+class Tree;
+class UiPort;
 
 // The text boxes of the tool window that store a value: the tool's dimensions and the holder's
 // mounting length.
@@ -57,13 +60,14 @@ struct FieldCheck {
   std::vector<std::string> messages;  // in the order they are shown
 };
 
-// The rules of the tool definition window's fields over the session's magazine. It keeps no
+// The rules of the tool definition window's fields over the magazine. It keeps no
 // copy of the tool: every edit goes at once into the slot of the tool number `toolNumber`
 // gives at that moment (the tool chosen in the tree), and into the holder of the same slot for
 // the mounting length. A number that names no slot makes every edit a no-op.
 class ToolDefinition {
  public:
-  ToolDefinition(Session& session, std::function<int()> toolNumber);
+  ToolDefinition(Magazine& magazine, Tree& tree, const SetupState& setup, UiPort& ui,
+                 std::function<int()> toolNumber);
 
   int toolNumber() const { return toolNumber_(); }
   // The edited slot's records; null when the number names no slot.
@@ -95,7 +99,10 @@ class ToolDefinition {
   void makeDesignation(ToolRecord& tool);
   void renameNode(std::string_view designation);
 
-  Session& session_;
+  Magazine& magazine_;
+  Tree& tree_;
+  const SetupState& setup_;
+  UiPort& ui_;
   std::function<int()> toolNumber_;
 };
 

@@ -81,18 +81,17 @@ void setHolderKeys(IniFile& file, int n, const HolderRecord& holder, bool& ok) {
 
 // Loads the current situation file, lets `edit` change it, and saves it in one atomic write.
 template <typename Edit>
-bool updateSituationFile(Session& session, Edit&& edit) {
-  const auto& path = session.setup.CheminSituation;
+bool updateSituationFile(const std::filesystem::path& path, UserChannel channel, Edit&& edit) {
   std::optional<IniFile> file = IniFile::loadForUpdate(path);
-  std::string error = session.Msg(20642);
+  std::string error = channel.Msg(20642);
   bool ok = false;
   if (file) {
     ok = true;
     edit(*file, ok);
-    if (!ok) error = session.Msg(20643);
+    if (!ok) error = channel.Msg(20643);
     ok = ok && file->save(path, &error);
   }
-  if (!ok) session.Afficher_Statut(session.Msg(20644, {path.string(), error}), 0);
+  if (!ok) channel.Afficher_Statut(channel.Msg(20644, {path.string(), error}), 0);
   return ok;
 }
 
@@ -191,19 +190,18 @@ void Charger_Porte_Outils(const IniFile& file, std::vector<HolderRecord>& holder
     holders[n] = readHolderSection(file, static_cast<int>(n));
 }
 
-void Charger_Liste_Outils(Session& session, const IniFile& file) {
+void Charger_Liste_Outils(Magazine& magazine, LibraryHeader& library, const StockSetup& stock,
+                          Tree& tree, UserChannel channel, const IniFile& file) {
   const int16_t count = readSlotCount(file);
-  session.setup.config.library.Nb_Outil = count;
+  library.Nb_Outil = count;
   const std::string raw(trim(file.get("LIB_OUTIL", "Nb_Outil")));
   if (readNumber(raw) > kMaxToolSlots) {
-    session.Afficher_Statut(session.Msg(20645, {raw, std::to_string(kMaxToolSlots)}), 0);
+    channel.Afficher_Statut(channel.Msg(20645, {raw, std::to_string(kMaxToolSlots)}), 0);
   }
 
-  Tree& tree = session.tree;
   if (tree.size() >= 2) tree.clear();
 
-  const StockSetup& stock = session.stock.setup;
-  tree.add("", "BRUT", session.Msg(20646), 8);
+  tree.add("", "BRUT", channel.Msg(20646), 8);
   const std::tuple<const char*, int32_t, double> stockNodes[] = {
       {"Increment", 20620, stock.increment}, {"X_Maxi", 20621, stock.lengthX},
       {"Y_Maxi", 20622, stock.lengthY},      {"Z_Maxi", 20623, stock.heightZ},
@@ -212,42 +210,43 @@ void Charger_Liste_Outils(Session& session, const IniFile& file) {
   };
   int image = 13;
   for (const auto& [key, text, value] : stockNodes) {
-    tree.add("BRUT", key, session.Msg(text, {numberText(value)}), image);
+    tree.add("BRUT", key, channel.Msg(text, {numberText(value)}), image);
     image = 14;
   }
 
-  tree.add("", "LIB", session.Msg(20647, {std::to_string(count)}), 1);
+  tree.add("", "LIB", channel.Msg(20647, {std::to_string(count)}), 1);
   tree.setExpanded("LIB", true);
   tree.setBold("LIB", true);
 
-  const int slots = std::min<int>(count, static_cast<int>(session.magazine.tools.size()) - 1);
+  const int slots = std::min<int>(count, static_cast<int>(magazine.tools.size()) - 1);
   for (int n = 1; n <= slots; ++n) {
-    ToolRecord& tool = session.magazine.tools[n];
+    ToolRecord& tool = magazine.tools[n];
     tool = readToolSection(file, n);
     const std::string key = toolNodeKey(n);
-    tree.add("LIB", key,
-             tool.Nom.empty() ? Designation_Outil(tool, n, session.setup.texts) : tool.Nom,
+    tree.add("LIB", key, tool.Nom.empty() ? Designation_Outil(tool, n, channel.texts) : tool.Nom,
              tool.Type + 1);
     showToolNodeType(tree, n, tool);
   }
 
-  tree.add("", "FICHIER", session.Msg(20648), 1);
+  tree.add("", "FICHIER", channel.Msg(20648), 1);
 }
 
-bool Ecrire_Outil(Session& session, int n) {
-  if (n < 1 || n >= static_cast<int>(session.magazine.tools.size())) return false;
-  return updateSituationFile(session, [&](IniFile& file, bool& ok) {
-    setToolKeys(file, n, session.magazine.tools[n], ok);
+bool Ecrire_Outil(const Magazine& magazine, const std::filesystem::path& situationFile,
+                  UserChannel channel, int n) {
+  if (n < 1 || n >= static_cast<int>(magazine.tools.size())) return false;
+  return updateSituationFile(situationFile, channel, [&](IniFile& file, bool& ok) {
+    setToolKeys(file, n, magazine.tools[n], ok);
   });
 }
 
-bool writeToolDefinition(Session& session, int n, bool withProfile) {
-  if (n < 1 || n >= static_cast<int>(session.magazine.tools.size())) return false;
-  const bool hasHolder = n < static_cast<int>(session.magazine.holders.size());
-  return updateSituationFile(session, [&](IniFile& file, bool& ok) {
-    setToolKeys(file, n, session.magazine.tools[n], ok);
+bool writeToolDefinition(const Magazine& magazine, const std::filesystem::path& situationFile,
+                         UserChannel channel, int n, bool withProfile) {
+  if (n < 1 || n >= static_cast<int>(magazine.tools.size())) return false;
+  const bool hasHolder = n < static_cast<int>(magazine.holders.size());
+  return updateSituationFile(situationFile, channel, [&](IniFile& file, bool& ok) {
+    setToolKeys(file, n, magazine.tools[n], ok);
     if (!hasHolder) return;
-    const HolderRecord& holder = session.magazine.holders[n];
+    const HolderRecord& holder = magazine.holders[n];
     if (withProfile) {
       setHolderKeys(file, n, holder, ok);
     } else {
@@ -256,37 +255,41 @@ bool writeToolDefinition(Session& session, int n, bool withProfile) {
   });
 }
 
-bool saveToolList(Session& session) {
-  return updateSituationFile(session, [&](IniFile& file, bool& ok) {
-    for (size_t n = 1; n < session.magazine.tools.size(); ++n) {
-      setToolKeys(file, static_cast<int>(n), session.magazine.tools[n], ok);
-      if (n < session.magazine.holders.size() && session.magazine.holders[n].points.size() >= 2) {
-        setHolderKeys(file, static_cast<int>(n), session.magazine.holders[n], ok);
+bool saveToolList(const Magazine& magazine, const std::filesystem::path& situationFile,
+                  UserChannel channel) {
+  return updateSituationFile(situationFile, channel, [&](IniFile& file, bool& ok) {
+    for (size_t n = 1; n < magazine.tools.size(); ++n) {
+      setToolKeys(file, static_cast<int>(n), magazine.tools[n], ok);
+      if (n < magazine.holders.size() && magazine.holders[n].points.size() >= 2) {
+        setHolderKeys(file, static_cast<int>(n), magazine.holders[n], ok);
       }
     }
   });
 }
 
-bool changeToolColour(Session& session, int n, uint32_t colour) {
-  if (n < 1 || n >= static_cast<int>(session.magazine.tools.size())) return false;
-  ToolRecord& tool = session.magazine.tools[n];
+bool changeToolColour(Magazine& magazine, Tree& tree, const std::filesystem::path& situationFile,
+                      UserChannel channel, int n, uint32_t colour) {
+  if (n < 1 || n >= static_cast<int>(magazine.tools.size())) return false;
+  ToolRecord& tool = magazine.tools[n];
   tool.Couleur = colour;
-  session.tree.setBackground(toolNodeKey(n), nodeBackground(tool));
-  return updateSituationFile(session, [&](IniFile& file, bool& ok) {
+  tree.setBackground(toolNodeKey(n), nodeBackground(tool));
+  return updateSituationFile(situationFile, channel, [&](IniFile& file, bool& ok) {
     ok = file.set(toolSection(n), "Couleur", std::to_string(colour)) && ok;
   });
 }
 
-bool changeSlotCountFromLabel(Session& session, std::string_view label) {
+bool changeSlotCountFromLabel(Magazine& magazine, SetupState& setup, const StockSetup& stock,
+                              Tree& tree, UserChannel channel, std::string_view label) {
   const double value = readNumber(label);
   if (!(value > 0)) return false;
   const int32_t count = std::clamp<int32_t>(roundToInt32(value), 0, kMaxToolSlots);
-  const bool written = updateSituationFile(session, [&](IniFile& file, bool& ok) {
-    ok = file.set("LIB_OUTIL", "Nb_Outil", std::to_string(count)) && ok;
-  });
+  const bool written =
+      updateSituationFile(setup.CheminSituation, channel, [&](IniFile& file, bool& ok) {
+        ok = file.set("LIB_OUTIL", "Nb_Outil", std::to_string(count)) && ok;
+      });
   if (!written) return false;
-  if (std::optional<IniFile> file = IniFile::load(session.setup.CheminSituation)) {
-    Charger_Liste_Outils(session, *file);
+  if (std::optional<IniFile> file = IniFile::load(setup.CheminSituation)) {
+    Charger_Liste_Outils(magazine, setup.config.library, stock, tree, channel, *file);
   }
   return true;
 }

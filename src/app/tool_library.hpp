@@ -1,17 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/text_table.hpp"
+#include "ports/user_channel.hpp"
 #include "tools/holder_record.hpp"
 #include "tools/tool_record.hpp"
 
 namespace tarvelo {
 
-struct Session;
+struct LibraryHeader;
+struct Magazine;
+struct SetupState;
+struct StockSetup;
 class IniFile;
 class Tree;
 
@@ -49,32 +54,38 @@ std::string holderPointText(const HolderPoint& point);
 // Fills slots 1.. of an already sized holder table from the file.
 void Charger_Porte_Outils(const IniFile& file, std::vector<HolderRecord>& holders);
 
-// Fills slots 1.. of the session's tool table from the file and builds the set-up layout of
+// Fills slots 1.. of the magazine's tool table from the file and builds the set-up layout of
 // the tree: the stock values under "BRUT", the library under "LIB" with one node "Outil_" + n
 // per slot, then the file list "FICHIER". The library is listed with the count the file
 // gives now; slots beyond the table (the count grew since the last load) get no node.
-void Charger_Liste_Outils(Session& session, const IniFile& file);
+void Charger_Liste_Outils(Magazine& magazine, LibraryHeader& library, const StockSetup& stock,
+                          Tree& tree, UserChannel channel, const IniFile& file);
 
 // Writes slot n of the tool table into section "Outil" + n of the current situation file,
 // keeping every other key. False, with a status text, when the file could not be written.
-bool Ecrire_Outil(Session& session, int n);
+bool Ecrire_Outil(const Magazine& magazine, const std::filesystem::path& situationFile,
+                  UserChannel channel, int n);
 
 // OK of the tool window: slot n's tool, and its holder's mounting length, written into the
 // current situation file in one atomic write; withProfile writes the holder's points and their
 // count too. False, with a status text, when there is no such slot or the write failed.
-bool writeToolDefinition(Session& session, int n, bool withProfile);
+bool writeToolDefinition(const Magazine& magazine, const std::filesystem::path& situationFile,
+                         UserChannel channel, int n, bool withProfile);
 
 // "&Sauver Liste outils": every slot of the table, and every holder of two points or more,
 // written into the current situation file in one atomic write.
-bool saveToolList(Session& session);
+bool saveToolList(const Magazine& magazine, const std::filesystem::path& situationFile,
+                  UserChannel channel);
 
 // "Changer couleur" once a colour is chosen for slot n: the tool, its tree node and the key
 // Couleur of its section take it. False when there is no such slot or the write failed.
-bool changeToolColour(Session& session, int n, uint32_t colour);
+bool changeToolColour(Magazine& magazine, Tree& tree, const std::filesystem::path& situationFile,
+                      UserChannel channel, int n, uint32_t colour);
 
 // The label of the tree's first node was edited to `label`: a positive number becomes the
 // file's Nb_Outil and the tools are listed again (the tables keep their size until the next
 // load). False, and nothing changed, for any other text.
-bool changeSlotCountFromLabel(Session& session, std::string_view label);
+bool changeSlotCountFromLabel(Magazine& magazine, SetupState& setup, const StockSetup& stock,
+                              Tree& tree, UserChannel channel, std::string_view label);
 
 }  // namespace tarvelo

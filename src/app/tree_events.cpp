@@ -48,8 +48,7 @@ std::optional<int> toolNumberOfNode(const Tree& tree, std::string_view key) {
   return position - 9;
 }
 
-std::optional<std::string> stockValueText(const Session& session, std::string_view key) {
-  const StockSetup& stock = session.stock.setup;
+std::optional<std::string> stockValueText(const StockSetup& stock, std::string_view key) {
   const std::pair<const char*, double> values[] = {
       {"Increment", stock.increment}, {"X_Maxi", stock.lengthX},     {"Y_Maxi", stock.lengthY},
       {"Z_Maxi", stock.heightZ},      {"ORIGINE_X", stock.origin.x}, {"ORIGINE_Y", stock.origin.y},
@@ -61,16 +60,17 @@ std::optional<std::string> stockValueText(const Session& session, std::string_vi
   return std::nullopt;
 }
 
-std::optional<std::string> selectProgramFileNode(Session& session, std::string_view key) {
-  const TreeNode* node = session.tree.find(key);
+std::optional<std::string> selectProgramFileNode(const Tree& tree, RunState& run,
+                                                 UserChannel channel, std::string_view key) {
+  const TreeNode* node = tree.find(key);
   if (!node || node->parent != "FICHIER") return std::nullopt;
   std::error_code error;
   if (!std::filesystem::is_regular_file(std::filesystem::path(node->text), error)) {
     return std::nullopt;
   }
-  session.run.FichierIso = node->text;
-  session.run.CleFichier = node->key;
-  session.ui.setCaption(session.Msg(20000) + " " + node->text);
+  run.FichierIso = node->text;
+  run.CleFichier = node->key;
+  channel.ui.setCaption(channel.Msg(20000) + " " + node->text);
   return node->text;
 }
 

@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "ports/user_channel.hpp"
+
 namespace tarvelo {
 
-struct Session;
+struct RunState;
+struct StockSetup;
 class Tree;
 
 // What the set-up and simulation tree does when the operator acts on a node; the widget only
@@ -27,11 +30,12 @@ std::optional<int> toolNumberOfNode(const Tree& tree, std::string_view key);
 
 // The value a stock node of the set-up layout edits ("Increment", "X_Maxi", "Y_Maxi", "Z_Maxi",
 // "ORIGINE_X", "ORIGINE_Y", "ORIGINE_Z") as the edit box shows it first; nothing for another key.
-std::optional<std::string> stockValueText(const Session& session, std::string_view key);
+std::optional<std::string> stockValueText(const StockSetup& stock, std::string_view key);
 
 // A click on a node of the file list: when the node hangs under "FICHIER" and its text names an
 // existing file, that file becomes the current program (FichierIso, CleFichier = the node's key)
 // and the caption shows it. Returns the path, or nothing when the node is not such a file.
-std::optional<std::string> selectProgramFileNode(Session& session, std::string_view key);
+std::optional<std::string> selectProgramFileNode(const Tree& tree, RunState& run,
+                                                 UserChannel channel, std::string_view key);
 
 }  // namespace tarvelo

@@ -84,8 +84,9 @@ Report makeReport(Session& session, MemoryEditor& editor, CliUi& ui, const Optio
   }
   report.removedVolume = removedVolume(session.stock.grid);
   if (!o.compare.empty()) {
-    const PartCompareResult& compared = compareStockWithPart(
-        session, part, o.tolerance.value_or(session.setup.user.compareTolerance), &editor);
+    const PartCompareResult& compared =
+        compareStockWithPart(session.compare, session.stock, session.run, session.channel(), part,
+                             o.tolerance.value_or(session.setup.user.compareTolerance), &editor);
     const PartComparison& c = compared.comparison;
     ReportCompare& r = report.compare.emplace();
     r = {c.tolerance, c.maxGouge, c.maxExcess, c.gougeArea, c.gougeVolume, {}};
@@ -100,7 +101,9 @@ Report makeReport(Session& session, MemoryEditor& editor, CliUi& ui, const Optio
     report.requestedIncrement = session.stock.requestedIncrement;
     report.maxNodes = session.setup.user.maxNodes;
     report.incrementReason = "resolution-limit";
-    report.warnings.insert(report.warnings.begin(), resolutionCoarseningText(session));
+    report.warnings.insert(
+        report.warnings.begin(),
+        resolutionCoarseningText(session.stock, session.setup.user, session.setup.texts));
   }
   report.calculationSeconds = run.seconds;
   report.statusTexts = ui.statusTexts();

@@ -118,9 +118,9 @@ bool loadSetUp(Session& session, MemoryEditor& editor, const Options& o, const f
     session.stock.setup.heightZ = o.stockSize->z;
   }
   if (o.origin) session.stock.setup.origin = *o.origin;
-  ReinitStock(session);
+  ReinitStock(session.stock, session.setup.user, session.channel());
 
-  noteOpenedProgram(session, o.program);
+  noteOpenedProgram(session.run, session.tree, o.program);
   if (o.stockAutoMargin && !stockFromProgramExtent(session, *o.stockAutoMargin)) {
     error = "cannot read program " + o.program.string();
     return false;

@@ -115,7 +115,8 @@ ConfigWindow::ConfigWindow(Session& session, QWidget* parent) : QDialog(parent),
   quit_ = file->addAction(qtText(session_.setup.texts, 23301));
   quit_->setObjectName(QStringLiteral("Quitter"));
   connect(save_, &QAction::triggered, this, [this] {
-    SaveConfiguration(session_);
+    SaveConfiguration(session_.setup, session_.part, session_.stock.setup, session_.magazine,
+                      session_.ui);
     rebuildTree();
   });
   connect(quit_, &QAction::triggered, this, &QDialog::close);

@@ -143,7 +143,7 @@ void MainWindow::buildWidgets() {
               return;
             }
             if (!settleUnsavedProgram()) return;
-            openProgram(session_, *editor_, toPath(path));
+            openProgram(session_.run, session_.tree, session_.setup.texts, *editor_, toPath(path));
           });
   connect(tree_, &SessionTreeWidget::stockChanged, this, [this] {
     if (stockWindow_) stockWindow_->fillSizes();

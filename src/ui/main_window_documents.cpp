@@ -35,7 +35,7 @@ bool MainWindow::settleUnsavedProgram() {
 bool MainWindow::saveProgramAs() {
   const QString path = askSave(23158, 23150, toQt(session_.run.FichierIso));
   if (path.isEmpty()) return false;
-  if (!saveProgram(session_, *editor_, toPath(path))) {
+  if (!saveProgram(session_.run, *editor_, toPath(path))) {
     messageBox(session_.Msg(20706, {toUtf8(path)}), session_.Msg(23158), MessageButtons::Ok,
                MessageIcon::Critical);
     return false;
@@ -47,7 +47,7 @@ bool MainWindow::saveProgramAs() {
 }
 
 void MainWindow::openProgramFile(const QString& path) {
-  if (!openProgram(session_, *editor_, toPath(path))) {
+  if (!openProgram(session_.run, session_.tree, session_.setup.texts, *editor_, toPath(path))) {
     messageBox(session_.Msg(20707, {toUtf8(path)}), session_.Msg(23100), MessageButtons::Ok,
                MessageIcon::Critical);
     return;
@@ -86,7 +86,7 @@ void MainWindow::openDocument(const QString& path) {
   if (suffix == QLatin1String("prj")) {
     if (settleUnsavedProgram()) openProjectFile(path);
   } else if (suffix == QLatin1String("stl")) {
-    loadPartCommand(session_, toPath(path));
+    loadPartCommand(session_.part, session_.display, session_.channel(), toPath(path));
     view_->rebuildMesh();
     noteRecent(path);
   } else if (suffix == QLatin1String("dat")) {

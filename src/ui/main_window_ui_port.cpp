@@ -80,7 +80,8 @@ void MainWindow::repaint() {
 
 void MainWindow::showComparisonLegend() {
   const std::vector<LegendEntry> legend =
-      session_.display.showComparison ? comparisonLegend(session_) : std::vector<LegendEntry>{};
+      session_.display.showComparison ? comparisonLegend(session_.compare, session_.setup.texts)
+                                      : std::vector<LegendEntry>{};
   if (legend.empty()) {
     if (legend_) legend_->hide();
     return;

@@ -29,11 +29,11 @@ void MainWindow::registerPartMenu() {
     repaint();
   };
   c["ConvertirMetrique"] = [this] {
-    convertPartUnitsCommand(session_, true);
+    convertPartUnitsCommand(session_.part, session_.ui, true);
     view_->rebuildMesh();
   };
   c["ConvertirInch"] = [this] {
-    convertPartUnitsCommand(session_, false);
+    convertPartUnitsCommand(session_.part, session_.ui, false);
     view_->rebuildMesh();
   };
   c["ComparerPiece"] = [this] {
@@ -73,9 +73,15 @@ void MainWindow::registerViewMenu() {
   for (int i = 0; i < 6; ++i) {
     c[standardViews[i]] = [&view, i] { SetStandardView(view, i + 1); };
   }
-  c["VueBase"] = [this] { RecallView(session_, kBaseView); };
-  c["VueDétail"] = [this] { RecallView(session_, kDetailView); };
-  c["DerniereVue"] = [this] { RecallView(session_, kLastView); };
+  c["VueBase"] = [this] {
+    RecallView(session_.display.view, session_.setup.CheminSituation, kBaseView);
+  };
+  c["VueDétail"] = [this] {
+    RecallView(session_.display.view, session_.setup.CheminSituation, kDetailView);
+  };
+  c["DerniereVue"] = [this] {
+    RecallView(session_.display.view, session_.setup.CheminSituation, kLastView);
+  };
   c["Repere"] = [this] { toggle(session_.display.Repere); };
   c["CentrerPoint"] = [this, &view] { CentreOnPickedPoint(view, navigation_->state()); };
   c["RazPosition"] = [&view] { ResetPosition(view); };
@@ -96,14 +102,15 @@ void MainWindow::registerOptionsMenu() {
     originWindow()->show();
     originWindow_->raise();
   };
-  c["InfoVue"] = [this] { ShowViewInfo(session_); };
+  c["InfoVue"] = [this] { ShowViewInfo(session_.display.view, session_.channel()); };
   c["UpdateInfoVue"] = [this] {
-    ShowViewInfo(session_);
-    SaveView(session_, kBaseView);
+    ShowViewInfo(session_.display.view, session_.channel());
+    SaveView(session_.display.view, session_.setup.CheminSituation, session_.channel(), kBaseView);
   };
   c["UpdateInfoVueAux"] = [this] {
-    ShowViewInfo(session_);
-    SaveView(session_, kDetailView);
+    ShowViewInfo(session_.display.view, session_.channel());
+    SaveView(session_.display.view, session_.setup.CheminSituation, session_.channel(),
+             kDetailView);
   };
   c["CouleurPiece"] = [this] {
     MeshRecord& mesh = session_.part.mesh;
@@ -149,7 +156,10 @@ void MainWindow::registerToolbarOnlyCommands() {
     runGuarded([this] { stockDimensionsCommand(session_); });
     if (stockWindow_) stockWindow_->fillSizes();
   };
-  c["ReinitMapping"] = [this] { runGuarded([this] { reinitMappingCommand(session_); }); };
+  c["ReinitMapping"] = [this] {
+    runGuarded(
+        [this] { reinitMappingCommand(session_.stock, session_.setup.user, session_.channel()); });
+  };
   // The rectangle selection is unfinished: no command draws a rectangle, so arming it and
   // cropping the stock to it do nothing (the keys are taken, so no "non affecté" box).
   for (const char* key : {"Selection", "Selection_box", "Update_box"})
@@ -162,7 +172,10 @@ void MainWindow::registerToolbarOnlyCommands() {
   c["VueDessus"] = [&view] { SetToolbarView(view, ToolbarView::Dessus); };
   c["VueX"] = [&view] { SetToolbarView(view, ToolbarView::X); };
   c["VueY"] = [&view] { SetToolbarView(view, ToolbarView::Y); };
-  c["SauverVue"] = [this] { SaveView(session_, kDetailView); };
+  c["SauverVue"] = [this] {
+    SaveView(session_.display.view, session_.setup.CheminSituation, session_.channel(),
+             kDetailView);
+  };
   c["FixerPoint"] = commands_.at("CentrerPoint");
   c["VisuPendantSimu"] = [this] { toggle(session_.run.options.VisuPendantSimu); };
   c["TestCollAvecHolder"] = [this] { toggle(session_.run.options.TestCollAvecHolder); };

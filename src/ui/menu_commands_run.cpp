@@ -53,11 +53,13 @@ void MainWindow::registerFileMenu() {
   };
   c["ChargerStl"] = [this] {
     const QString path = askOpen(23157, 23153);
-    if (!path.isEmpty()) loadPartCommand(session_, toPath(path));
+    if (!path.isEmpty())
+      loadPartCommand(session_.part, session_.display, session_.channel(), toPath(path));
     view_->rebuildMesh();
   };
   c["Save"] = [this] {
-    saveMeshStlCommand(session_, [this] { return toPath(askSave(23155, 23154)); });
+    saveMeshStlCommand(session_.part, session_.channel(),
+                       [this] { return toPath(askSave(23155, 23154)); });
   };
   c["CopieEcran"] = [this] { copyScreen(*view_, *dialogs_, this, session_.setup.texts); };
   c["Quitter"] = [this] { close(); };
@@ -83,7 +85,8 @@ void MainWindow::registerSimulationMenu() {
     runGuarded([this] { Analyser_Fichier(session_, session_.run.FichierIso, true); });
   };
   c["Maillage"] = [this] {
-    runGuarded([this] { convertStockToMeshCommand(session_); });
+    runGuarded(
+        [this] { convertStockToMeshCommand(session_.stock, session_.part, session_.channel()); });
     view_->rebuildMesh();
   };
   c["ExporterStl"] = [this] {
@@ -94,18 +97,21 @@ void MainWindow::registerSimulationMenu() {
         this, toQt(session_.Msg(23155)), filter, toQt(session_.part.StlPath));
     session_.part.StlPath = toPath(choice.path);
     const StlFormat format = choice.filter == 1 ? StlFormat::Binary : StlFormat::Ascii;
-    runGuarded([this, format] { exportStockStlCommand(session_, session_.part.StlPath, format); });
+    runGuarded([this, format] {
+      exportStockStlCommand(session_.part, session_.stock.grid, session_.channel(),
+                            session_.part.StlPath, format);
+    });
   };
   c["CleanB"] = [this] { runGuarded([this] { view_->removePickedBlock(); }); };
   c["ReInitMaillage"] = [this] {
     runGuarded([this] {
-      ReinitStock(session_);
+      ReinitStock(session_.stock, session_.setup.user, session_.channel());
       repaint();
     });
   };
-  c["InitCouleur"] = [this] { resetStockColoursCommand(session_); };
+  c["InitCouleur"] = [this] { resetStockColoursCommand(session_.stock.grid, session_.ui); };
   c["RazStl"] = [this] {
-    clearPartCommand(session_);
+    clearPartCommand(session_.part, session_.channel());
     view_->rebuildMesh();
   };
   c["InitMaillageStl"] = [this] {
@@ -118,9 +124,11 @@ void MainWindow::registerSimulationMenu() {
     });
     view_->rebuildMesh();
   };
-  c["ZoneProgramme"] = [this] { showProgramZone(session_); };
+  c["ZoneProgramme"] = [this] {
+    showProgramZone(session_.tree, session_.run, session_.setup, session_.part, session_.interp);
+  };
   c["Renumeroter"] = [this] {
-    runGuarded([this] { Renumeroter(session_, *editor_); });
+    runGuarded([this] { Renumeroter(session_.run, session_.ui, *editor_); });
     // The numbers are the operator's change to the program: quitting asks to save them.
     editor_->document()->setModified(true);
   };
@@ -134,7 +142,8 @@ void MainWindow::registerSimulationMenu() {
     runGuarded([this] {
       resetForRunFromStart(session_, *editor_);
       runEditorCommand(session_, *editor_);
-      BuildSimulationTree(session_);
+      BuildSimulationTree(session_.tree, session_.run, session_.setup, session_.part,
+                          session_.interp);
     });
   };
   c["ExecuteSuivant"] = [this] { runGuarded([this] { continueCommand(session_, *editor_); }); };
@@ -144,13 +153,17 @@ void MainWindow::registerSimulationMenu() {
 
 void MainWindow::registerToolsMenu() {
   auto& c = commands_;
-  c["SauverOutils"] = [this] { saveToolList(session_); };
+  c["SauverOutils"] = [this] {
+    saveToolList(session_.magazine, session_.setup.CheminSituation, session_.channel());
+  };
   c["ChangerCouleur"] = [this] {
     const int n = chosenToolNumber();
     const std::optional<uint32_t> current = toolColour(session_.magazine, n);
     if (!current) return;
     const QColor colour = dialogs_->colour(this, toQColor(*current));
-    if (colour.isValid()) changeToolColour(session_, n, toColourNumber(colour));
+    if (colour.isValid())
+      changeToolColour(session_.magazine, session_.tree, session_.setup.CheminSituation,
+                       session_.channel(), n, toColourNumber(colour));
   };
   c["DefinirOutil"] = [this] {
     toolNumber_ = chosenToolNumber();

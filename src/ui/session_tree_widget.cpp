@@ -188,7 +188,8 @@ void SessionTreeWidget::mouseReleaseEvent(QMouseEvent* event) {
 void SessionTreeWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeWidgetItem* item = itemAt(event->position().toPoint());
   if (item && event->button() == Qt::LeftButton && item != editableItem_) {
-    if (std::optional<std::string> path = selectProgramFileNode(session_, keyOf(item))) {
+    if (std::optional<std::string> path =
+            selectProgramFileNode(session_.tree, session_.run, session_.channel(), keyOf(item))) {
       pressedItem_ = nullptr;  // the release that ends the double click is no click
       Q_EMIT programFileActivated(toQt(std::string_view(*path)), true);
       return;
@@ -212,16 +213,17 @@ void SessionTreeWidget::nodeClicked(QTreeWidgetItem* item, Qt::MouseButton butto
   const std::string key = keyOf(item);
   if (button == Qt::LeftButton) {
     if (item == editableItem_) return;
-    if (std::optional<std::string> path = selectProgramFileNode(session_, key)) {
+    if (std::optional<std::string> path =
+            selectProgramFileNode(session_.tree, session_.run, session_.channel(), key)) {
       Q_EMIT programFileActivated(toQt(std::string_view(*path)), false);
     }
-    if (const std::optional<GougeLine> gouge = gougeOfNode(session_, key)) {
+    if (const std::optional<GougeLine> gouge = gougeOfNode(session_.compare, key)) {
       Q_EMIT gougeActivated(gouge->spot.linePosition, gouge->spot.x, gouge->spot.y, gouge->z);
     }
     return;
   }
   if (button != Qt::RightButton) return;
-  if (std::optional<std::string> value = stockValueText(session_, key)) {
+  if (std::optional<std::string> value = stockValueText(session_.stock.setup, key)) {
     openValueBox(item, key, toQt(std::string_view(*value)), pos);
     return;
   }
@@ -253,7 +255,9 @@ void SessionTreeWidget::commitValueBox() {
   const std::string text = toUtf8(valueBox_->text());
   valueBox_->hide();
   if (key.empty()) return;
-  if (commitStockValueEdit(session_, key, text)) Q_EMIT stockChanged();
+  if (commitStockValueEdit(session_.stock, session_.setup.user, session_.tree, session_.channel(),
+                           key, text))
+    Q_EMIT stockChanged();
 }
 
 void SessionTreeWidget::closeValueBox() {
@@ -298,7 +302,9 @@ void SessionTreeWidget::labelEdited(QTreeWidgetItem* item) {
   if (locked_ || key != firstNodeKey(session_.tree)) return;
   // Listing the tools again rebuilds the tree: not from inside the editor's commit.
   QTimer::singleShot(0, this, [this, label] {
-    if (changeSlotCountFromLabel(session_, label)) Q_EMIT toolListChanged();
+    if (changeSlotCountFromLabel(session_.magazine, session_.setup, session_.stock.setup,
+                                 session_.tree, session_.channel(), label))
+      Q_EMIT toolListChanged();
   });
 }
 

@@ -145,8 +145,9 @@ StockWindow::StockWindow(Session& session, QWidget* parent)
     label->setBuddy(box);
     sizeGrid->addWidget(label, axis, 0);
     sizeGrid->addWidget(box, axis, 1);
-    connect(box, &QLineEdit::textEdited, this,
-            [this, axis](const QString& text) { stockSizeTyped(session_, axis, toUtf8(text)); });
+    connect(box, &QLineEdit::textEdited, this, [this, axis](const QString& text) {
+      stockSizeTyped(session_.stock.setup, session_.tree, session_.setup.texts, axis, toUtf8(text));
+    });
   }
   sizeGrid->addWidget(new StockSketch(sizeFrame), 0, 2, 3, 1);
   sizeGrid->setColumnStretch(2, 1);
@@ -163,8 +164,9 @@ StockWindow::StockWindow(Session& session, QWidget* parent)
     label->setBuddy(box);
     originGrid->addWidget(label, axis, 0);
     originGrid->addWidget(box, axis, 1);
-    connect(box, &QLineEdit::textEdited, this,
-            [this, axis](const QString& text) { stockOriginTyped(session_, axis, toUtf8(text)); });
+    connect(box, &QLineEdit::textEdited, this, [this, axis](const QString& text) {
+      stockOriginTyped(session_.stock.setup, session_.ui, axis, toUtf8(text));
+    });
   }
   update_ = new QToolButton(originFrame);
   update_->setObjectName(QStringLiteral("Command_Update_brut"));
@@ -174,7 +176,8 @@ StockWindow::StockWindow(Session& session, QWidget* parent)
   update_->setAutoRaise(false);
   originGrid->addWidget(update_, 0, 2, 3, 1, Qt::AlignCenter);
   originGrid->setColumnStretch(2, 1);
-  connect(update_, &QToolButton::clicked, this, [this] { updateStockCommand(session_); });
+  connect(update_, &QToolButton::clicked, this,
+          [this] { updateStockCommand(session_.stock, session_.setup.user, session_.channel()); });
 
   // A program from elsewhere meets material: the stock from the program's extent.
   auto* autoFrame = new QGroupBox(toQt(session_.Msg(21320)), this);

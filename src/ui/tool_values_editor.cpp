@@ -141,7 +141,10 @@ QLabel* boldLabel(const QString& text, QWidget* parent, bool bold = true) {
 
 ToolValuesEditor::ToolValuesEditor(Session& session, std::function<int()> toolNumber,
                                    QWidget* parent)
-    : QWidget(parent), session_(session), definition_(session, std::move(toolNumber)) {
+    : QWidget(parent),
+      session_(session),
+      definition_(session.magazine, session.tree, session.setup, session.ui,
+                  std::move(toolNumber)) {
   QWidget* zone = this;
   auto* layout = new QVBoxLayout(zone);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -45,7 +45,7 @@ TEST_F(EditorServicesTest, RenumberingNumbersEveryLine) {
   MemoryEditor editor("N10 G1 X5\r\n(COMMENT)\r\n\r\nNOTE\nN30 M30");
   editor.setSelection(11, 1);  // a breakpoint on the comment line stays there
   editor.setSelectionBullet(true);
-  EXPECT_TRUE(Renumeroter(session, editor));
+  EXPECT_TRUE(Renumeroter(session.run, session.ui, editor));
   EXPECT_EQ(editor.text(), "N1 G1 X5\r\nN2(COMMENT)\r\nN3\r\nN4OTE\nN5 M30");
   EXPECT_EQ(editor.formatAt(0).colour, kRenumberedColour);
   EXPECT_EQ(editor.formatAt(editor.length() - 1).colour, kRenumberedColour);
@@ -61,7 +61,7 @@ TEST_F(EditorServicesTest, StoppedRenumberingKeepsWhatWasDone) {
   ui.onYield = [&](int n) {
     if (n == 2) session.run.StopDemande = true;
   };
-  EXPECT_FALSE(Renumeroter(session, editor));
+  EXPECT_FALSE(Renumeroter(session.run, session.ui, editor));
   EXPECT_EQ(editor.text(), "N1 X1\nN2 X2\nN30 X3\n");
   EXPECT_EQ(editor.formatAt(0).colour, kRenumberedColour);
   EXPECT_EQ(editor.formatAt(14).colour, 0u);
@@ -101,7 +101,7 @@ TEST_F(EditorServicesTest, OpenSaveAndNew) {
   std::ofstream(p, std::ios::binary) << "G1 X\xe9\r\n";  // Windows-1252
   session.tree.add("", "FICHIER", "Fichiers", 1);
   MemoryEditor editor;
-  ASSERT_TRUE(openProgram(session, editor, p));
+  ASSERT_TRUE(openProgram(session.run, session.tree, session.setup.texts, editor, p));
   EXPECT_EQ(editor.text(), "G1 X\xc3\xa9\r\n");
   EXPECT_EQ(session.run.FichierIso, p.string());
   EXPECT_EQ(session.run.CleFichier, "Fichier_1");
@@ -109,14 +109,15 @@ TEST_F(EditorServicesTest, OpenSaveAndNew) {
   EXPECT_TRUE(session.tree.contains("Outil_Fichier_1"));
   EXPECT_TRUE(session.tree.contains("Event_Fichier_1"));
 
-  EXPECT_FALSE(openProgram(session, editor, dir / "missing.nc"));
+  EXPECT_FALSE(
+      openProgram(session.run, session.tree, session.setup.texts, editor, dir / "missing.nc"));
   EXPECT_EQ(session.run.FichierIso, p.string());
 
   const fs::path copy = dir / "copy.nc";
-  ASSERT_TRUE(saveProgram(session, editor, copy));
+  ASSERT_TRUE(saveProgram(session.run, editor, copy));
   EXPECT_EQ(readFileBytes(copy).value(), "G1 X\xe9\r\n");
   EXPECT_EQ(session.run.FichierIso, copy.string());
-  EXPECT_FALSE(saveProgram(session, editor, dir / "no-such-folder" / "x.nc"));
+  EXPECT_FALSE(saveProgram(session.run, editor, dir / "no-such-folder" / "x.nc"));
   EXPECT_EQ(session.run.FichierIso, copy.string());
 
   newProgram(editor);

@@ -70,7 +70,7 @@ class FullRunTest : public ::testing::Test {
 
 TEST_F(FullRunTest, NextLineRunsTheCaretLineAndMovesOn) {
   load("G1 X1\r\nL2=5\r\nG1 X3\r\n");
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   EXPECT_TRUE(Simuler_Ligne_Suivante(session, editor));
   EXPECT_EQ(xs(), (std::vector<double>{1}));
   EXPECT_EQ(editor.selectionStart(), 7);

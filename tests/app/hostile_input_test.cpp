@@ -67,7 +67,7 @@ class ChangingFiles : public ::testing::Test {
 TEST_F(ChangingFiles, G79LoopWithoutMovesAnswersTheStopRequest) {
   const std::string text = fuzzInput("g79_loop_without_moves.nc");
   const fs::path path = write("loop.nc", text);
-  noteOpenedProgram(session, path);
+  noteOpenedProgram(session.run, session.tree, path);
   MemoryEditor editor(text);
   ui.onYield = [&](int n) {
     if (n == 50) session.run.StopDemande = true;

@@ -593,9 +593,10 @@ class SavedViewTest : public ::testing::Test {
 TEST_F(SavedViewTest, SavingThenRecallingTheDetailView) {
   const ViewValues detail{-90, 12.5f, 180, 0.125f, -40.25f, 7, 0.5f};
   session.display.view = detail;
-  ASSERT_TRUE(SaveView(session, kDetailView));
+  ASSERT_TRUE(SaveView(session.display.view, session.setup.CheminSituation, session.channel(),
+                       kDetailView));
   session.display.view = kStart;
-  RecallView(session, kDetailView);
+  RecallView(session.display.view, session.setup.CheminSituation, kDetailView);
   EXPECT_EQ(session.display.view, detail);
 
   // The keys land in the VUE section, after its last key; the base view stays.
@@ -607,25 +608,26 @@ TEST_F(SavedViewTest, SavingThenRecallingTheDetailView) {
   const std::string bytes = TestFolder::bytes(session.setup.CheminSituation);
   EXPECT_LT(bytes.find("PosZ_Auxiliaire=0.5\r\n"), bytes.find("[BRUT]"));
 
-  RecallView(session, kBaseView);
+  RecallView(session.display.view, session.setup.CheminSituation, kBaseView);
   EXPECT_EQ(session.display.view, (ViewValues{10, 20, 30, 0.05f, 1, 2, 3}));
 }
 
 TEST_F(SavedViewTest, RecallingMissingKeysGivesZeros) {
   // "Dernière Vue" needs a Machine section written by hand.
-  RecallView(session, kLastView);
+  RecallView(session.display.view, session.setup.CheminSituation, kLastView);
   EXPECT_EQ(session.display.view, (ViewValues{0, 0, 0, 0, 0, 0, 0}));
   WriteIniString("Machine", "Zoom_Last", "0.3", session.setup.CheminSituation);
   WriteIniString("Machine", "Zm_Last", "-45", session.setup.CheminSituation);
-  RecallView(session, kLastView);
+  RecallView(session.display.view, session.setup.CheminSituation, kLastView);
   EXPECT_EQ(session.display.view, (ViewValues{0, 0, -45, 0.3f, 0, 0, 0}));
 }
 
 TEST_F(SavedViewTest, UpdatingTheBaseViewWritesTheFileButNotTheViewHeldInMemory) {
   session.setup.config.baseView = {10, 20, 30, 0.05f, 1, 2, 3};
   session.display.view = {1.5f, 2, 3, 0.01f, -120, 40, 9};
-  ShowViewInfo(session);
-  ASSERT_TRUE(SaveView(session, kBaseView));
+  ShowViewInfo(session.display.view, session.channel());
+  ASSERT_TRUE(
+      SaveView(session.display.view, session.setup.CheminSituation, session.channel(), kBaseView));
   EXPECT_EQ(ui.statusHistory,
             (std::vector<std::string>{"", "INFO VUE", "========", "Zoom : 0.01", "Xm : 1.5",
                                       "Ym : 2", "Zm : 3", "PosX : -120", "PosY : 40"}));
@@ -639,7 +641,8 @@ TEST_F(SavedViewTest, UpdatingTheBaseViewWritesTheFileButNotTheViewHeldInMemory)
 
 TEST_F(SavedViewTest, AViewThatCannotBeWrittenSaysSo) {
   session.setup.CheminSituation = folder.path();  // a folder, not a file
-  EXPECT_FALSE(SaveView(session, kDetailView));
+  EXPECT_FALSE(SaveView(session.display.view, session.setup.CheminSituation, session.channel(),
+                        kDetailView));
   EXPECT_NE(ui.status.find(folder.path().string()), std::string::npos) << ui.status;
 }
 

@@ -45,7 +45,7 @@ class PartCommandsTest : public ::testing::Test {
   void smallStock() {
     session.stock.setup = {{10, 20, 30}, 4, 2, 3, 1};
     session.stock.IncrementCourant = 1;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
     ui.stockDisplays.clear();
   }
   // An answer for a dialog that counts how often it was asked.
@@ -73,7 +73,7 @@ class PartCommandsTest : public ::testing::Test {
 TEST_F(PartCommandsTest, LoadPlacesThePartAtTheTypedOriginAndRemembersItsFile) {
   session.display.AxeOrigine = {"12.5mm", "-3", "", "9"};
   session.part.mesh.angle = 30;
-  ASSERT_TRUE(loadPartCommand(session, part));
+  ASSERT_TRUE(loadPartCommand(session.part, session.display, session.channel(), part));
 
   const MeshRecord& mesh = session.part.mesh;
   EXPECT_EQ(mesh.facetCount(), 3);
@@ -88,11 +88,11 @@ TEST_F(PartCommandsTest, LoadPlacesThePartAtTheTypedOriginAndRemembersItsFile) {
 }
 
 TEST_F(PartCommandsTest, LoadWithoutAFileOrFromAMissingOne) {
-  ASSERT_TRUE(loadPartCommand(session, part));
+  ASSERT_TRUE(loadPartCommand(session.part, session.display, session.channel(), part));
   ui.statusHistory.clear();
 
   // A dialog closed without a choice does nothing at all.
-  EXPECT_FALSE(loadPartCommand(session, ""));
+  EXPECT_FALSE(loadPartCommand(session.part, session.display, session.channel(), ""));
   EXPECT_EQ(session.part.mesh.facetCount(), 3);
   EXPECT_EQ(session.part.StlPath, part);
   EXPECT_TRUE(ui.statusHistory.empty());
@@ -100,7 +100,7 @@ TEST_F(PartCommandsTest, LoadWithoutAFileOrFromAMissingOne) {
 
   // A missing file empties the mesh and says so; the path is still the one chosen.
   const fs::path missing = folder / "absente.stl";
-  EXPECT_FALSE(loadPartCommand(session, missing));
+  EXPECT_FALSE(loadPartCommand(session.part, session.display, session.channel(), missing));
   EXPECT_TRUE(session.part.mesh.empty());
   EXPECT_EQ(session.part.StlPath, missing);
   EXPECT_EQ(ui.statusHistory,
@@ -120,7 +120,7 @@ TEST_F(PartCommandsTest, AReadErrorShowsItsBoxAndKeepsTheFacetsRead) {
   bytes.append(2, '\0');
   const fs::path cut = folder.put("coupe.stl", bytes);
 
-  EXPECT_FALSE(loadPartCommand(session, cut));
+  EXPECT_FALSE(loadPartCommand(session.part, session.display, session.channel(), cut));
   EXPECT_EQ(session.part.mesh.facetCount(), 1);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].title, "Error #");
@@ -131,9 +131,9 @@ TEST_F(PartCommandsTest, AReadErrorShowsItsBoxAndKeepsTheFacetsRead) {
 
 TEST_F(PartCommandsTest, ClearEmptiesThePartButKeepsItsFile) {
   session.display.AxeOrigine = {"1", "2", "3", ""};
-  ASSERT_TRUE(loadPartCommand(session, part));
+  ASSERT_TRUE(loadPartCommand(session.part, session.display, session.channel(), part));
   const MeshBox box = session.part.box;
-  clearPartCommand(session);
+  clearPartCommand(session.part, session.channel());
 
   const MeshRecord& mesh = session.part.mesh;
   EXPECT_TRUE(mesh.empty());
@@ -149,16 +149,16 @@ TEST_F(PartCommandsTest, ClearEmptiesThePartButKeepsItsFile) {
 // The box follows the vertices (the core's scaling rule), so a stock made from a converted
 // part fits it.
 TEST_F(PartCommandsTest, UnitConversionsScaleTheVerticesAndTheBoxButNotTheNormals) {
-  ASSERT_TRUE(loadPartCommand(session, part));
+  ASSERT_TRUE(loadPartCommand(session.part, session.display, session.channel(), part));
   const MeshRecord before = session.part.mesh;
 
-  convertPartUnitsCommand(session, true);
+  convertPartUnitsCommand(session.part, session.ui, true);
   EXPECT_DOUBLE_EQ(session.part.mesh.vertices[1].x, 47 * 25.4);
   EXPECT_DOUBLE_EQ(session.part.mesh.vertices[1].z, 12 * 25.4);
   EXPECT_EQ(session.part.mesh.normals, before.normals);
   EXPECT_DOUBLE_EQ(session.part.box.max.y, 23 * 25.4);
 
-  convertPartUnitsCommand(session, false);
+  convertPartUnitsCommand(session.part, session.ui, false);
   for (size_t i = 0; i < before.vertices.size(); ++i) {
     EXPECT_NEAR(session.part.mesh.vertices[i].x, before.vertices[i].x, 1e-12);
     EXPECT_NEAR(session.part.mesh.vertices[i].z, before.vertices[i].z, 1e-12);
@@ -167,15 +167,15 @@ TEST_F(PartCommandsTest, UnitConversionsScaleTheVerticesAndTheBoxButNotTheNormal
   EXPECT_EQ(ui.repaints, 3);
 
   // Without a mesh nothing moves.
-  clearPartCommand(session);
+  clearPartCommand(session.part, session.channel());
   session.part.box = {{1, 1, 1}, {2, 2, 2}};
-  convertPartUnitsCommand(session, true);
+  convertPartUnitsCommand(session.part, session.ui, true);
   EXPECT_EQ(session.part.box, (MeshBox{{1, 1, 1}, {2, 2, 2}}));
 }
 
 TEST_F(PartCommandsTest, ConvertingTheStockGivesItsTopSurfaceAndSaysSo) {
   smallStock();
-  EXPECT_TRUE(convertStockToMeshCommand(session));
+  EXPECT_TRUE(convertStockToMeshCommand(session.stock, session.part, session.channel()));
   const MeshRecord& mesh = session.part.mesh;
   EXPECT_EQ(mesh.name, "Resultat Simulation");
   EXPECT_EQ(mesh.facetCount(), 4 * 2 * 2);
@@ -186,7 +186,7 @@ TEST_F(PartCommandsTest, ConvertingTheStockGivesItsTopSurfaceAndSaysSo) {
 }
 
 TEST_F(PartCommandsTest, SaveWithoutAMeshShowsItsStatusAndAsksNothing) {
-  EXPECT_FALSE(saveMeshStlCommand(session, answer(folder / "jamais.stl")));
+  EXPECT_FALSE(saveMeshStlCommand(session.part, session.channel(), answer(folder / "jamais.stl")));
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(ui.status, "Attention pas de Mesh chargé ou calculé");
   EXPECT_TRUE(ui.boxes.empty());
@@ -194,9 +194,9 @@ TEST_F(PartCommandsTest, SaveWithoutAMeshShowsItsStatusAndAsksNothing) {
 }
 
 TEST_F(PartCommandsTest, SaveWritesTheMeshWhereTheDialogSays) {
-  ASSERT_TRUE(loadPartCommand(session, part));
+  ASSERT_TRUE(loadPartCommand(session.part, session.display, session.channel(), part));
   const fs::path saved = folder / "sortie.stl";
-  EXPECT_TRUE(saveMeshStlCommand(session, answer(saved)));
+  EXPECT_TRUE(saveMeshStlCommand(session.part, session.channel(), answer(saved)));
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(session.part.StlPath, saved);
   EXPECT_EQ(ui.status, "Fin Ecriture fichier STL :" + saved.string());
@@ -211,19 +211,20 @@ TEST_F(PartCommandsTest, SaveWritesTheMeshWhereTheDialogSays) {
 }
 
 TEST_F(PartCommandsTest, SaveAndExportReportAFailedWrite) {
-  ASSERT_TRUE(loadPartCommand(session, part));
+  ASSERT_TRUE(loadPartCommand(session.part, session.display, session.channel(), part));
   smallStock();
   const fs::path directory = folder / "dossier";
   fs::create_directory(directory);
   for (const fs::path& target : {fs::path{}, directory}) {
     SCOPED_TRACE(target.string());
     ui.boxes.clear();
-    EXPECT_FALSE(saveMeshStlCommand(session, answer(target)));
+    EXPECT_FALSE(saveMeshStlCommand(session.part, session.channel(), answer(target)));
     expectFailedWrite(" Sauver STL", "Erreur Ecriture fichier STL :" + target.string());
     EXPECT_EQ(session.part.StlPath, target);
 
     ui.boxes.clear();
-    EXPECT_FALSE(exportStockStlCommand(session, target));
+    EXPECT_FALSE(
+        exportStockStlCommand(session.part, session.stock.grid, session.channel(), target));
     expectFailedWrite(" Sauver Direct STL", "Erreur Ecriture Fichier STL :" + target.string());
     EXPECT_EQ(session.part.StlPath, target);
   }
@@ -233,10 +234,10 @@ TEST_F(PartCommandsTest, SaveAndExportReportAFailedWrite) {
 
 TEST_F(PartCommandsTest, ExportWritesTheStocksTopSurfaceAndLeavesThePartAlone) {
   smallStock();
-  ASSERT_TRUE(loadPartCommand(session, part));
+  ASSERT_TRUE(loadPartCommand(session.part, session.display, session.channel(), part));
   const MeshRecord before = session.part.mesh;
   const fs::path exported = folder / "brut.stl";
-  EXPECT_TRUE(exportStockStlCommand(session, exported));
+  EXPECT_TRUE(exportStockStlCommand(session.part, session.stock.grid, session.channel(), exported));
   EXPECT_EQ(session.part.StlPath, exported);
   EXPECT_EQ(ui.status, "Fin Ecriture Fichier STL :" + exported.string());
   EXPECT_TRUE(ui.boxes.empty());
@@ -250,7 +251,7 @@ TEST_F(PartCommandsTest, ExportWritesTheStocksTopSurfaceAndLeavesThePartAlone) {
 }
 
 TEST_F(PartCommandsTest, StockFromAHeldPartAsksForNoFile) {
-  ASSERT_TRUE(loadPartCommand(session, part));
+  ASSERT_TRUE(loadPartCommand(session.part, session.display, session.channel(), part));
   session.stock.IncrementCourant = 1;
   ui.repaints = 0;
   stockFromPartCommand(session, answer(folder / "autre.stl"));

@@ -48,7 +48,7 @@ class PartCompareTest : public ::testing::Test {
     s.lengthY = 80;
     s.heightZ = 30;
     s.increment = session.stock.IncrementCourant = 0.5;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
   }
 
   void run(const std::string& program) {
@@ -88,8 +88,8 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   EXPECT_EQ(nodes[2]->key, "Creusement_1");
   EXPECT_EQ(nodes[3]->key, "Creusement_2");
 
-  const auto deep = gougeOfNode(session, "Creusement_1");
-  const auto shallow = gougeOfNode(session, "Creusement_2_Ligne");
+  const auto deep = gougeOfNode(session.compare, "Creusement_1");
+  const auto shallow = gougeOfNode(session.compare, "Creusement_2_Ligne");
   ASSERT_TRUE(deep && shallow);
   EXPECT_EQ(deep->lineNumber, 3);
   EXPECT_EQ(deep->block, "G1 Z-5");
@@ -102,7 +102,7 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   EXPECT_NEAR(shallow->spot.y, 30, 5.01);
   EXPECT_EQ(session.tree.find("Creusement_2_Ligne")->text, "G1 Z-3");
   for (const char* other : {"Creusement_3", "Creusement_0", "Creusement_x", "COMPARAISON"})
-    EXPECT_FALSE(gougeOfNode(session, other)) << other;
+    EXPECT_FALSE(gougeOfNode(session.compare, other)) << other;
 
   const std::vector<uint32_t> colours = comparisonMapColours(session.compare, session.stock);
   const StockGrid& grid = session.stock.grid;
@@ -113,7 +113,7 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   EXPECT_EQ(colours[grid.index(20, 20)], kNotComparedColour);  // beside the part
   // The command shows the map, with a legend of what its colours mean.
   EXPECT_TRUE(session.display.showComparison);
-  const std::vector<LegendEntry> legend = comparisonLegend(session);
+  const std::vector<LegendEntry> legend = comparisonLegend(session.compare, session.setup.texts);
   ASSERT_EQ(legend.size(), 4u);
   EXPECT_EQ(legend[0].colour, colours[grid.index(100, 80)]);
   EXPECT_EQ(legend[0].text, session.Msg(21312, {"3"}));
@@ -129,7 +129,7 @@ TEST_F(PartCompareTest, TreeListsTheWorstGougesAndAClickGivesTheirLine) {
   session.setup.user.compareTolerance = 5;
   ASSERT_TRUE(compareWithPartCommand(session, &editor));
   EXPECT_EQ(session.tree.children("COMPARAISON")[1]->text, session.Msg(21303));
-  EXPECT_FALSE(gougeOfNode(session, "Creusement_1"));
+  EXPECT_FALSE(gougeOfNode(session.compare, "Creusement_1"));
 }
 
 // With the option, a rapid's drawn path turns where the first axes arrive.

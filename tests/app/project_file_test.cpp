@@ -54,7 +54,7 @@ TEST_F(ProjectTest, TheProgramOriginFollowsTheOriginBoxes) {
   Session opened(ui);
   ASSERT_TRUE(OpenProject(opened, project, nullptr));
   EXPECT_EQ(opened.interp.machine.ProgramOrigin, (Point3{4, 5, -6}));
-  BuildSimulationTree(opened);
+  BuildSimulationTree(opened.tree, opened.run, opened.setup, opened.part, opened.interp);
   EXPECT_EQ(opened.tree.find("OrigineProgramme")->text, "Origine programme X4 Y5 Z-6 ED0");
 
   std::string line = "G54 X10 Y-2.5";

@@ -40,11 +40,11 @@ class RemovalRunTest : public ::testing::Test {
     session.stock.setup.lengthY = y;
     session.stock.setup.heightZ = z;
     session.stock.IncrementCourant = 1;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
   }
   bool run(const std::string& program) {
     const auto path = folder.put("piece.nc", program);
-    noteOpenedProgram(session, path);
+    noteOpenedProgram(session.run, session.tree, path);
     MemoryEditor editor;
     return runFileCommand(session, editor);
   }

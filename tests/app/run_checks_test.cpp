@@ -35,7 +35,7 @@ class RunChecksTest : public ::testing::Test {
     // A stock 100 x 100 x 20 with its top at Z0, a grid step of 1.
     session.stock.setup = {{0, 0, -20}, 100, 100, 20, 1};
     session.stock.IncrementCourant = 1;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
     dir = fs::temp_directory_path() /
           ("tarvelo_run_checks_" +
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -56,7 +56,7 @@ class RunChecksTest : public ::testing::Test {
   void load(const std::string& text) {
     const fs::path p = dir / "prog.nc";
     std::ofstream(p, std::ios::binary) << text;
-    noteOpenedProgram(session, p);
+    noteOpenedProgram(session.run, session.tree, p);
     editor.setText(text);
   }
   // The whole program with the simple or the full interpreter, as tarvelo-sim runs it.
@@ -164,7 +164,7 @@ TEST_F(RunChecksTest, ACoarseGridIsSaidOnceWithTheStepThatFits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     session.stock.IncrementCourant = session.stock.setup.increment = c.step;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
     session.magazine.currentTool = 0;
     run(c.program, false);
     const auto coarse = std::count_if(warnings().begin(), warnings().end(),
@@ -214,7 +214,7 @@ TEST_F(RunChecksTest, ARunThatCutsNothingSaysWhy) {
   for (bool full : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (full ? ", full" : ", simple"));
-      ReinitStock(session);
+      ReinitStock(session.stock, session.setup.user, session.channel());
       session.magazine.currentTool = 0;
       session.run.startTool = c.startTool;
       run(c.program, full);

@@ -94,7 +94,7 @@ TEST_F(RunTest, GoldenRunsFromFile) {
     s.magazine.tools = session.magazine.tools;
     std::vector<MoveRecord> caseMoves;
     s.run.moveTrace = &caseMoves;
-    noteOpenedProgram(s, entry.path().filename());
+    noteOpenedProgram(s.run, s.tree, entry.path().filename());
     s.run.FichierIso = entry.path().string();
     MemoryEditor editor;
     const bool completed = runFileCommand(s, editor);

@@ -42,7 +42,7 @@ TEST_F(SimulationTreeTest, LayoutOfAnEmptyRun) {
   session.run.CleFichier = "Fichier_3";
   session.interp.machine.position = {1.23456, -2, 3, 0, 0, 0};
   session.interp.machine.ProgramOrigin = {10, 20, 30};
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   const Tree& tree = session.tree;
   EXPECT_EQ(keys(tree, ""), (std::vector<std::string>{"MACHINE", "LISTE_OUTIL", "EVENEMENT"}));
   EXPECT_EQ(tree.find("MACHINE")->text, "Base.dat");
@@ -67,7 +67,7 @@ TEST_F(SimulationTreeTest, EventsShowTheirPositionByKind) {
     Ajouter_Evenement(session, k, "e", {}, "N1 X1", k == EventKind::ProgramStop, 2, "N9 G77 N1 N1");
   }
   session.interp.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   const Tree& tree = session.tree;
   const int images[] = {19, 20, 35, 17};
   for (size_t j = 0; j < std::size(kinds); ++j) {
@@ -88,9 +88,10 @@ TEST_F(SimulationTreeTest, EventsShowTheirPositionByKind) {
 }
 
 TEST_F(SimulationTreeTest, LatestEventsHangUnderTheCurrentKey) {
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   Ajouter_Evenement(session, EventKind::Assignment, "Affectation L1=1", {}, "L1=1", false, 0, "");
-  AddLatestEvent(session, EventKind::Assignment);
+  AddLatestEvent(session.tree, session.run, session.interp, session.setup.texts,
+                 EventKind::Assignment);
   EXPECT_EQ(session.tree.find("Pt_Event_1")->parent, "Event_EVENEMENT");
   EXPECT_FALSE(session.tree.contains("Pt_Event_1_LPoint"));
 
@@ -98,14 +99,16 @@ TEST_F(SimulationTreeTest, LatestEventsHangUnderTheCurrentKey) {
   session.tree.add("", "Fichier_0", "prog.nc", 2);
   session.run.CleFichier = "Fichier_0";
   Ajouter_Evenement(session, EventKind::ProgramStop, "stop", {}, "M0", false, 0, "");
-  AddLatestEvent(session, EventKind::ProgramStop);
+  AddLatestEvent(session.tree, session.run, session.interp, session.setup.texts,
+                 EventKind::ProgramStop);
   EXPECT_EQ(session.tree.find("Event_Fichier_0")->parent, "Fichier_0");
   EXPECT_EQ(session.tree.find("Pt_Event_2")->parent, "Event_Fichier_0");
   session.interp.ToolChangeList.push_back({"T2 - (X)", 2, "T2 M6", 4});
-  AddLatestEvent(session, EventKind::ToolChange);
+  AddLatestEvent(session.tree, session.run, session.interp, session.setup.texts,
+                 EventKind::ToolChange);
   EXPECT_EQ(session.tree.find("Outil_1")->parent, "Outil_Fichier_0");
   session.interp.machiningTime = 125;
-  AddLatestEvent(session, EventKind::None);
+  AddLatestEvent(session.tree, session.run, session.interp, session.setup.texts, EventKind::None);
   EXPECT_EQ(session.tree.find("TEMPS_DEPLACEMENT")->text, "Temps d'usinage : 2mn 5s");
 }
 
@@ -115,10 +118,10 @@ TEST_F(SimulationTreeTest, RefreshGivesTheRebuiltTree) {
   Ajouter_Evenement(session, EventKind::HolderCollision, "rapid", {1, 2, 3}, "G0 Z-1", false, 0,
                     "");
   session.interp.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   const auto expectRebuilt = [&](const char* what) {
     const std::string refreshed = dump(session.tree);
-    BuildSimulationTree(session);
+    BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
     EXPECT_EQ(refreshed, dump(session.tree)) << what;
   };
 
@@ -128,16 +131,16 @@ TEST_F(SimulationTreeTest, RefreshGivesTheRebuiltTree) {
   session.interp.machine.position = {7, 8, 9, 0, 0, 0};
   session.interp.machine.ProgramOrigin = {1, 1, 1};
   session.interp.machiningTime = 61;
-  RefreshSimulationTree(session);
+  RefreshSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   expectRebuilt("grown lists");
 
   session.interp.EventList.erase(session.interp.EventList.begin());
-  RefreshSimulationTree(session);
+  RefreshSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   expectRebuilt("an event fewer");
 
   session.interp.ToolChangeList.clear();
   Ajouter_Evenement(session, EventKind::Assignment, "L1=2", {}, "L1=2", false, 0, "");
-  RefreshSimulationTree(session);
+  RefreshSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   expectRebuilt("tool changes cleared");
 }
 

@@ -36,7 +36,7 @@ TEST_F(SituationTest, MissingFileOnlyShowsItsPath) {
 
   // A run then refuses to start.
   MemoryEditor editor("G0 X1\r\n");
-  noteOpenedProgram(session, folder / "a.nc");
+  noteOpenedProgram(session.run, session.tree, folder / "a.nc");
   EXPECT_FALSE(runEditorCommand(session, editor));
   EXPECT_EQ(ui.status, "Vous devez charger le Situation !!!!!");
 }
@@ -138,7 +138,7 @@ TEST_F(SituationTest, BundledExampleMountsItsThreeTools) {
   EXPECT_EQ(session.setup.config.background, (Rgb{0, 0, 0.2}));
 
   MemoryEditor editor;
-  noteOpenedProgram(session, source / "pocket.nc");
+  noteOpenedProgram(session.run, session.tree, source / "pocket.nc");
   EXPECT_TRUE(runFileCommand(session, editor));
   EXPECT_EQ(session.run.counters.toolChanges, 3);
   EXPECT_EQ(session.tree.children("Outil_" + session.run.CleFichier).size(), 3u);

@@ -55,7 +55,7 @@ class StockCommandsTest : public ::testing::Test {
 
 TEST_F(StockCommandsTest, ReinitBuildsTheGridFromTheStockAndTheWorkingIncrement) {
   session.stock.setup.increment = 2;  // the working increment wins
-  ReinitStock(session);
+  ReinitStock(session.stock, session.setup.user, session.channel());
   const StockGrid& g = session.stock.grid;
   EXPECT_EQ(g.countX(), 21);
   EXPECT_EQ(g.countY(), 11);
@@ -92,7 +92,7 @@ TEST_F(StockCommandsTest, TooFineAGridIsCoarsenedWithOneBoxPerStep) {
     session.setup.user.maxNodes = c.maxNodes;
     session.stock.setup.lengthX = session.stock.setup.lengthY = c.length;
     session.stock.IncrementCourant = c.increment;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
     ASSERT_EQ(ui.boxes.size(), c.boxes);
     for (const auto& box : ui.boxes) {
       EXPECT_EQ(box.text, "Limite de résolution dépasssée ");
@@ -115,7 +115,7 @@ TEST_F(StockCommandsTest, TooFineAGridIsCoarsenedWithOneBoxPerStep) {
 TEST_F(StockCommandsTest, AStockWithoutLengthsBecomesTheDefaultBlock) {
   session.stock.setup.lengthX = session.stock.setup.lengthY = 0;
   session.stock.setup.heightZ = 7;
-  ReinitStock(session);
+  ReinitStock(session.stock, session.setup.user, session.channel());
   EXPECT_EQ(session.stock.setup.lengthX, 100);
   EXPECT_EQ(session.stock.setup.lengthY, 100);
   EXPECT_EQ(session.stock.setup.heightZ, 100);
@@ -155,7 +155,8 @@ TEST_F(StockCommandsTest, ValueEditsSetTheFieldTheNodeAndRebuildTheGrid) {
     ui.statusHistory.clear();
     // A project may have left another working increment: the edit takes the stock's.
     session.stock.IncrementCourant = 0.25;
-    ASSERT_TRUE(commitStockValueEdit(session, c.key, c.typed));
+    ASSERT_TRUE(commitStockValueEdit(session.stock, session.setup.user, session.tree,
+                                     session.channel(), c.key, c.typed));
     EXPECT_EQ(c.field(session.stock.setup), c.value);
     EXPECT_EQ(nodeText(c.key), c.nodeText);
     EXPECT_EQ(session.stock.IncrementCourant, session.stock.setup.increment);
@@ -171,7 +172,8 @@ TEST_F(StockCommandsTest, ValueEditsSetTheFieldTheNodeAndRebuildTheGrid) {
 
 TEST_F(StockCommandsTest, AnEditOfAnotherNodeChangesNothing) {
   const StockSetup before = session.stock.setup;
-  EXPECT_FALSE(commitStockValueEdit(session, "LIB", "12"));
+  EXPECT_FALSE(commitStockValueEdit(session.stock, session.setup.user, session.tree,
+                                    session.channel(), "LIB", "12"));
   EXPECT_EQ(session.stock.setup.lengthX, before.lengthX);
   EXPECT_EQ(session.stock.grid.countX(), 0);
   EXPECT_TRUE(ui.statusHistory.empty());
@@ -180,7 +182,7 @@ TEST_F(StockCommandsTest, AnEditOfAnotherNodeChangesNothing) {
 TEST_F(StockCommandsTest, ReinitMappingUsesTheWorkingIncrementBetweenItsTwoTexts) {
   session.stock.setup.increment = 1;
   session.stock.IncrementCourant = 2;
-  reinitMappingCommand(session);
+  reinitMappingCommand(session.stock, session.setup.user, session.channel());
   EXPECT_EQ(session.stock.grid.increment, 2);
   EXPECT_EQ(session.stock.grid.countX(), 11);
   EXPECT_EQ(ui.statusHistory, (std::vector<std::string>{"Réinitialisation  mapping",
@@ -189,10 +191,10 @@ TEST_F(StockCommandsTest, ReinitMappingUsesTheWorkingIncrementBetweenItsTwoTexts
 }
 
 TEST_F(StockCommandsTest, ColourResetKeepsTheCutShape) {
-  ReinitStock(session);
+  ReinitStock(session.stock, session.setup.user, session.channel());
   session.stock.grid.setCell(3, 4, {kCollisionColour, 2, 57});
   ui.stockDisplays.clear();
-  resetStockColoursCommand(session);
+  resetStockColoursCommand(session.stock.grid, session.ui);
   const StockCell c = session.stock.grid.cell(3, 4);
   EXPECT_EQ(c.colour, kUntouchedColour);
   EXPECT_EQ(c.height, 2);
@@ -204,7 +206,7 @@ TEST_F(StockCommandsTest, ColourResetKeepsTheCutShape) {
 TEST_F(StockCommandsTest, StockTextsFollowTheLengths) {
   addStockNodes();
   session.stock.setup.lengthX = 12.5;
-  UpdateStockTexts(session);
+  UpdateStockTexts(session.tree, session.stock.setup, session.setup.texts);
   EXPECT_EQ(nodeText("X_Maxi"), "Longueur (X) :12.5");
   EXPECT_EQ(nodeText("Y_Maxi"), "Largeur  (Y) :10");
   EXPECT_EQ(nodeText("Z_Maxi"), "Hauteur  (Z) :5");
@@ -218,11 +220,12 @@ TEST_F(StockCommandsTest, StockTextsFollowTheLengths) {
 
 TEST_F(StockCommandsTest, TypedStockBoxesSetTheStockWithoutRebuildingTheGrid) {
   addStockNodes();
-  ReinitStock(session);
+  ReinitStock(session.stock, session.setup.user, session.channel());
   ui.stockDisplays.clear();
-  stockSizeTyped(session, 0, "-40.5mm");  // the absolute value of the leading number
-  stockSizeTyped(session, 1, "abc");
-  stockSizeTyped(session, 2, "7");
+  stockSizeTyped(session.stock.setup, session.tree, session.setup.texts, 0,
+                 "-40.5mm");  // the absolute value of the leading number
+  stockSizeTyped(session.stock.setup, session.tree, session.setup.texts, 1, "abc");
+  stockSizeTyped(session.stock.setup, session.tree, session.setup.texts, 2, "7");
   EXPECT_EQ(session.stock.setup.lengthX, 40.5);
   EXPECT_EQ(session.stock.setup.lengthY, 0);
   EXPECT_EQ(session.stock.setup.heightZ, 7);
@@ -232,17 +235,17 @@ TEST_F(StockCommandsTest, TypedStockBoxesSetTheStockWithoutRebuildingTheGrid) {
   EXPECT_EQ(session.stock.grid.countX(), 21);
   EXPECT_TRUE(ui.stockDisplays.empty());
 
-  stockOriginTyped(session, 0, "-12.5");
-  stockOriginTyped(session, 2, "3");
+  stockOriginTyped(session.stock.setup, session.ui, 0, "-12.5");
+  stockOriginTyped(session.stock.setup, session.ui, 2, "3");
   EXPECT_EQ(session.stock.setup.origin, (Point3{-12.5, 0, 3}));
   EXPECT_EQ(ui.repaints, 2);
-  stockOriginTyped(session, 3, "9");  // no such box
+  stockOriginTyped(session.stock.setup, session.ui, 3, "9");  // no such box
   EXPECT_EQ(session.stock.setup.origin, (Point3{-12.5, 0, 3}));
 }
 
 TEST_F(StockCommandsTest, UpdateButtonRebuildsTheGridBetweenItsTwoTexts) {
   session.stock.IncrementCourant = 2;
-  updateStockCommand(session);
+  updateStockCommand(session.stock, session.setup.user, session.channel());
   EXPECT_EQ(session.stock.grid.countX(), 11);
   EXPECT_EQ(session.stock.grid.countY(), 6);
   EXPECT_EQ(ui.statusHistory,

@@ -46,7 +46,8 @@ class ToolDefinitionTest : public ::testing::Test {
   RecordingUi ui;
   Session session{ui};
   int chosen = 2;  // the tool the tree names
-  ToolDefinition def{session, [this] { return chosen; }};
+  ToolDefinition def{session.magazine, session.tree, session.setup, session.ui,
+                     [this] { return chosen; }};
 };
 
 // What typing a text into one field and leaving it does to the edited tool: the value stored

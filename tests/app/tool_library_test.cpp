@@ -220,18 +220,18 @@ TEST_F(ToolLibraryTest, EcrireOutilWritesItsKeysAndKeepsTheOthers) {
   t.LG_Coupe = 25;
   t.Nom = "Boule 6";
   t.Couleur = 65280;  // set by the window, written by "Changer couleur" only
-  ASSERT_TRUE(Ecrire_Outil(session, 4));
+  ASSERT_TRUE(Ecrire_Outil(session.magazine, session.setup.CheminSituation, session.channel(), 4));
   EXPECT_EQ(key("Outil4", "Nom"), "Boule 6");
   EXPECT_EQ(key("Outil4", "LG"), "60");
   EXPECT_EQ(key("Outil4", "LG_Coupe"), "25");
   EXPECT_EQ(key("Outil4", "Couleur"), "255");
   EXPECT_EQ(key("Outil4", "Remarque"), "garder");
   EXPECT_EQ(key("Outil1", "Diametre"), "10");
-  EXPECT_FALSE(Ecrire_Outil(session, 5));
-  EXPECT_FALSE(Ecrire_Outil(session, 0));
+  EXPECT_FALSE(Ecrire_Outil(session.magazine, session.setup.CheminSituation, session.channel(), 5));
+  EXPECT_FALSE(Ecrire_Outil(session.magazine, session.setup.CheminSituation, session.channel(), 0));
 
   // A new section gets the keys in the order of the write.
-  ASSERT_TRUE(Ecrire_Outil(session, 3));
+  ASSERT_TRUE(Ecrire_Outil(session.magazine, session.setup.CheminSituation, session.channel(), 3));
   const std::string text = TestFolder::bytes(session.setup.CheminSituation);
   EXPECT_NE(text.find(crlf({"[Outil3]", "Nom=", "Diametre=0", "DiametreCorp=0", "Type=0",
                             "RayonCoin=0", "LG=0", "LG_Coupe=0", "LG_Prog=0", "AngleCone=0",
@@ -245,7 +245,7 @@ TEST_F(ToolLibraryTest, SaveToolListLeavesShortHoldersOut) {
   session.magazine.holders[1].Dec_Z = 40;
   session.magazine.holders[1].points = {{0, 0}, {12.34, 0}, {12.34, 30}};
   session.magazine.holders[2].points = {{5, 5}};
-  ASSERT_TRUE(saveToolList(session));
+  ASSERT_TRUE(saveToolList(session.magazine, session.setup.CheminSituation, session.channel()));
   EXPECT_EQ(key("Porte_Outil1", "NB_Point"), "3");
   EXPECT_EQ(key("Porte_Outil1", "Dec_Z"), "40");
   EXPECT_EQ(key("Porte_Outil1", "P2"), "12.3,0.0");
@@ -259,30 +259,37 @@ TEST_F(ToolLibraryTest, SaveToolListLeavesShortHoldersOut) {
 
 TEST_F(ToolLibraryTest, ChangerCouleur) {
   load(kSmallLibrary);
-  ASSERT_TRUE(changeToolColour(session, 4, 255));
+  ASSERT_TRUE(changeToolColour(session.magazine, session.tree, session.setup.CheminSituation,
+                               session.channel(), 4, 255));
   EXPECT_EQ(session.magazine.tools[4].Couleur, 255u);
   EXPECT_EQ(session.tree.find("Outil_4")->background, 255u);
   EXPECT_EQ(key("Outil4", "Couleur"), "255");
-  EXPECT_FALSE(changeToolColour(session, 5, 255));
-  EXPECT_FALSE(changeToolColour(session, 0, 255));
+  EXPECT_FALSE(changeToolColour(session.magazine, session.tree, session.setup.CheminSituation,
+                                session.channel(), 5, 255));
+  EXPECT_FALSE(changeToolColour(session.magazine, session.tree, session.setup.CheminSituation,
+                                session.channel(), 0, 255));
 }
 
 TEST_F(ToolLibraryTest, SlotCountFromTheFirstNodeLabel) {
   load(kSmallLibrary);
   const std::string before = TestFolder::bytes(session.setup.CheminSituation);
   for (const char* label : {"0", "Brut Usinage", "-2", ""}) {
-    EXPECT_FALSE(changeSlotCountFromLabel(session, label)) << label;
+    EXPECT_FALSE(changeSlotCountFromLabel(session.magazine, session.setup, session.stock.setup,
+                                          session.tree, session.channel(), label))
+        << label;
     EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), before) << label;
   }
 
-  ASSERT_TRUE(changeSlotCountFromLabel(session, "6 outils"));
+  ASSERT_TRUE(changeSlotCountFromLabel(session.magazine, session.setup, session.stock.setup,
+                                       session.tree, session.channel(), "6 outils"));
   EXPECT_EQ(key("LIB_OUTIL", "Nb_Outil"), "6");
   EXPECT_EQ(session.tree.find("LIB")->text, "Bibliothèque outil 6 Outil(s)");
   // The tables keep their size until the next load.
   EXPECT_EQ(session.magazine.tools.size(), 5u);
   EXPECT_EQ(session.tree.children("LIB").size(), 4u);
 
-  ASSERT_TRUE(changeSlotCountFromLabel(session, "2"));
+  ASSERT_TRUE(changeSlotCountFromLabel(session.magazine, session.setup, session.stock.setup,
+                                       session.tree, session.channel(), "2"));
   EXPECT_EQ(session.tree.children("LIB").size(), 2u);
   Charger_Situation(session, session.setup.CheminSituation);
   EXPECT_EQ(session.magazine.tools.size(), 3u);
@@ -320,9 +327,11 @@ TEST_F(ToolLibraryTest, KeyWritesChangeOnlyTheirLines) {
       "x=1";
   load(user);
   session.magazine.tools[1].Diametre = 12;
-  ASSERT_TRUE(Ecrire_Outil(session, 1));
-  ASSERT_TRUE(changeToolColour(session, 1, 255));
-  ASSERT_TRUE(changeSlotCountFromLabel(session, "3"));
+  ASSERT_TRUE(Ecrire_Outil(session.magazine, session.setup.CheminSituation, session.channel(), 1));
+  ASSERT_TRUE(changeToolColour(session.magazine, session.tree, session.setup.CheminSituation,
+                               session.channel(), 1, 255));
+  ASSERT_TRUE(changeSlotCountFromLabel(session.magazine, session.setup, session.stock.setup,
+                                       session.tree, session.channel(), "3"));
 
   std::string expected = user;
   const auto replace = [&](std::string_view from, std::string_view to) {

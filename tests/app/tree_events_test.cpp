@@ -49,7 +49,7 @@ TEST_F(TreeEventsTest, PositionsFollowTheDisplayOrderOfALongSimulationTree) {
   for (int i = 0; i < 3000; ++i) {
     session.interp.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
   }
-  BuildSimulationTree(session);
+  BuildSimulationTree(session.tree, session.run, session.setup, session.part, session.interp);
   const Tree& tree = session.tree;
   // MACHINE and its three children, LISTE_OUTIL, EVENEMENT, its tool group, then three nodes
   // per change (the change, its line, its time).
@@ -66,26 +66,30 @@ TEST_F(TreeEventsTest, StockValuesAsTheEditBoxShowsThem) {
       {"ORIGINE_X", "12.25"}, {"ORIGINE_Y", "0"}, {"ORIGINE_Z", "-30"},
   };
   for (const auto& [key, text] : cases)
-    EXPECT_EQ(stockValueText(session, key), text) << key;
+    EXPECT_EQ(stockValueText(session.stock.setup, key), text) << key;
   for (const char* key : {"LIB", "BRUT", "METHODE", "Type_de_Trie", "Outil_1", ""})
-    EXPECT_FALSE(stockValueText(session, key).has_value()) << key;
+    EXPECT_FALSE(stockValueText(session.stock.setup, key).has_value()) << key;
 }
 
 TEST_F(TreeEventsTest, AFileNodeBecomesTheCurrentProgramWhenItsFileExists) {
   const std::string program = folder.put("piece.nc", "G0 X0\r\n").string();
   session.run.FichierIso = program;
   session.run.CleFichier = "Fichier_20";
-  addProgramFileNode(session);
+  addProgramFileNode(session.tree, session.run, session.setup.texts);
   session.run.FichierIso = "other.nc";
   session.run.CleFichier = "EVENEMENT";
 
-  EXPECT_FALSE(selectProgramFileNode(session, "LIB").has_value());
+  EXPECT_FALSE(
+      selectProgramFileNode(session.tree, session.run, session.channel(), "LIB").has_value());
   // The groups under the file node are not files.
-  EXPECT_FALSE(selectProgramFileNode(session, "Outil_Fichier_20").has_value());
+  EXPECT_FALSE(
+      selectProgramFileNode(session.tree, session.run, session.channel(), "Outil_Fichier_20")
+          .has_value());
   EXPECT_EQ(session.run.FichierIso, "other.nc");
   EXPECT_EQ(ui.caption, "");
 
-  EXPECT_EQ(selectProgramFileNode(session, "Fichier_20"), program);
+  EXPECT_EQ(selectProgramFileNode(session.tree, session.run, session.channel(), "Fichier_20"),
+            program);
   EXPECT_EQ(session.run.FichierIso, program);
   EXPECT_EQ(session.run.CleFichier, "Fichier_20");
   EXPECT_EQ(ui.caption, "Tarvelo " + program);
@@ -93,7 +97,8 @@ TEST_F(TreeEventsTest, AFileNodeBecomesTheCurrentProgramWhenItsFileExists) {
   // A file removed since it was listed is left alone.
   std::filesystem::remove(program);
   session.run.FichierIso = "other.nc";
-  EXPECT_FALSE(selectProgramFileNode(session, "Fichier_20").has_value());
+  EXPECT_FALSE(selectProgramFileNode(session.tree, session.run, session.channel(), "Fichier_20")
+                   .has_value());
   EXPECT_EQ(session.run.FichierIso, "other.nc");
 }
 

@@ -217,7 +217,8 @@ TEST_F(ConfigurationTest, FullRewriteContent) {
   session.magazine.holders[1].Dec_Z = 40;
   session.magazine.holders[1].points = {{0, 0}, {12.34, 0}, {12.34, 30.05}};
 
-  ASSERT_TRUE(SaveConfiguration(session));
+  ASSERT_TRUE(SaveConfiguration(session.setup, session.part, session.stock.setup, session.magazine,
+                                session.ui));
   const std::string expected = crlf({
       "; atelier",
       "",
@@ -333,7 +334,8 @@ TEST_F(ConfigurationTest, RewriteKeepsTheBaseViewReadAtLoadAndTheDetailViewOfThe
   session.display.view.xm = 12;
   ASSERT_TRUE(WriteIniString("VUE", "Xm_base", "12", session.setup.CheminSituation));
   ASSERT_TRUE(WriteIniString("VUE", "Xm_Auxiliaire", "77", session.setup.CheminSituation));
-  ASSERT_TRUE(SaveConfiguration(session));
+  ASSERT_TRUE(SaveConfiguration(session.setup, session.part, session.stock.setup, session.magazine,
+                                session.ui));
   EXPECT_EQ(ReadIniString("VUE", "Xm_base", session.setup.CheminSituation), "35.5");
   EXPECT_EQ(ReadIniString("VUE", "Xm_Auxiliaire", session.setup.CheminSituation), "77");
   EXPECT_EQ(ReadIniString("VUE", "PosZ_Auxiliaire", session.setup.CheminSituation), "10");
@@ -343,7 +345,8 @@ TEST_F(ConfigurationTest, RewriteThenReadGivesTheSameSituationAndIsStable) {
   session.setup.CheminSituation = folder / "Base.dat";
   fs::copy_file(kTwelveTools, session.setup.CheminSituation);
   Charger_Situation(session, session.setup.CheminSituation);
-  ASSERT_TRUE(SaveConfiguration(session));
+  ASSERT_TRUE(SaveConfiguration(session.setup, session.part, session.stock.setup, session.magazine,
+                                session.ui));
   const std::string once = TestFolder::bytes(session.setup.CheminSituation);
 
   RecordingUi ui2;
@@ -377,7 +380,8 @@ TEST_F(ConfigurationTest, RewriteThenReadGivesTheSameSituationAndIsStable) {
   EXPECT_EQ(ReadIniString("VUE", "GrilleX", session.setup.CheminSituation), "10");
   EXPECT_EQ(ReadIniString("Porte_Outil4", "P1", session.setup.CheminSituation), "10.0,0.0");
 
-  ASSERT_TRUE(SaveConfiguration(again));
+  ASSERT_TRUE(
+      SaveConfiguration(again.setup, again.part, again.stock.setup, again.magazine, again.ui));
   EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), once);
 }
 
@@ -388,7 +392,8 @@ TEST_F(ConfigurationTest, AFailedRewriteSaysSoAndLeavesTheFile) {
   const std::string before = TestFolder::bytes(session.setup.CheminSituation);
   {
     DiskFull full(64);
-    EXPECT_FALSE(SaveConfiguration(session));
+    EXPECT_FALSE(SaveConfiguration(session.setup, session.part, session.stock.setup,
+                                   session.magazine, session.ui));
   }
   EXPECT_EQ(TestFolder::bytes(session.setup.CheminSituation), before);
   EXPECT_EQ(folder.entryCount(), 1u);
@@ -398,7 +403,8 @@ TEST_F(ConfigurationTest, AFailedRewriteSaysSoAndLeavesTheFile) {
 
   // A folder in the way is not replaced either.
   session.setup.CheminSituation = folder.path();
-  EXPECT_FALSE(SaveConfiguration(session));
+  EXPECT_FALSE(SaveConfiguration(session.setup, session.part, session.stock.setup, session.magazine,
+                                 session.ui));
   EXPECT_TRUE(fs::is_directory(folder.path()));
 }
 
@@ -426,7 +432,8 @@ TEST_F(ConfigurationTest, NumbersIgnoreACommaLocale) {
   EXPECT_EQ(session.stock.setup.increment, 0.5);
   EXPECT_EQ(session.magazine.holders[1].points[0], (HolderPoint{12.34, 0.5}));
   EXPECT_EQ(holderPointText(session.magazine.holders[1].points[0]), "12.3,0.5");
-  ASSERT_TRUE(SaveConfiguration(session));
+  ASSERT_TRUE(SaveConfiguration(session.setup, session.part, session.stock.setup, session.magazine,
+                                session.ui));
   EXPECT_EQ(ReadIniString("VUE", "Zoom_base", session.setup.CheminSituation), "0.01");
   EXPECT_EQ(ReadIniString("BRUT", "Increment", session.setup.CheminSituation), "0.5");
   EXPECT_EQ(ReadIniString("Porte_Outil1", "P1", session.setup.CheminSituation), "12.3,0.5");

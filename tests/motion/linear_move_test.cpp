@@ -30,7 +30,7 @@ struct Bench {
   Bench() {
     session.stock.setup.lengthX = session.stock.setup.lengthY = session.stock.setup.heightZ = 100;
     session.stock.IncrementCourant = 1;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
     session.magazine.tools.assign(3, ToolRecord{});
     session.magazine.tools[1].Type = kToolFlat;
     session.magazine.tools[1].Diametre = 4;

@@ -49,7 +49,7 @@ class SceneTest : public ::testing::Test {
     session.stock.setup.lengthY = ly;
     session.stock.setup.heightZ = height;
     session.stock.IncrementCourant = increment;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
   }
 
   // Looking straight down (X right, Y up on screen), the point (cx, cy) of the stock in the
@@ -517,7 +517,8 @@ TEST_F(SceneTest, ComparisonMapReplacesTheToolColours) {
   const Point3 up{0, 0, 1};
   part.addFacet(up, {0, 0, 15}, {40, 0, 15}, {40, 30, 15});
   part.addFacet(up, {0, 0, 15}, {40, 30, 15}, {0, 30, 15});
-  compareStockWithPart(session, part, 0.05, nullptr);
+  compareStockWithPart(session.compare, session.stock, session.run, session.channel(), part, 0.05,
+                       nullptr);
   viewFromAbove(20, 15, 20);
   draw();
   EXPECT_EQ(pixelAt(10, 10, 12), 0x00FFFFu);  // the tool's colour first

@@ -43,7 +43,7 @@ class StockDrawingTest : public ::testing::Test {
     session.stock.setup.lengthY = 20;
     session.stock.setup.heightZ = 8;
     session.stock.IncrementCourant = 0.25;
-    ReinitStock(session);
+    ReinitStock(session.stock, session.setup.user, session.channel());
     cut(10, 50, 10, 40, [](int i, int) { return StockCell{kCyan, 6, 10 + i / 4}; });
     cut(10, 30, 41, 45, [](int, int) { return StockCell{kYellow, 6, 50}; });
     cut(60, 110, 20, 70, [](int, int) { return StockCell{kMagenta, 4, 20}; });

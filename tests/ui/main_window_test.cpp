@@ -358,7 +358,7 @@ class MainWindowTest : public QObject {
     Session core(ui);
     MemoryEditor editor;
     loadSituationAtStartUp(core, toPath(dir_->filePath(QStringLiteral("Base.dat"))));
-    QVERIFY(openProgram(core, editor, kExamples / "pocket.nc"));
+    QVERIFY(openProgram(core.run, core.tree, core.setup.texts, editor, kExamples / "pocket.nc"));
     QVERIFY(runFileCommand(core, editor));
     QStringList expected;
     modelNodes(core.tree, "", expected);

@@ -252,7 +252,7 @@ void ProgramEditorTest::renumberingRewritesTheText() {
   editor.setText("N10 G1 X5\r\n(COMMENT)\r\n\r\nNOTE\nN30 M30");
   editor.setSelection(11, 1);  // a breakpoint on the comment line stays there
   editor.setSelectionBullet(true);
-  QVERIFY(Renumeroter(session, editor));
+  QVERIFY(Renumeroter(session.run, session.ui, editor));
   QCOMPARE(editor.text(), std::string("N1 G1 X5\r\nN2(COMMENT)\r\nN3\r\nN4OTE\nN5 M30"));
   QCOMPARE(editor.formatAt(0).colour, kRenumberedColour);
   QCOMPARE(editor.formatAt(editor.length() - 1).colour, kRenumberedColour);

@@ -128,18 +128,20 @@ class SessionTreeTest : public QObject {
     QVERIFY(tree->itemForKey("LIB")->isExpanded());
     QVERIFY(tree->itemForKey("Outil_3")->font(0).bold());  // an empty slot
 
-    changeToolColour(*session, 1, 0x00FF00);
+    changeToolColour(session->magazine, session->tree, session->setup.CheminSituation,
+                     session->channel(), 1, 0x00FF00);
     QCOMPARE(tree->itemForKey("Outil_1")->background(0).color(), QColor(0, 255, 0));
 
     // A run from the file hangs its file node, then events: the simulation layout replaces all.
     session->run.FichierIso = "piece.nc";
     session->run.CleFichier = "Fichier_20";
-    addProgramFileNode(*session);
+    addProgramFileNode(session->tree, session->run, session->setup.texts);
     QCOMPARE(mismatch(), QString());
     for (int i = 1; i <= 3; ++i) {
       Ajouter_Evenement(*session, EventKind::Assignment, "L1=" + std::to_string(i), {}, "L1=1",
                         false, 0, "");
-      AddLatestEvent(*session, EventKind::Assignment);
+      AddLatestEvent(session->tree, session->run, session->interp, session->setup.texts,
+                     EventKind::Assignment);
     }
     QCOMPARE(tree->itemForKey("Event_Fichier_20")->childCount(), 3);
     session->tree.remove("Fichier_20");
@@ -147,7 +149,8 @@ class SessionTreeTest : public QObject {
     QCOMPARE(mismatch(), QString());
 
     session->interp.ToolChangeList.push_back({"T1 - (F)", 1, "T1 M6", 1});
-    BuildSimulationTree(*session);
+    BuildSimulationTree(session->tree, session->run, session->setup, session->part,
+                        session->interp);
     QCOMPARE(mismatch(), QString());
     QCOMPARE(tree->topLevelItem(0)->text(0), toQt(session->setup.CheminSituation));
     QVERIFY(tree->itemForKey("MACHINE")->font(0).bold());
@@ -259,9 +262,9 @@ class SessionTreeTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("G0 X0\r\n");
     file.close();
-    noteOpenedProgram(*session, toPath(program));
+    noteOpenedProgram(session->run, session->tree, toPath(program));
     const std::string key = session->run.CleFichier;
-    addProgramFileNode(*session);
+    addProgramFileNode(session->tree, session->run, session->setup.texts);
     session->run.FichierIso.clear();
     session->run.CleFichier.clear();
     QSignalSpy activated(tree.get(), &SessionTreeWidget::programFileActivated);
