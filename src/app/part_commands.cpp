@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The reader keeps no error number, so the box's title ends at the "#".
-constexpr const char* kReadErrorTitle = "Error #";
+constexpr int32_t kReadErrorTitle = 23400;  // "Erreur de lecture"
 
 // Shows the writer's failure in its box, then the status text of the command either way.
 bool reportWrite(UserChannel channel, const StlWriteResult& written, const std::string& status) {
@@ -46,7 +46,8 @@ StlReadResult loadPartFile(PartModel& part, const DisplayState& display, UserCha
   for (const std::string& text : result.statusTexts)
     channel.Afficher_Statut(text, 0);
   if (result.status == StlReadStatus::ReadError) {
-    channel.ui.messageBox(result.error, kReadErrorTitle, MessageButtons::Ok, MessageIcon::Critical);
+    channel.ui.messageBox(result.error, channel.Msg(kReadErrorTitle), MessageButtons::Ok,
+                          MessageIcon::Critical);
   }
   return result;
 }

@@ -123,7 +123,7 @@ TEST_F(PartCommandsTest, AReadErrorShowsItsBoxAndKeepsTheFacetsRead) {
   EXPECT_FALSE(loadPartCommand(session.part, session.display, session.channel(), cut));
   EXPECT_EQ(session.part.mesh.facetCount(), 1);
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].title, "Error #");
+  EXPECT_EQ(ui.boxes[0].title, "Erreur de lecture");
   EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Critical);
   EXPECT_FALSE(ui.boxes[0].text.empty());
   EXPECT_EQ(ui.repaints, 1);
